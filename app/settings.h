@@ -1,0 +1,62 @@
+// The settings record: every option, named by its registry value name, with the
+// run-time proxy values. Filled from the registry at start-up, written back at exit.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct CSettings {
+    uint32_t Splash = 1;
+    uint32_t ToolBar = 1;
+    uint32_t MenuBar = 1;
+    uint32_t Verbose = 0;
+    uint32_t LoadImages = 1;
+    uint32_t MaintainHistory = 1;
+    uint32_t MaintainLocal = 0;
+    uint32_t MaintainRemote = 1;
+    uint32_t ConfirmDelete = 1;
+    uint32_t EnableCache = 1;
+    uint32_t UseProxy = 0;
+    uint16_t ProxyPort = 80;
+    uint32_t CacheSize = 512000; // "Cache Size", bytes
+    uint32_t AcceptAlways = 0;
+    uint32_t ConfirmAccept = 0;
+    uint16_t MaxCookies = 100;
+    uint16_t MaxHistory = 50;
+    uint16_t MaxFavorites = 20;
+    uint16_t TimeOut = 20; // seconds
+    std::u16string CachePath;
+    std::u16string Start;
+
+    // Run-time proxy values kept elsewhere than under the program key.
+    std::u16string ProxyAddress = u"0.0.0.0";
+    std::u16string ProxyUser;
+    std::u16string ProxyPassword;
+    std::string ProxyAuthorization; // one header line, 8-bit
+
+    // Auto-load options of the session (not stored).
+    uint32_t UseMetaRefresh = 1;
+    uint32_t RefreshPeriod = 10;
+    uint32_t NotifyAcoustically = 1;
+};
+
+// The application-wide record.
+extern CSettings g_settings;
+
+// Longest text a stored string value holds (260-byte buffer with terminator).
+constexpr std::size_t kMaxSettingChars = 129;
+
+// Sets every option to its start-up default (not the stored values).
+void SetDefaultSettings();
+// Reads the stored values over the defaults; writes missing ones back.
+void LoadSettings();
+// Writes every option; does nothing unless LoadSettings ran.
+void SaveSettings();
+bool SettingsLoaded();
+
+// Saved credentials per authentication realm ("Proxy" for the proxy).
+void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16string& password);
+void WriteCredentials(std::u16string_view realm, std::u16string_view user,
+                      std::u16string_view password);
+
+// "Proxy-Authorization: Basic <base64 of user:password>" from the settings.
+void BuildProxyAuthorization();

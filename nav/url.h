@@ -1,0 +1,32 @@
+// Address operations: scheme classification, host and path extraction, resolution
+// against the current base and committing an address as the new base.
+#pragma once
+#include <cstddef>
+#include <string>
+
+constexpr std::size_t kUrlChars = 1000;  // address and path buffers
+constexpr std::size_t kHostChars = 260;  // host buffers
+constexpr int kSchemeAbout = 100;        // the program's code for about: addresses
+
+int GetUrlScheme(const char16_t* url);
+void GetUrlHost(const char16_t* url, char16_t* host, std::size_t capacity);
+void GetUrlPath(const char16_t* url, char16_t* path, std::size_t capacity);
+
+// Convenience forms on strings.
+int GetUrlScheme(const std::u16string& url);
+std::u16string GetUrlHost(const std::u16string& url, std::size_t capacity = kHostChars);
+std::u16string GetUrlPath(const std::u16string& url, std::size_t capacity = kUrlChars);
+
+// The base of the current address; the document holds one.
+struct CUrlBase {
+    std::u16string m_strBaseScheme;
+    std::u16string m_strBaseHost;
+    std::u16string m_strBaseDir;
+    std::u16string m_strUrl;
+    int m_nBaseScheme = 0;
+
+    // Rewrites the address in `url` (a buffer of kUrlChars) into a complete address.
+    bool ResolveUrl(char16_t* url);
+    std::u16string ResolveUrl(const std::u16string& url);
+    void CommitUrl(const std::u16string& url);
+};

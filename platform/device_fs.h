@@ -1,0 +1,74 @@
+// The device file system: backslash paths rooted at "\" below the device root
+// ($WAVELARK_ROOT, default "/"). Name patterns with * and ? match without regard to case.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The host path of the device root, without a trailing slash ("" for "/").
+std::string DeviceRoot();
+// "\a\b" -> "<root>/a/b". Forward slashes are accepted as separators too.
+std::string DeviceToHostPath(std::u16string_view devicePath);
+// The device path of a host path under the device root, or empty when it lies outside.
+std::u16string HostToDevicePath(const std::string& hostPath);
+
+struct DeviceFindData {
+    std::u16string name; // the entry's name, without directory
+    bool isDirectory = false;
+    uint64_t size = 0;
+    uint64_t creationTime = 0; // file time: 100 ns since 1601-01-01 UTC
+};
+
+// True when `name` matches `pattern` (* and ?, case-insensitive).
+bool MatchNamePattern(std::u16string_view pattern, std::u16string_view name);
+// The first entry matching the last component of `pattern` ("\dir\*emp*"), in the
+// directory's own order (sorted by name for repeatability). False when none.
+bool FindFirstDeviceFile(std::u16string_view pattern, DeviceFindData& found);
+// Every entry of a directory matching `pattern` ("*" for all), sorted by name; "."
+// and ".." are left out. False when the directory cannot be read.
+bool ListDeviceDirectory(std::u16string_view directory, std::u16string_view pattern,
+                         std::vector<DeviceFindData>& entries);
+
+bool DeviceFileExists(std::u16string_view path);
+bool DeviceIsDirectory(std::u16string_view path);
+bool DeviceDeleteFile(std::u16string_view path);
+bool DeviceCreateDirectory(std::u16string_view path);
+bool DeviceRenameFile(std::u16string_view from, std::u16string_view to);
+// Creation time of a file as a file time; 0 when it cannot be read. (Linux keeps no
+// portable birth time; a file's creation is its last content write, which for files
+// this program writes once is the same.)
+uint64_t DeviceFileCreationTime(std::u16string_view path);
+
+enum class DeviceOpenMode { Read, CreateWrite, ReadWrite };
+
+// An open device file. Every operation answers false (or a short count) on failure.
+class DeviceFile {
+public:
+    ~DeviceFile();
+    DeviceFile(const DeviceFile&) = delete;
+    DeviceFile& operator=(const DeviceFile&) = delete;
+
+    static std::unique_ptr<DeviceFile> Open(std::u16string_view path, DeviceOpenMode mode);
+
+    // Reads up to `size` bytes; answers the count (0 at the end), or -1 on failure.
+    long Read(void* buffer, std::size_t size);
+    bool Write(const void* data, std::size_t size);
+    uint64_t Length() const;
+    bool Close();
+    const std::u16string& Path() const { return m_path; }
+    // The file's name without its directory.
+    std::u16string FileName() const;
+
+private:
+    DeviceFile(int fd, std::u16string path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd;
+    std::u16string m_path;
+};
+
+// Writes a whole file through a temporary file beside it renamed over the target, so
+// that an interrupted write never leaves a truncated file.
+bool DeviceWriteFileAtomically(std::u16string_view path, const void* data, std::size_t size);
+// Reads a whole file; false when it cannot be opened or read.
+bool DeviceReadFile(std::u16string_view path, std::string& contents);

@@ -1,0 +1,25 @@
+// Text conversion between the UTF-16 strings of the user interface and 8-bit text.
+// The device's 8-bit code page is UTF-8; bytes or code units that do not form valid
+// text become U+FFFD.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+std::string WideToAnsi(std::u16string_view text);
+std::u16string AnsiToWide(std::string_view text);
+
+// Copies `text` into a UTF-16 buffer of `capacity` units, always terminated; answers
+// false (and leaves an empty string) when the text plus terminator does not fit.
+bool CopyToBuffer(char16_t* buffer, std::size_t capacity, std::u16string_view text);
+
+// Cuts 8-bit UTF-8 text to at most `maxBytes` bytes without splitting a character.
+std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);
+
+// ASCII-only case folding, as the device's name comparisons do.
+char16_t FoldCase(char16_t c);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+
+// printf-style formatting into UTF-16; %s takes a const char16_t*, %hs a const char*,
+// %d/%ld/%u/%lu/%x/%lx take integers as in printf.
+std::u16string FormatWide(const char16_t* format, ...);

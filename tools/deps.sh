@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when any is missing.
+# Sourced by run.sh and test.sh; pass extra package names as arguments.
+wavelark_install_deps() {
+    local pkgs=(build-essential cmake ninja-build pkg-config
+        libfltk1.3-dev liblitehtml-dev libcurl4-openssl-dev libsodium-dev
+        libjpeg62-turbo-dev libpng-dev libgif-dev
+        libgtest-dev libgmock-dev xvfb xauth "$@")
+    local missing=()
+    for p in "${pkgs[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -q || true
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+wavelark_build() {
+    local dir="${1:-build}"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
