@@ -1,0 +1,54 @@
+// The page cache: every completely fetched body in a file of its own in the cache
+// directory, and an application-wide index from URL to file and size, saved as
+// "vorna.cac". The index is guarded by a lock, so the worker's AddToCache never meets
+// a half-cleared index.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DeviceFile;
+
+class CCacheEntry {
+public:
+    CCacheEntry() = default;
+    CCacheEntry(std::u16string url, std::u16string file, uint32_t size)
+        : m_strUrl(std::move(url)), m_strFile(std::move(file)), m_dwSize(size) {}
+    virtual ~CCacheEntry() = default;
+
+    std::u16string m_strUrl;  // the address exactly as the caller gave it
+    std::u16string m_strFile; // CachePath followed by the generated file name
+    uint32_t m_dwSize = 0;    // bytes in the cache file
+};
+
+// The index file name, appended to CachePath.
+inline constexpr char16_t kCacheIndexFileName[] = u"vorna.cac";
+// The longest URL or path read back from a store file, in UTF-16 units.
+inline constexpr std::size_t kMaxStoredChars = 1000;
+// The most entries the index file's 16-bit count can describe.
+inline constexpr std::size_t kMaxCacheEntries = 65535;
+
+void CreateCacheIndex();
+void LoadCacheIndex();
+void SaveCacheIndex();
+// An open read-only file of the cached copy of `url`, or none. The caller owns it.
+std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url);
+// Stores a completed body; runs on the transfer worker thread.
+void AddToCache(const std::u16string& url, const void* bytes, uint32_t size);
+void RemoveFromCache(const std::u16string& url);
+// Evicts the oldest entries until `size` more bytes fit; false when it never can.
+bool MakeRoomInCache(uint32_t size);
+void ClearCache(bool deleteFiles);
+void DeleteCacheIndex();
+
+// A new, unused store file name: CachePath + "c" + high and low 32 bits of the current
+// file time in hexadecimal + ".cac" (or ".coo" with `cookie`). Names made within one
+// clock tick still differ: the time value is advanced past every name already issued
+// or present on disk.
+std::u16string MakeStoreFileName(bool cookie);
+
+// A copy of the index in order, and the running total, for display and tests.
+std::vector<CCacheEntry> GetCacheEntries();
+uint32_t GetCacheTotalSize();
+bool CacheIndexExists();
