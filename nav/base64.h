@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CBase64 {
-public:
+  public:
     // A block of up to four bytes (or characters) and the count in use.
     struct Block {
         uint8_t data[4] = {0, 0, 0, 0};
@@ -22,14 +22,17 @@ public:
     virtual bool Decode(const uint8_t* bytes, uint32_t n);
     virtual const uint8_t* GetPlain() const { return m_pPlain; }
     // The zero-terminated Base64 text.
-    virtual const char* GetText() const { return reinterpret_cast<const char*>(m_pText); }
+    // Never null: a coder that has not encoded anything answers an empty text.
+    virtual const char* GetText() const {
+        return m_pText ? reinterpret_cast<const char*>(m_pText) : "";
+    }
 
     uint32_t PlainLength() const { return m_nPlainLength; }
     uint32_t TextLength() const { return m_nTextLength; }
     uint32_t PlainCapacity() const { return m_nPlainCapacity; }
     uint32_t TextCapacity() const { return m_nTextCapacity; }
 
-protected:
+  protected:
     virtual bool AllocText(uint32_t n);
     virtual bool AllocPlain(uint32_t n);
     virtual bool CopyTextIn(const uint8_t* bytes, uint32_t n);
@@ -40,7 +43,7 @@ protected:
     virtual void JoinBlock(const uint8_t* values, uint8_t* out) const;
     virtual bool IsWhiteSpace(uint8_t c) const;
 
-private:
+  private:
     uint8_t* m_pPlain = nullptr;
     uint8_t* m_pText = nullptr;
     uint32_t m_nPlainCapacity = 0;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-constexpr std::size_t kUrlChars = 1000;  // address and path buffers
-constexpr std::size_t kHostChars = 260;  // host buffers
-constexpr int kSchemeAbout = 100;        // the program's code for about: addresses
+constexpr std::size_t kUrlChars = 1000; // address and path buffers
+constexpr std::size_t kHostChars = 260; // host buffers
+constexpr int kSchemeAbout = 100;       // the program's code for about: addresses
 
 int GetUrlScheme(const char16_t* url);
 void GetUrlHost(const char16_t* url, char16_t* host, std::size_t capacity);
@@ -25,8 +25,9 @@ struct CUrlBase {
     std::u16string m_strUrl;
     int m_nBaseScheme = 0;
 
-    // Rewrites the address in `url` (a buffer of kUrlChars) into a complete address.
-    bool ResolveUrl(char16_t* url);
+    // Rewrites the address in `url` (a buffer of `capacity` units, normally kUrlChars)
+    // into a complete address; always succeeds, cutting what does not fit.
+    bool ResolveUrl(char16_t* url, std::size_t capacity);
     std::u16string ResolveUrl(const std::u16string& url);
     void CommitUrl(const std::u16string& url);
 };

@@ -45,7 +45,7 @@ enum class DeviceOpenMode { Read, CreateWrite, ReadWrite };
 
 // An open device file. Every operation answers false (or a short count) on failure.
 class DeviceFile {
-public:
+  public:
     ~DeviceFile();
     DeviceFile(const DeviceFile&) = delete;
     DeviceFile& operator=(const DeviceFile&) = delete;
@@ -61,7 +61,7 @@ public:
     // The file's name without its directory.
     std::u16string FileName() const;
 
-private:
+  private:
     DeviceFile(int fd, std::u16string path) : m_fd(fd), m_path(std::move(path)) {}
     int m_fd;
     std::u16string m_path;

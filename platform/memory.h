@@ -12,7 +12,7 @@ void FreeBlock(void* block);
 // While alive, every allocation whose size is at least `minSize` fails (after
 // `allowFirst` allocations of that size succeeded).
 class ScopedAllocFailure {
-public:
+  public:
     explicit ScopedAllocFailure(std::size_t minSize = 0, int allowFirst = 0);
     ~ScopedAllocFailure();
 };

@@ -12,7 +12,7 @@ constexpr uint32_t kStillActive = 259;
 
 // An auto-reset event: Wait consumes the signal.
 class AutoResetEvent {
-public:
+  public:
     void Set();
     void Reset();
     // True when signalled within `milliseconds` (kWaitInfinite waits for ever); the
@@ -21,7 +21,7 @@ public:
     // Tests the event without waiting; a set event is consumed, as a zero wait does.
     bool TryWait() { return Wait(0); }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_set = false;
@@ -30,7 +30,7 @@ private:
 // A worker thread at a lower priority than the caller. Its exit code reads
 // kStillActive until the procedure returns.
 class WorkerThread {
-public:
+  public:
     explicit WorkerThread(std::function<uint32_t()> procedure);
     ~WorkerThread(); // joins
     WorkerThread(const WorkerThread&) = delete;
@@ -39,7 +39,7 @@ public:
     bool HasEnded() const { return ExitCode() != kStillActive; }
     void Join();
 
-private:
+  private:
     std::thread m_thread;
     std::atomic<uint32_t> m_exitCode{kStillActive};
 };

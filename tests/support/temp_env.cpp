@@ -14,17 +14,21 @@ namespace {
 void Remember(const char* name, std::string& value, bool& had) {
     const char* v = std::getenv(name);
     had = v != nullptr;
-    if (had) value = v;
+    if (had)
+        value = v;
 }
 void Restore(const char* name, const std::string& value, bool had) {
-    if (had) setenv(name, value.c_str(), 1);
-    else unsetenv(name);
+    if (had)
+        setenv(name, value.c_str(), 1);
+    else
+        unsetenv(name);
 }
 } // namespace
 
 TempEnvironment::TempEnvironment() {
     std::string tmpl = (fs::temp_directory_path() / "wavelark-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
     m_dir = tmpl;
     m_root = m_dir + "/root";
     m_registry = m_dir + "/registry.reg";
@@ -50,8 +54,10 @@ TempEnvironment::~TempEnvironment() {
 std::string TempEnvironment::HostPath(const std::string& devicePath) const {
     std::string p = devicePath;
     for (char& c : p)
-        if (c == '\\') c = '/';
-    if (p.empty() || p[0] != '/') p = "/" + p;
+        if (c == '\\')
+            c = '/';
+    if (p.empty() || p[0] != '/')
+        p = "/" + p;
     return m_root + p;
 }
 

@@ -1,0 +1,46 @@
+// The program's entry: options, then start-up, the main window and shutdown.
+#include "app/wavelark_app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: wavelark [OPTION] [ADDRESS or FILE]\n"
+        "A small, fast web browser.\n\n"
+        "  --headless   run without a display, driven by commands on standard input\n"
+        "  --help       show this help and exit\n"
+        "  --version    show the version and exit\n\n"
+        "An address or file named on the command line is shown instead of the start page.\n\n"
+        "Environment:\n"
+        "  WAVELARK_REGISTRY  settings file (default $XDG_CONFIG_HOME/wavelark/registry.reg)\n"
+        "  WAVELARK_ROOT      host folder that is the device root \"\\\" (default /)\n"
+        "  XDG_CACHE_HOME     where the cache folder is made when the root has none\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            PrintHelp();
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("wavelark %s\n", WAVELARK_VERSION);
+            return 0;
+        }
+        args.emplace_back(argv[i]);
+    }
+    int code = 1;
+    if (theApp.InitInstance(args)) {
+        // The main window runs here once it exists.
+    }
+    code = theApp.ExitInstance();
+    return code;
+}

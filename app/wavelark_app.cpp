@@ -1,0 +1,44 @@
+// Start-up and shutdown of the application.
+#include "app/wavelark_app.h"
+
+#include "app/app_values.h"
+#include "app/settings.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/sockets.h"
+#include "platform/text.h"
+#include "res/strings.h"
+
+CWavelarkApp theApp;
+
+bool CWavelarkApp::InitInstance(const std::vector<std::string>& args) {
+    if (!InitializeSockets()) {
+        MessageBoxString(IDS_SOCKETS_FAILED, MB_OK);
+        return false;
+    }
+    g_strCurrentUrl.clear();
+
+    // The program key must exist before the settings are read and written.
+    RegKey key = nullptr;
+    if (RegOpenKey(RegRoot::CurrentUser, LoadStringResource(IDS_PROGRAM_KEY), true, &key) == REG_OK)
+        RegCloseKey(key);
+
+    SetDefaultSettings();
+    FindCacheDirectory();
+    g_settings.Start = LoadStringResource(IDS_START_PAGE);
+    LoadSettings();
+
+    m_strCommandLineTarget.clear();
+    for (const std::string& arg : args)
+        if (!arg.empty() && arg[0] != '-')
+            m_strCommandLineTarget = AnsiToWide(arg);
+    m_bSplashEnabled = m_strCommandLineTarget.empty() && g_settings.Splash;
+    return true;
+}
+
+int CWavelarkApp::ExitInstance() {
+    // Only settings that were really read are written back: a failed start keeps the
+    // stored values.
+    SaveSettings();
+    return 0;
+}

@@ -1,0 +1,43 @@
+// Runs the program itself against a private registry file.
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+namespace {
+int RunProgram(const TempEnvironment& env, const std::string& args) {
+    std::string cmd = "WAVELARK_REGISTRY='" + env.Registry() + "' WAVELARK_ROOT='" + env.Root() +
+                      "' XDG_CACHE_HOME='" + env.Dir() +
+                      "/cache' timeout 20 '" WAVELARK_BINARY "' " + args +
+                      " </dev/null >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+}
+} // namespace
+
+TEST(AppRun, FirstRunStoresDefaultsAndSecondKeepsHandEdits) {
+    TempEnvironment env;
+    env.WriteFile(env.Registry(), "");
+    ASSERT_EQ(RunProgram(env, "--headless"), 0);
+    std::string first = env.ReadFile(env.Registry());
+    EXPECT_NE(first.find("\"MaxHistory\"=dword:00000032"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"Start\"=\"about:info\""), std::string::npos);
+
+    std::string edited = std::regex_replace(first, std::regex("\"MaxHistory\"=dword:00000032"),
+                                            "\"MaxHistory\"=dword:00000007");
+    edited = std::regex_replace(edited, std::regex("\"Start\"=\"about:info\""),
+                                "\"Start\"=\"http://127.0.0.1/\"");
+    env.WriteFile(env.Registry(), edited);
+    ASSERT_EQ(RunProgram(env, "--headless"), 0);
+    std::string second = env.ReadFile(env.Registry());
+    EXPECT_NE(second.find("\"MaxHistory\"=dword:00000007"), std::string::npos);
+    EXPECT_NE(second.find("\"Start\"=\"http://127.0.0.1/\""), std::string::npos);
+}
+
+TEST(AppRun, HelpAndVersion) {
+    TempEnvironment env;
+    EXPECT_EQ(RunProgram(env, "--version"), 0);
+    EXPECT_EQ(RunProgram(env, "--help"), 0);
+}
