@@ -1,4 +1,4 @@
-// A decoded picture: width, height and 0xAARRGGBB pixels, rows top-down.
+// A decoded picture: what the image decoder answers and what an HTML pane shows.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -6,5 +6,11 @@
 struct Bitmap {
     int width = 0;
     int height = 0;
+    // 0xAARRGGBB, rows top-down, width * height entries.
     std::vector<uint32_t> pixels;
+
+    bool IsValid() const {
+        return width > 0 && height > 0 &&
+               pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+    }
 };
