@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DeviceFile;
 
 class CCacheEntry {
-public:
+  public:
     CCacheEntry() = default;
     CCacheEntry(std::u16string url, std::u16string file, uint32_t size)
         : m_strUrl(std::move(url)), m_strFile(std::move(file)), m_dwSize(size) {}
@@ -24,8 +25,6 @@ public:
 
 // The index file name, appended to CachePath.
 inline constexpr char16_t kCacheIndexFileName[] = u"vorna.cac";
-// The longest URL or path read back from a store file, in UTF-16 units.
-inline constexpr std::size_t kMaxStoredChars = 1000;
 // The most entries the index file's 16-bit count can describe.
 inline constexpr std::size_t kMaxCacheEntries = 65535;
 
@@ -47,6 +46,11 @@ void DeleteCacheIndex();
 // clock tick still differ: the time value is advanced past every name already issued
 // or present on disk.
 std::u16string MakeStoreFileName(bool cookie);
+
+// The index file's records: appends every complete record, stopping at the first bad
+// one; and the file image of an index.
+void ParseCacheIndex(std::string_view bytes, std::vector<std::unique_ptr<CCacheEntry>>& index);
+std::string SerializeCacheIndex(const std::vector<std::unique_ptr<CCacheEntry>>& index);
 
 // A copy of the index in order, and the running total, for display and tests.
 std::vector<CCacheEntry> GetCacheEntries();

@@ -6,7 +6,7 @@
 #include <string>
 
 class CUrlEntry {
-public:
+  public:
     CUrlEntry() = default;
     CUrlEntry(std::u16string url, std::u16string title)
         : m_strUrl(std::move(url)), m_strTitle(std::move(title)) {}

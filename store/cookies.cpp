@@ -1,0 +1,247 @@
+// The cookie store: acceptance, storing, sending, loading and saving.
+#include "store/cookies.h"
+
+#include "app/app_values.h"
+#include "app/settings.h"
+#include "nav/url.h"
+#include "platform/device_fs.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "res/strings.h"
+#include "store/cookie_archive.h"
+#include "store/page_cache.h"
+#include "store/store_file.h"
+
+namespace {
+using CookieArray = std::vector<std::unique_ptr<CCookie>>;
+
+std::unique_ptr<CookieArray> g_cookieStore;
+
+void DeleteIfPresent(const std::u16string& path) {
+    // A file that cannot be deleted stays behind; the cookie is dropped all the same
+    // (later names pass over the file, so it is never taken for a new cookie).
+    if (DeviceFileExists(path))
+        DeviceDeleteFile(path);
+}
+
+void RemoveCookieAt(std::size_t at) {
+    DeleteIfPresent((*g_cookieStore)[at]->m_strFile);
+    g_cookieStore->erase(g_cookieStore->begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The request's host and path (at most 260 characters each; the path at least "/").
+void RequestHostAndPath(const std::u16string& url, std::u16string& host, std::u16string& path) {
+    host = GetUrlHost(url, kHostChars);
+    path = GetUrlPath(url, kHostChars);
+    if (path.empty())
+        path.push_back(u'/');
+}
+
+// Looks for the attribute `lower` (or, when that text is absent, `upper`) anywhere in
+// the value; when a "=" follows it, `text` is what stands after that "=" up to the next
+// ";" or the end.
+bool FindAttribute(std::string_view value, std::string_view lower, std::string_view upper,
+                   std::string& text) {
+    std::size_t at = value.find(lower);
+    if (at == std::string_view::npos)
+        at = value.find(upper);
+    if (at == std::string_view::npos)
+        return false;
+    std::size_t equals = value.find('=', at + lower.size());
+    if (equals == std::string_view::npos)
+        return false;
+    std::size_t end = value.find(';', equals + 1);
+    text = std::string(value.substr(
+        equals + 1, end == std::string_view::npos ? std::string_view::npos : end - equals - 1));
+    return true;
+}
+
+bool WriteCookieFile(const std::u16string& path, std::string_view text) {
+    auto file = DeviceFile::Open(path, DeviceOpenMode::CreateWrite);
+    if (!file)
+        return false;
+    bool written = file->Write(text.data(), std::min(text.size(), kMaxCookieBytes));
+    written = file->Close() && written;
+    if (!written)
+        DeviceDeleteFile(path); // a partial text must not be sent later
+    return written;
+}
+
+// Appends up to `room` bytes of a cookie file; false when it cannot be opened.
+bool AppendCookieFile(const std::u16string& path, std::size_t room, std::string& out) {
+    auto file = DeviceFile::Open(path, DeviceOpenMode::Read);
+    if (!file)
+        return false;
+    char buffer[kMaxCookieBytes];
+    while (room > 0) {
+        long n = file->Read(buffer, std::min(room, sizeof buffer));
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        room -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+bool CookieDomainMatches(std::u16string_view host, std::u16string_view domain) {
+    if (host == domain)
+        return true;
+    if (domain.size() >= host.size() || host.substr(host.size() - domain.size()) != domain)
+        return false;
+    if (!domain.empty() && domain.front() == u'.')
+        return true;
+    return host[host.size() - domain.size() - 1] == u'.';
+}
+
+void CreateCookieStore() {
+    g_cookieStore = std::make_unique<CookieArray>();
+}
+
+void DeleteCookieStore() {
+    g_cookieStore.reset();
+}
+
+void LoadCookies() {
+    if (!g_cookieStore)
+        return;
+    std::string bytes;
+    if (!ReadStoreFile(StorePath(kCookieStoreFileName), bytes))
+        return;
+    ParseCookieArchive(bytes, *g_cookieStore, kMaxCookieCount);
+}
+
+void SaveCookies() {
+    if (!g_cookieStore)
+        return;
+    CookieArray kept;
+    for (const auto& cookie : *g_cookieStore)
+        if (cookie->m_bPersistent)
+            kept.push_back(std::make_unique<CCookie>(*cookie));
+    // The session cookies go only once the new file is in place: a failed write leaves
+    // the old file and the store as they were.
+    if (!WriteStoreFile(StorePath(kCookieStoreFileName), SerializeCookieArchive(kept)))
+        return;
+    for (std::size_t i = g_cookieStore->size(); i-- > 0;)
+        if (!(*g_cookieStore)[i]->m_bPersistent)
+            RemoveCookieAt(i);
+}
+
+void ClearCookies(bool deleteFiles) {
+    if (!g_cookieStore)
+        return;
+    if (deleteFiles)
+        for (const auto& cookie : *g_cookieStore)
+            DeleteIfPresent(cookie->m_strFile);
+    g_cookieStore->clear();
+}
+
+bool BuildCookieHeader(const std::u16string& url, std::string& value) {
+    value.clear();
+    if (!g_cookieStore)
+        return false;
+    std::u16string host, path;
+    RequestHostAndPath(url, host, path);
+    for (const auto& cookie : *g_cookieStore) {
+        if (!CookieDomainMatches(host, cookie->m_strDomain))
+            continue;
+        if (path.find(cookie->m_strPath) == std::u16string::npos)
+            continue;
+        std::string text;
+        if (!AppendCookieFile(cookie->m_strFile, kMaxCookieBytes, text))
+            continue;
+        if (!value.empty()) {
+            // A separator goes in only when some text can follow it.
+            if (value.size() + 2 >= kMaxCookieBytes)
+                break;
+            value += "; ";
+        }
+        value.append(text, 0, kMaxCookieBytes - value.size());
+        if (value.size() >= kMaxCookieBytes)
+            break;
+    }
+    return !value.empty();
+}
+
+void RemoveMatchingCookies(const std::u16string& domain, const std::u16string& path,
+                           const std::u16string& name) {
+    if (!g_cookieStore)
+        return;
+    for (std::size_t i = g_cookieStore->size(); i-- > 0;) {
+        const CCookie& c = *(*g_cookieStore)[i];
+        if (c.m_strDomain == domain && c.m_strPath == path && c.m_strName == name)
+            RemoveCookieAt(i);
+    }
+}
+
+void EnforceCookieLimit() {
+    if (!g_cookieStore || g_cookieStore->empty())
+        return;
+    if (g_cookieStore->size() >= g_settings.MaxCookies)
+        RemoveCookieAt(0);
+}
+
+void StoreCookie(const std::u16string& url, std::string_view value) {
+    if (!g_cookieStore || value.size() > kMaxSetCookieBytes)
+        return;
+    std::size_t semicolon = value.find(';');
+    if (semicolon == std::string_view::npos)
+        return;
+    std::string_view text = value.substr(0, semicolon);
+
+    std::u16string domain, path, name = u"Name";
+    RequestHostAndPath(url, domain, path);
+    const std::u16string host = domain;
+    uint32_t persistent = 0;
+    std::size_t equals = text.find('=');
+    if (equals != std::string_view::npos)
+        name = AnsiToWide(text.substr(0, equals));
+
+    std::string attribute;
+    if (FindAttribute(value, "path", "PATH", attribute))
+        path = AnsiToWide(attribute);
+    bool domainGiven = FindAttribute(value, "domain", "DOMAIN", attribute);
+    if (domainGiven)
+        domain = AnsiToWide(attribute);
+    if (FindAttribute(value, "expires", "EXPIRES", attribute))
+        persistent = 1;
+    if (domainGiven && !CookieDomainMatches(host, domain))
+        return;
+
+    RemoveMatchingCookies(domain, path, name);
+    EnforceCookieLimit();
+    std::u16string file = MakeStoreFileName(true);
+    if (!WriteCookieFile(file, text))
+        return;
+    g_cookieStore->push_back(std::make_unique<CCookie>(file, path, domain, name, persistent));
+}
+
+void AcceptCookies(const std::u16string& url, const std::vector<std::string>& setCookieValues) {
+    if (!g_settings.AcceptAlways)
+        return;
+    const std::u16string host = GetUrlHost(url, kHostChars);
+    std::string previous;
+    for (const std::string& value : setCookieValues) {
+        if (value == previous)
+            break;
+        if (g_settings.ConfirmAccept && g_strCookieConfirmedHost != host &&
+            MessageBoxString(IDS_CONFIRM_COOKIE, MB_YESNO, host) != IDYES)
+            continue; // refused: the next header asks again
+        g_strCookieConfirmedHost = host;
+        StoreCookie(url, value);
+        previous = value;
+    }
+}
+
+const std::vector<std::unique_ptr<CCookie>>& GetCookies() {
+    static const CookieArray empty;
+    return g_cookieStore ? *g_cookieStore : empty;
+}
+
+uint16_t GetCookieCount() {
+    return static_cast<uint16_t>(g_cookieStore ? g_cookieStore->size() : 0);
+}
+
+bool CookieStoreExists() {
+    return g_cookieStore != nullptr;
+}
