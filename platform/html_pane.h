@@ -1,0 +1,46 @@
+// The HTML pane: a child window that takes page text in pieces until end of source,
+// lays it out and reports inline images and link activations to its parent. It never
+// fetches anything itself: the parent hands it decoded images by cookie.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/window.h"
+
+// Messages to a pane (wParam 0).
+constexpr unsigned DTM_ADDTEXT = 1125;      // lParam: const char*, zero-terminated 8-bit text
+constexpr unsigned DTM_ADDTEXTW = 1126;     // lParam: const char16_t*, zero-terminated
+constexpr unsigned DTM_SETIMAGE = 1127;     // lParam: InlineImageInfo*
+constexpr unsigned DTM_ENDOFSOURCE = 1128;  // lParam: 0
+constexpr unsigned DTM_ANCHOR = 1129;       // lParam: const char*, anchor name
+constexpr unsigned DTM_ANCHORW = 1130;      // lParam: const char16_t*, anchor name
+constexpr unsigned DTM_ENABLESHRINK = 1131; // lParam: 0 or 1 (shrink images to fit)
+constexpr unsigned DTM_IMAGEFAIL = 1133;    // lParam: the image's cookie
+// WM_SETTEXT (12) with lParam 0 clears the pane.
+
+// Notification codes (WM_NOTIFY to the parent, the record is NmHtmlView).
+constexpr unsigned NM_HOTSPOT = 1125;
+constexpr unsigned NM_INLINE_IMAGE = 1126;
+
+struct InlineImageInfo {
+    uint32_t cookie = 0;
+    int height = 0;
+    int width = 0;
+    // The decoded picture. With ownBitmap the pane takes it over and deletes it (it
+    // must come from new); otherwise the pane copies it.
+    Bitmap* bitmap = nullptr;
+    bool ownBitmap = false;
+};
+
+struct NmHtmlView {
+    NotifyHeader hdr;
+    const char* target = nullptr; // link or image address, 8-bit
+    const char* data = nullptr;   // urlencoded form data of a POST form, or nullptr
+    uint32_t cookie = 0;          // the image placeholder (NM_INLINE_IMAGE)
+};
+
+// Creates a visible pane as a child of `parent` (window name e.g. "HTML1").
+std::unique_ptr<Window> CreateHtmlPane(Window& parent, unsigned id, const std::u16string& name,
+                                       const Rect& rect);

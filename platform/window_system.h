@@ -1,0 +1,53 @@
+// The window system in use: FLTK on a display, or headless. The program picks one at
+// start (`--headless` picks the headless one); tests make the headless one directly
+// (platform/headless/headless.h).
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+
+class FramePeer;
+class DialogPeer;
+class Dialog;
+
+enum class WindowBackend { Fltk, Headless };
+
+class WindowSystem {
+  public:
+    virtual ~WindowSystem() = default;
+    virtual WindowBackend Kind() const = 0;
+
+    virtual std::unique_ptr<WindowPeer> CreatePeer(Window& window, WindowKind kind,
+                                                   Window* parent, const Rect& rect,
+                                                   const std::u16string& name) = 0;
+    virtual std::unique_ptr<Window> CreateHtmlPane(Window& parent, unsigned id,
+                                                   const std::u16string& name,
+                                                   const Rect& rect) = 0;
+    // Runs `dialog` modally; answers its result (IDOK, IDCANCEL).
+    virtual int RunModalDialog(Dialog& dialog) = 0;
+
+    // From any thread, never waits: `task` runs on the user-interface thread.
+    virtual void PostTask(std::function<void()> task) = 0;
+    // Runs the message loop until QuitMessageLoop; answers its exit code.
+    virtual int RunMessageLoop() = 0;
+    virtual void QuitMessageLoop(int exitCode) = 0;
+
+    virtual int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) = 0;
+    virtual void Beep(unsigned type) = 0;
+    virtual void SetWaitCursor(bool shown) = 0;
+};
+
+// The window system of this run; null before one is installed.
+WindowSystem* CurrentWindowSystem();
+// Installs the window system (replacing and destroying the previous one).
+void InstallWindowSystem(std::unique_ptr<WindowSystem> system);
+// Makes the FLTK window system; null when no display can be opened.
+std::unique_ptr<WindowSystem> MakeFltkWindowSystem();
+// Makes the headless window system (real time unless told otherwise).
+std::unique_ptr<WindowSystem> MakeHeadlessWindowSystem();
+// True on the thread that installed the window system.
+bool IsUiThread();
+// Runs `task` on the user-interface thread: at once when called there, else posted.
+void RunOnUiThread(std::function<void()> task);
