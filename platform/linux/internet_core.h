@@ -1,0 +1,85 @@
+// Inner state of the internet layer shared by its source files (libcurl side).
+#pragma once
+#include "platform/internet.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What a session's connections and requests need, kept alive by all of them.
+struct SessionCore {
+    std::string agent; // 8-bit
+    uint32_t accessType = INTERNET_OPEN_TYPE_PRECONFIG;
+    std::string proxyName; // "host:port", 8-bit
+    std::atomic<uint32_t> receiveTimeoutMs{60000};
+    std::atomic<uint32_t> connectTimeoutMs{60000};
+
+    std::recursive_mutex callbackMutex;
+    InternetSession* owner = nullptr; // null once closed
+    bool callbackEnabled = false;
+
+    void Report(uint32_t context, uint32_t status);
+};
+
+struct ConnectionCore {
+    std::shared_ptr<SessionCore> session;
+    std::u16string server;
+    uint16_t port = 80;
+    std::string user, password; // 8-bit, empty when none
+};
+
+// One request with its curl handles and the answer received so far.
+struct RequestState {
+    std::shared_ptr<ConnectionCore> conn;
+    std::u16string verb, object;
+    uint32_t context = 1;
+    std::vector<std::string> headers; // "Name: value" lines to send
+
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    bool attached = false; // easy is in multi
+    curl_slist* headerList = nullptr;
+    curl_slist* resolveList = nullptr;
+    std::string url;      // the address being fetched now (changes on redirects)
+    std::string postData; // kept for the whole transfer
+    bool post = false;
+    int redirects = 0;
+    bool sent = false;
+    bool closed = false;
+
+    // The answer being received.
+    uint32_t status = 0;
+    std::vector<std::string> responseLines; // status line first, without "\r\n"
+    bool headersComplete = false;
+    bool transferDone = false;
+    CURLcode result = CURLE_OK;
+    uint64_t contentLength = 0;
+    bool hasContentLength = false;
+
+    // Body bytes that arrived before a read asked for them.
+    std::string pending;
+    std::size_t pendingStart = 0;
+    bool paused = false;
+    // The caller's buffer during a read: arriving bytes go straight into it.
+    char* target = nullptr;
+    std::size_t targetSize = 0, targetFilled = 0;
+
+    std::shared_ptr<InternetCancel> cancel;
+    uint64_t lastActivityMs = 0;
+    curl_off_t lastDown = 0, lastUp = 0;
+    bool discardBody = false;  // the body of an answer that is not delivered
+    bool socketOpened = false; // a connection was opened for this request
+    // Status codes reported in the current round (each redirect starts a new one).
+    bool connectReported = false, connectedReported = false, sentReported = false;
+
+    void Report(uint32_t status) const {
+        if (conn && conn->session)
+            conn->session->Report(context, status);
+    }
+};
+
+// Maps a libcurl result to an internet error number.
+uint32_t MapCurlError(CURLcode code, bool inBody);

@@ -1,0 +1,261 @@
+// Driving a request's transfer: the libcurl callbacks, the wait loop with the receive
+// timeout and cancellation, and the mapping of libcurl results to error numbers.
+#include "platform/linux/internet_pump.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace {
+
+// Bytes kept for a reader that is not asking before the transfer is held back.
+constexpr std::size_t kMaxPending = 4u << 20;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& s = *static_cast<RequestState*>(user);
+    std::size_t total = size * count;
+    s.lastActivityMs = SteadyMilliseconds();
+    if (s.discardBody)
+        return total;
+    std::size_t used = 0;
+    if (s.target && s.targetFilled < s.targetSize) {
+        used = std::min(total, s.targetSize - s.targetFilled);
+        std::memcpy(s.target + s.targetFilled, data, used);
+        s.targetFilled += used;
+    }
+    if (used < total) {
+        if (used == 0 && s.pending.size() - s.pendingStart >= kMaxPending) {
+            s.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        s.pending.append(data + used, total - used);
+    }
+    return total;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& s = *static_cast<RequestState*>(user);
+    std::size_t total = size * count;
+    s.lastActivityMs = SteadyMilliseconds();
+    std::string_view line(data, total);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        if (!s.sentReported) {
+            s.sentReported = true;
+            s.Report(INTERNET_STATUS_REQUEST_SENT);
+            s.Report(INTERNET_STATUS_RECEIVING_RESPONSE);
+        }
+        s.responseLines.clear();
+        s.responseLines.emplace_back(line);
+        s.status = 0;
+        std::size_t space = line.find(' ');
+        if (space != std::string_view::npos) {
+            uint32_t code = 0;
+            for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9';
+                 ++i)
+                code = code * 10 + (line[i] - '0');
+            s.status = code < 1000 ? code : 0;
+        }
+    } else if (line.empty()) {
+        // The end of one answer's headers; informational answers are followed by more.
+        if (s.status >= 200 && !s.responseLines.empty()) {
+            s.headersComplete = true;
+            s.Report(INTERNET_STATUS_RESPONSE_RECEIVED);
+        }
+    } else if (!s.responseLines.empty()) {
+        if ((line[0] == ' ' || line[0] == '\t') && s.responseLines.size() > 1) {
+            std::size_t start = line.find_first_not_of(" \t");
+            s.responseLines.back() += ' ';
+            s.responseLines.back() += line.substr(start);
+        } else {
+            s.responseLines.emplace_back(line);
+        }
+    }
+    return total;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto& s = *static_cast<RequestState*>(user);
+    if (down != s.lastDown || up != s.lastUp) {
+        s.lastDown = down;
+        s.lastUp = up;
+        s.lastActivityMs = SteadyMilliseconds();
+    }
+    return 0;
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& s = *static_cast<RequestState*>(user);
+    if (!s.connectReported) {
+        s.connectReported = true;
+        s.Report(INTERNET_STATUS_RESOLVING_NAME);
+        s.Report(INTERNET_STATUS_NAME_RESOLVED);
+        s.Report(INTERNET_STATUS_CONNECTING_TO_SERVER);
+    }
+    s.socketOpened = true;
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int OnPrerequest(void* user, char*, char*, int, int) {
+    auto& s = *static_cast<RequestState*>(user);
+    if (s.connectReported && !s.connectedReported) {
+        s.connectedReported = true;
+        s.Report(INTERNET_STATUS_CONNECTED_TO_SERVER);
+    }
+    s.Report(INTERNET_STATUS_SENDING_REQUEST);
+    return CURL_PREREQFUNC_OK;
+}
+
+int OnDebug(CURL*, curl_infotype type, char*, size_t, void* user) {
+    auto& s = *static_cast<RequestState*>(user);
+    if (type == CURLINFO_HEADER_OUT && !s.sentReported) {
+        s.sentReported = true;
+        s.Report(INTERNET_STATUS_REQUEST_SENT);
+        s.Report(INTERNET_STATUS_RECEIVING_RESPONSE);
+    }
+    return 0;
+}
+
+} // namespace
+
+void InstallCallbacks(RequestState& s, bool statusWanted) {
+    CURL* e = s.easy;
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &s);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &s);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnPrerequest);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, &s);
+    if (statusWanted) {
+        // Only to learn when the request has gone out.
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, OnDebug);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, &s);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    }
+}
+
+void ReadyForAnswer(RequestState& s) {
+    s.status = 0;
+    s.responseLines.clear();
+    s.headersComplete = false;
+    s.transferDone = false;
+    s.result = CURLE_OK;
+    s.pending.clear();
+    s.pendingStart = 0;
+    s.paused = false;
+    s.discardBody = false;
+    s.connectReported = s.connectedReported = s.sentReported = false;
+    s.lastDown = s.lastUp = 0;
+}
+
+std::size_t TakePending(RequestState& s, char* buffer, std::size_t size) {
+    std::size_t available = s.pending.size() - s.pendingStart;
+    std::size_t count = std::min(available, size);
+    if (count) {
+        std::memcpy(buffer, s.pending.data() + s.pendingStart, count);
+        s.pendingStart += count;
+    }
+    if (s.pendingStart == s.pending.size()) {
+        s.pending.clear();
+        s.pendingStart = 0;
+    } else if (s.pendingStart > (1u << 20) && s.pendingStart * 2 > s.pending.size()) {
+        s.pending.erase(0, s.pendingStart);
+        s.pendingStart = 0;
+    }
+    if (s.paused && s.pending.size() - s.pendingStart < kMaxPending / 2) {
+        s.paused = false;
+        curl_easy_pause(s.easy, CURLPAUSE_CONT);
+    }
+    return count;
+}
+
+void Pump(RequestState& s, const std::function<bool()>& done) {
+    std::shared_ptr<InternetCancel> cancel = s.cancel;
+    CURLM* multi = s.multi;
+    struct WakerScope {
+        std::shared_ptr<InternetCancel> cancel;
+        ~WakerScope() {
+            if (cancel)
+                cancel->SetWaker(nullptr);
+        }
+    } scope{cancel};
+    if (cancel)
+        cancel->SetWaker([multi] { curl_multi_wakeup(multi); });
+
+    uint32_t timeoutMs = s.conn->session->receiveTimeoutMs;
+    while (!done() && !s.transferDone) {
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK)
+            throw InternetException(ERROR_INTERNET_INTERNAL_ERROR);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == s.easy) {
+                s.transferDone = true;
+                s.result = msg->data.result;
+            }
+        }
+        if (done() || s.transferDone)
+            break;
+        if (cancel && cancel->IsCancelled())
+            throw InternetException(ERROR_INTERNET_OPERATION_CANCELLED);
+        uint64_t now = SteadyMilliseconds();
+        uint64_t idle = now - s.lastActivityMs;
+        if (idle >= timeoutMs)
+            throw InternetException(ERROR_INTERNET_TIMEOUT);
+        uint64_t wait = std::min<uint64_t>(timeoutMs - idle, 1000);
+        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK)
+            throw InternetException(ERROR_INTERNET_INTERNAL_ERROR);
+    }
+}
+
+uint32_t MapCurlError(CURLcode code, bool inBody) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_INTERNET_TIMEOUT;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_INTERNET_INVALID_URL;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_PARTIAL_FILE:
+        return inBody ? ERROR_INTERNET_CONNECTION_ABORTED : ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL: // an answer without status line
+    case CURLE_BAD_CONTENT_ENCODING:
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return ERROR_INTERNET_OPERATION_CANCELLED;
+    case CURLE_OUT_OF_MEMORY:
+        return ERROR_INTERNET_OUT_OF_HANDLES;
+    default:
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}

@@ -1,0 +1,430 @@
+// HTTP requests on libcurl: headers, sending with redirects, the answer, body reads.
+#include "platform/linux/internet_pump.h"
+
+#include "platform/clock.h"
+#include "platform/text.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view HeaderName(std::string_view line) {
+    std::size_t colon = line.find(':');
+    return colon == std::string_view::npos ? std::string_view() : Trim(line.substr(0, colon));
+}
+
+// Bytes a request target may not carry as they stand are sent percent-encoded.
+std::string EncodeTarget(std::string_view object) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : object) {
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '#') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Host and port of an absolute address, for the host table.
+bool UrlHostPort(const std::string& url, std::string& host, long& port) {
+    CURLU* u = curl_url();
+    if (!u)
+        return false;
+    bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* h = nullptr;
+    char* p = nullptr;
+    if (ok && curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &p, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        host = h;
+        port = std::strtol(p, nullptr, 10);
+    } else {
+        ok = false;
+    }
+    curl_free(h);
+    curl_free(p);
+    curl_url_cleanup(u);
+    return ok;
+}
+
+void AddResolve(RequestState& s, const std::string& host, long port) {
+    std::string address = LookupHostTable(AnsiToWide(host));
+    if (address.empty())
+        return;
+    std::string entry = host + ":" + std::to_string(port) + ":" + address;
+    s.resolveList = curl_slist_append(s.resolveList, entry.c_str());
+}
+
+// Points the easy handle at s.url with the current method, headers and host table.
+void ConfigureRound(RequestState& s) {
+    SessionCore& session = *s.conn->session;
+    CURL* e = s.easy;
+    curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+
+    curl_slist_free_all(s.headerList);
+    s.headerList = nullptr;
+    for (const std::string& line : s.headers)
+        s.headerList = curl_slist_append(s.headerList, line.c_str());
+    s.headerList = curl_slist_append(s.headerList, "Expect:");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headerList);
+
+    if (s.post) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.postData.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(s.postData.size()));
+    } else if (EqualsNoCaseAscii(WideToAnsi(s.verb), "GET") || s.verb.empty()) {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, WideToAnsi(s.verb).c_str());
+    }
+
+    curl_slist_free_all(s.resolveList);
+    s.resolveList = nullptr;
+    std::string host;
+    long port = 0;
+    if (UrlHostPort(s.url, host, port))
+        AddResolve(s, host, port);
+    if (session.accessType == INTERNET_OPEN_TYPE_PROXY) {
+        std::string proxy = "http://" + session.proxyName;
+        curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+        if (UrlHostPort(proxy, host, port))
+            AddResolve(s, host, port);
+    } else if (session.accessType == INTERNET_OPEN_TYPE_DIRECT) {
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+    }
+    curl_easy_setopt(e, CURLOPT_RESOLVE, s.resolveList);
+}
+
+void SetUpEasy(RequestState& s, bool statusWanted) {
+    SessionCore& session = *s.conn->session;
+    s.multi = curl_multi_init();
+    s.easy = curl_easy_init();
+    if (!s.multi || !s.easy)
+        throw InternetException(ERROR_INTERNET_OUT_OF_HANDLES);
+    CURL* e = s.easy;
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.receiveTimeoutMs));
+    if (!session.agent.empty())
+        curl_easy_setopt(e, CURLOPT_USERAGENT, session.agent.c_str());
+    if (!s.conn->user.empty() || !s.conn->password.empty()) {
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(e, CURLOPT_USERNAME, s.conn->user.c_str());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, s.conn->password.c_str());
+    }
+    InstallCallbacks(s, statusWanted);
+}
+
+void Attach(RequestState& s) {
+    if (curl_multi_add_handle(s.multi, s.easy) != CURLM_OK)
+        throw InternetException(ERROR_INTERNET_INTERNAL_ERROR);
+    s.attached = true;
+    s.lastActivityMs = SteadyMilliseconds();
+}
+
+void Detach(RequestState& s) {
+    if (s.attached)
+        curl_multi_remove_handle(s.multi, s.easy);
+    s.attached = false;
+}
+
+bool IsRedirect(uint32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Follows a redirect answer; false when it names no address we can fetch (the answer
+// is then delivered as it stands).
+bool FollowRedirect(RequestState& s) {
+    char* location = nullptr;
+    if (curl_easy_getinfo(s.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+        return false;
+    std::string next = location;
+    if (next.compare(0, 7, "http://") != 0 && next.compare(0, 7, "HTTP://") != 0)
+        return false;
+    if (++s.redirects > kMaxRedirects)
+        throw InternetException(ERROR_HTTP_REDIRECT_FAILED);
+
+    std::string oldHost, newHost;
+    long oldPort = 0, newPort = 0;
+    UrlHostPort(s.url, oldHost, oldPort);
+    UrlHostPort(next, newHost, newPort);
+    bool otherHost = !EqualsNoCaseAscii(oldHost, newHost) || oldPort != newPort;
+    bool toGet = s.status == 303 || ((s.status == 301 || s.status == 302) && s.post);
+
+    Detach(s);
+    s.Report(INTERNET_STATUS_REDIRECT);
+    std::vector<std::string> kept;
+    for (const std::string& line : s.headers) {
+        std::string_view name = HeaderName(line);
+        // Credentials and cookies of one host never go to another.
+        if (otherHost &&
+            (EqualsNoCaseAscii(name, "Authorization") || EqualsNoCaseAscii(name, "Cookie")))
+            continue;
+        if (toGet && EqualsNoCaseAscii(name, "Content-Type"))
+            continue;
+        kept.push_back(line);
+    }
+    s.headers = std::move(kept);
+    if (toGet) {
+        s.post = false;
+        s.postData.clear();
+        s.verb = u"GET";
+        curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, nullptr);
+    }
+    s.url = next;
+    ReadyForAnswer(s);
+    ConfigureRound(s);
+    Attach(s);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<HttpFile> HttpConnection::OpenRequest(std::u16string_view verb,
+                                                      std::u16string_view object,
+                                                      std::u16string_view referrer,
+                                                      uint32_t context) {
+    if (!m_core)
+        throw InternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    auto state = std::make_unique<RequestState>();
+    state->conn = m_core;
+    state->verb = verb.empty() ? u"GET" : std::u16string(verb);
+    state->object = object.empty() ? u"/" : std::u16string(object);
+    if (state->object[0] != u'/')
+        state->object.insert(0, 1, u'/');
+    state->context = context;
+    std::string host = WideToAnsi(m_core->server);
+    if (host.find(':') != std::string::npos)
+        host = "[" + host + "]";
+    state->url = "http://" + host + ":" + std::to_string(m_core->port) +
+                 EncodeTarget(WideToAnsi(state->object));
+    if (!referrer.empty())
+        state->headers.push_back("Referer: " + WideToAnsi(referrer));
+    return std::unique_ptr<HttpFile>(new HttpFile(std::move(state)));
+}
+
+HttpFile::HttpFile(std::unique_ptr<RequestState> state) : m_state(std::move(state)) {}
+
+HttpFile::~HttpFile() {
+    Close();
+}
+
+bool HttpFile::AddRequestHeaders(std::string_view headers, uint32_t flags) {
+    bool allAdded = true;
+    while (!headers.empty()) {
+        std::size_t end = headers.find_first_of("\r\n");
+        std::string_view line = headers.substr(0, end);
+        headers.remove_prefix(end == std::string_view::npos ? headers.size() : end);
+        while (!headers.empty() && (headers.front() == '\r' || headers.front() == '\n'))
+            headers.remove_prefix(1);
+        if (Trim(line).empty())
+            continue;
+        std::string_view name = HeaderName(line);
+        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
+            allAdded = false;
+            continue;
+        }
+        auto& list = m_state->headers;
+        auto same = [&](const std::string& held) {
+            return EqualsNoCaseAscii(HeaderName(held), name);
+        };
+        bool held = std::find_if(list.begin(), list.end(), same) != list.end();
+        if (flags & HTTP_ADDREQ_FLAG_REPLACE) {
+            std::erase_if(list, same);
+        } else if ((flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) && held) {
+            allAdded = false;
+            continue;
+        }
+        list.emplace_back(line);
+    }
+    return allAdded;
+}
+
+void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
+    RequestState& s = *m_state;
+    if (s.sent || s.closed)
+        throw InternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    s.sent = true;
+    s.post = EqualsNoCaseAscii(WideToAnsi(s.verb), "POST");
+    if (optional && optionalLength)
+        s.postData.assign(static_cast<const char*>(optional), optionalLength);
+    bool statusWanted;
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.conn->session->callbackMutex);
+        statusWanted = s.conn->session->callbackEnabled;
+    }
+    SetUpEasy(s, statusWanted);
+    ReadyForAnswer(s);
+    ConfigureRound(s);
+    Attach(s);
+    for (;;) {
+        Pump(s, [&] { return s.headersComplete; });
+        if (!s.headersComplete) {
+            if (s.result == CURLE_OK)
+                throw InternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+            throw InternetException(MapCurlError(s.result, false));
+        }
+        if (IsRedirect(s.status) && FollowRedirect(s))
+            continue;
+        break;
+    }
+    s.Report(INTERNET_STATUS_REQUEST_COMPLETE);
+}
+
+bool HttpFile::QueryStatusCode(uint32_t& status) const {
+    if (!m_state->headersComplete)
+        return false;
+    status = m_state->status;
+    return true;
+}
+
+bool HttpFile::QueryHeader(std::string_view name, std::string& value, uint32_t index) const {
+    const auto& lines = m_state->responseLines;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (!EqualsNoCaseAscii(HeaderName(line), name))
+            continue;
+        if (index-- == 0) {
+            value = std::string(Trim(line.substr(line.find(':') + 1)));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HttpFile::QueryContentLength(uint32_t& length) const {
+    std::string text;
+    if (!QueryHeader("Content-Length", text))
+        return false;
+    if (text.empty() || text.size() > 10)
+        return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 0xFFFFFFFFu)
+        return false;
+    length = static_cast<uint32_t>(value);
+    return true;
+}
+
+std::string HttpFile::QueryRawHeaders() const {
+    std::string raw;
+    for (const std::string& line : m_state->responseLines)
+        raw += line + "\r\n";
+    return raw;
+}
+
+std::string HttpFile::GetEffectiveUrl() const {
+    return m_state->url;
+}
+
+std::size_t HttpFile::Read(void* buffer, std::size_t size) {
+    RequestState& s = *m_state;
+    if (!s.sent || s.closed || !s.headersComplete)
+        throw InternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (size == 0)
+        return 0;
+    char* out = static_cast<char*>(buffer);
+    std::size_t count = TakePending(s, out, size);
+    if (count)
+        return count;
+    if (!s.transferDone) {
+        s.target = out;
+        s.targetSize = size;
+        s.targetFilled = 0;
+        struct TargetScope {
+            RequestState& s;
+            ~TargetScope() { s.target = nullptr; }
+        } scope{s};
+        Pump(s, [&] { return s.targetFilled > 0 || s.pending.size() > s.pendingStart; });
+        count = s.targetFilled;
+        s.target = nullptr;
+        if (count < size)
+            count += TakePending(s, out + count, size - count);
+        if (count)
+            return count;
+    }
+    // The body has ended. A server that closes before the announced length has sent
+    // what it had: that is the end of the data, not a failure.
+    if (s.result == CURLE_OK || s.result == CURLE_PARTIAL_FILE)
+        return 0;
+    throw InternetException(MapCurlError(s.result, true));
+}
+
+uint64_t HttpFile::GetLength() const {
+    uint32_t length = 0;
+    return QueryContentLength(length) ? length : 0;
+}
+
+std::u16string HttpFile::GetFileName() const {
+    std::u16string_view path = m_state->object;
+    path = path.substr(0, path.find(u'?'));
+    std::size_t slash = path.rfind(u'/');
+    if (slash != std::u16string_view::npos)
+        path.remove_prefix(slash + 1);
+    return std::u16string(path);
+}
+
+void HttpFile::Close() {
+    RequestState& s = *m_state;
+    if (s.closed)
+        return;
+    s.closed = true;
+    Detach(s);
+    if (s.easy)
+        curl_easy_cleanup(s.easy);
+    if (s.multi)
+        curl_multi_cleanup(s.multi);
+    s.easy = nullptr;
+    s.multi = nullptr;
+    curl_slist_free_all(s.headerList);
+    curl_slist_free_all(s.resolveList);
+    s.headerList = s.resolveList = nullptr;
+    s.pending.clear();
+    if (s.socketOpened) {
+        s.Report(INTERNET_STATUS_CLOSING_CONNECTION);
+        s.Report(INTERNET_STATUS_CONNECTION_CLOSED);
+    }
+    s.Report(INTERNET_STATUS_HANDLE_CLOSING);
+}
+
+void HttpFile::SetCancel(std::shared_ptr<InternetCancel> cancel) {
+    m_state->cancel = std::move(cancel);
+}
+
+const std::u16string& HttpFile::GetVerb() const {
+    return m_state->verb;
+}
+const std::u16string& HttpFile::GetObject() const {
+    return m_state->object;
+}
