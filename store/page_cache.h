@@ -46,6 +46,10 @@ void DeleteCacheIndex();
 // clock tick still differ: the time value is advanced past every name already issued
 // or present on disk.
 std::u16string MakeStoreFileName(bool cookie);
+// The same, starting from the file time `fileTime` instead of the clock.
+std::u16string MakeStoreFileNameFrom(uint64_t fileTime, bool cookie);
+// The name of one file time, as it stands: CachePath + "c%lx%lx" + extension.
+std::u16string FormatStoreFileName(uint64_t fileTime, bool cookie);
 
 // The index file's records: appends every complete record, stopping at the first bad
 // one; and the file image of an index.

@@ -12,6 +12,7 @@
 namespace {
 std::mutex g_nameLock;
 uint64_t g_lastNameTime = 0; // the time value of the last name handed out
+} // namespace
 
 std::u16string FormatStoreFileName(uint64_t fileTime, bool cookie) {
     char name[40];
@@ -19,12 +20,14 @@ std::u16string FormatStoreFileName(uint64_t fileTime, bool cookie) {
                   static_cast<unsigned>(fileTime & 0xFFFFFFFFu), cookie ? "coo" : "cac");
     return g_settings.CachePath + AnsiToWide(name);
 }
-} // namespace
 
 std::u16string MakeStoreFileName(bool cookie) {
+    return MakeStoreFileNameFrom(SystemTimeToFileTime(GetSystemTimeUtc()), cookie);
+}
+
+std::u16string MakeStoreFileNameFrom(uint64_t time, bool cookie) {
     // The cache (worker thread) and the cookies (user-interface thread) both make names.
     std::lock_guard<std::mutex> lock(g_nameLock);
-    uint64_t time = SystemTimeToFileTime(GetSystemTimeUtc());
     // Within one clock tick, and when the clock goes back, the value moves on from the
     // last name given; a name already on disk (from an earlier run) is passed over too.
     if (time <= g_lastNameTime)
