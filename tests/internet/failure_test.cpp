@@ -1,0 +1,159 @@
+// Bad servers and broken networks end in an error number or in the end of the data,
+// never in a hang past the receive timeout.
+#include "internet_fixture.h"
+
+#include "platform/clock.h"
+
+#include <thread>
+
+namespace {
+
+using FailureTest = InternetTest;
+
+struct BadAnswerCase {
+    const char* name;
+    std::string bytes;
+    uint32_t error; // expected from SendRequest
+};
+
+TEST_F(FailureTest, BrokenAnswersGiveErrorNumbers) {
+    const BadAnswerCase cases[] = {
+        {"no status line", "garbage garbage\r\n\r\nmore", ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"closed without answer", "", ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"headers cut off", "HTTP/1.1 200 OK\r\nContent-Le", ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc",
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(LoopbackServer::Raw(c.bytes));
+        auto session = MakeSession();
+        EXPECT_EQ(ErrorOf([&] { Get(*session, server); }), c.error);
+    }
+}
+
+TEST_F(FailureTest, GarbageHeaderLinesAreRefused) {
+    LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\n\x01\x02 no colon here\r\n: "
+                                              "empty name\r\nContent-Length: 2\r\n\r\nok"));
+    auto session = MakeSession();
+    EXPECT_EQ(ErrorOf([&] { Get(*session, server); }), ERROR_HTTP_INVALID_SERVER_RESPONSE);
+}
+
+TEST_F(FailureTest, HugeContentLengthIsNoNumberAndTheBodyEndsWithTheConnection) {
+    LoopbackServer server(
+        LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nshort"));
+    auto session = MakeSession();
+    auto request = Get(*session, server);
+    uint32_t length = 7;
+    EXPECT_FALSE(request->QueryContentLength(length));
+    EXPECT_EQ(request->GetLength(), 0u);
+    EXPECT_EQ(ReadAll(*request), "short");
+}
+
+TEST_F(FailureTest, EarlyCloseEndsTheDataWithWhatCame) {
+    LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" +
+                                              std::string(3000, 'e')));
+    auto session = MakeSession();
+    auto request = Get(*session, server);
+    EXPECT_EQ(ReadAll(*request).size(), 3000u);
+}
+
+TEST_F(FailureTest, BodyLongerThanAnnouncedIsCut) {
+    LoopbackServer server(
+        LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nfour and more"));
+    auto session = MakeSession();
+    auto request = Get(*session, server);
+    EXPECT_EQ(ReadAll(*request), "four");
+}
+
+TEST_F(FailureTest, ResetMidBodyIsConnectionReset) {
+    LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest&) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'r'));
+        c.Pause(100);
+        c.Reset();
+    });
+    auto session = MakeSession();
+    auto request = Get(*session, server);
+    EXPECT_EQ(ErrorOf([&] { ReadAll(*request); }), ERROR_INTERNET_CONNECTION_RESET);
+}
+
+TEST_F(FailureTest, ServerThatNeverAnswersTimesOut) {
+    LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest&) { c.WaitForStop(); });
+    auto session = MakeSession(600);
+    uint64_t start = SteadyMilliseconds();
+    EXPECT_EQ(ErrorOf([&] { Get(*session, server); }), ERROR_INTERNET_TIMEOUT);
+    uint64_t took = SteadyMilliseconds() - start;
+    EXPECT_GE(took, 550u);
+    EXPECT_LT(took, 3000u);
+}
+
+TEST_F(FailureTest, BodyThatStallsTimesOutButSlowBytesKeepItAlive) {
+    LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest& r) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n");
+        if (r.target == "/slow")
+            c.SendSlowly("12345678", 1, 150); // 1 byte every 150 ms: 1.05 s in all
+        else {
+            c.Send("1234");
+            c.WaitForStop();
+        }
+    });
+    auto session = MakeSession(500);
+    auto slow = Get(*session, server, u"/slow");
+    EXPECT_EQ(ReadAll(*slow), "12345678");
+    auto stalled = Get(*session, server, u"/stall");
+    char buffer[10];
+    EXPECT_EQ(stalled->Read(buffer, sizeof(buffer)), 4u);
+    EXPECT_EQ(ErrorOf([&] { stalled->Read(buffer, sizeof(buffer)); }), ERROR_INTERNET_TIMEOUT);
+}
+
+TEST_F(FailureTest, RedirectLoopEndsInAnError) {
+    LoopbackServer server(
+        LoopbackServer::Raw("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n"));
+    auto session = MakeSession();
+    EXPECT_EQ(ErrorOf([&] { Get(*session, server); }), ERROR_HTTP_REDIRECT_FAILED);
+    EXPECT_LE(server.RequestCount(), 12u);
+}
+
+TEST_F(FailureTest, ClosedPortCannotConnect) {
+    uint16_t port;
+    {
+        LoopbackServer gone(LoopbackServer::Raw(""));
+        port = gone.Port();
+    }
+    auto session = MakeSession();
+    auto connection = session->GetHttpConnection(u"127.0.0.1", port);
+    auto request = connection->OpenRequest(u"GET", u"/");
+    EXPECT_EQ(ErrorOf([&] { request->SendRequest(); }), ERROR_INTERNET_CANNOT_CONNECT);
+}
+
+TEST_F(FailureTest, CancelEndsAWaitingRead) {
+    LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest&) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
+        c.WaitForStop();
+    });
+    auto session = MakeSession(10000);
+    auto request = Get(*session, server);
+    auto cancel = std::make_shared<InternetCancel>();
+    request->SetCancel(cancel);
+    std::thread stopper([cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancel->Cancel();
+    });
+    uint64_t start = SteadyMilliseconds();
+    char buffer[10];
+    EXPECT_EQ(ErrorOf([&] { request->Read(buffer, sizeof(buffer)); }),
+              ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_LT(SteadyMilliseconds() - start, 2000u);
+    stopper.join();
+}
+
+TEST_F(FailureTest, ReadBeforeSendIsRefused) {
+    LoopbackServer server(LoopbackServer::Answer(200, "x"));
+    auto session = MakeSession();
+    auto connection = session->GetHttpConnection(u"127.0.0.1", server.Port());
+    auto request = connection->OpenRequest(u"GET", u"/");
+    char buffer[4];
+    EXPECT_EQ(ErrorOf([&] { request->Read(buffer, 4); }), ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+}
+
+} // namespace
