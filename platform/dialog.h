@@ -73,7 +73,8 @@ struct DialogControl {
     std::vector<std::u16string> items; // list box / combo box
     std::vector<uintptr_t> itemData;
     int selection = -1;
-    std::unique_ptr<TreeModel> tree; // tree view
+    std::unique_ptr<TreeModel> tree;    // tree view
+    std::vector<unsigned> imageBitmaps; // tree view: bitmap ids by image index
 };
 
 class Dialog;
@@ -158,6 +159,8 @@ class Dialog : public Window {
 
     // Tree views; selecting or expanding raises the notifications as a user would.
     TreeModel* Tree(unsigned id);
+    // The images of a tree view's items: bitmap resources by index (black is transparent).
+    void SetTreeImageList(unsigned id, std::vector<unsigned> bitmapIds);
     bool SelectTreeItem(unsigned id, TreeItem item);
     bool ExpandTreeItem(unsigned id, TreeItem item, bool expand);
 

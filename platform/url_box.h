@@ -3,6 +3,7 @@
 // shown by the window system (FLTK input with a list; headless: events).
 #pragma once
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,4 +49,6 @@ class UrlBox {
     std::mutex m_pendingMutex;
     std::u16string m_pending;
     bool m_pendingPosted = false;
+    // Posted updates hold a weak reference, so none runs after the box is gone.
+    std::shared_ptr<int> m_token = std::make_shared<int>(0);
 };
