@@ -1,0 +1,26 @@
+// The filter text of the file browser ("HTML Files (*.html)|*.html|All Files (*.*)|*.*||")
+// and the matching of file names against the extension of its selected type.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FileFilterType {
+    std::u16string description; // shown in the type list
+    std::u16string extension;   // text after the first '.' of the pattern ("html", "*")
+};
+
+// Splits the filter into its description/pattern pairs. The walk ends at "||", at the
+// end of the text, or at a pair that lacks its pattern; a pattern without '.' counts
+// as all files.
+std::vector<FileFilterType> ParseFileFilter(std::u16string_view filter);
+
+// "*" matches every name; otherwise the text after the name's last '.' must equal the
+// extension, without regard to letter case.
+bool FileNameMatchesExtension(std::u16string_view name, std::u16string_view extension);
+
+// True when `name` is one entry name: not empty, not "." or "..", and without '\' or '/'.
+bool IsPlainFileName(std::u16string_view name);
+// The last component of a name that may carry a directory ("a/b\c.txt" -> "c.txt"); ""
+// when that component is "." or "..".
+std::u16string PlainFileNameOf(std::u16string_view name);
