@@ -1,0 +1,96 @@
+// The transfer worker: one thread per document reads what the navigation request
+// opened (an HTTP answer, a cached copy, a local file) into a block of memory, shows
+// its progress in the URL box, stores pages in the cache, writes downloads to their
+// file and posts the outcome to the view, which takes the data block over.
+#pragma once
+#include "nav/document_view.h"
+#include "platform/sync.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DeviceFile;
+class HttpConnection;
+class InternetCancel;
+class InternetFile;
+class Window;
+
+// The worker posts WM_TRANSFER_DONE (wParam bImage), WM_TRANSFER_FAILED (wParam
+// bImage) and WM_DOWNLOAD_DONE (0) of nav/document_view.h, lParam the TransferRecord.
+
+// The smallest data block, and the read step of answers without a length.
+constexpr uint32_t kTransferMinBlock = 10000;
+constexpr uint32_t kTransferReadStep = 2000;
+// The expected length of an answer that gave none.
+constexpr uint32_t kTransferUnknownLength = 2147483647;
+
+constexpr std::size_t kTransferUrlChars = 1000;
+
+struct TransferRecord {
+    AutoResetEvent* hWakeEvent = nullptr;
+    AutoResetEvent* hAbortEvent = nullptr;
+    AutoResetEvent* hDoneEvent = nullptr;
+    std::unique_ptr<HttpConnection> pConnection;
+    std::unique_ptr<InternetFile> pSource;
+    std::unique_ptr<DeviceFile> pDownloadFile;
+    char16_t szUrl[kTransferUrlChars] = {};
+    // Zero-filled, at least one byte longer than the data; freed with FreeBlock by
+    // whoever owns it (the view once a message is posted).
+    uint8_t* pData = nullptr;
+    uint32_t dwLength = 0;
+    uint32_t bImage = 0;
+    uint32_t bNoCacheStore = 0;
+    std::atomic<Window*> pView{nullptr};
+    // Cancels a read that waits for the network when Stop comes (the worker then ends
+    // without the failure message).
+    std::shared_ptr<InternetCancel> pCancel;
+    // Set by a worker once it has left its loop for good.
+    std::atomic<bool> bWorkerEnding{false};
+};
+
+// The transfer state a document holds: the record, the three events, the worker and
+// the busy flag.
+class CTransferState {
+  public:
+    CTransferState();
+    ~CTransferState(); // as the document's close: ends a running worker and waits
+    CTransferState(const CTransferState&) = delete;
+    CTransferState& operator=(const CTransferState&) = delete;
+
+    // The document's first view, which receives the messages.
+    void SetView(Window* view) { m_pFirstView = view; }
+
+    // Hands a source to the worker; 1 when handed over, 0 when no data block could be
+    // had (message 106; the source and connection are closed). User-interface thread.
+    int StartTransfer(std::unique_ptr<HttpConnection> connection,
+                      std::unique_ptr<InternetFile> source, uint32_t length, uint32_t bImage,
+                      uint32_t bNoCacheStore);
+    // Stop: the worker ends (posting WM_TRANSFER_FAILED); does not wait.
+    void Stop();
+    // The document's close: no more messages to the view, the worker ends, and the
+    // call waits for its done event.
+    void CloseAndWait();
+
+    TransferRecord m_record;
+    AutoResetEvent m_wakeEvent, m_abortEvent, m_doneEvent;
+    bool m_bBusy = false;
+
+    bool HasWorker() const { return m_pWorker != nullptr; }
+    bool WorkerEnded() const;
+
+  private:
+    void ReapWorkers();
+    Window* m_pFirstView = nullptr;
+    std::unique_ptr<WorkerThread> m_pWorker;
+    // Workers that were let go by Stop and may still be ending; joined once ended.
+    std::vector<std::unique_ptr<WorkerThread>> m_retired;
+};
+
+// The worker's procedure; answers its exit code 1.
+uint32_t TransferThreadProc(TransferRecord& record);
+// Closes and frees the record's source and then its connection.
+void CloseTransferHandles(TransferRecord& record);
+// The name shown in the progress texts for `source`.
+std::u16string TransferSourceName(const InternetFile& source);
