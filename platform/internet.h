@@ -217,9 +217,13 @@ class HttpFile : public InternetFile {
     std::unique_ptr<RequestState> m_state;
 };
 
+class DeviceFile;
+
 // A local file behind the readable-file interface (also used for cached copies).
 // Null when the device file cannot be opened.
 std::unique_ptr<InternetFile> OpenLocalInternetFile(std::u16string_view devicePath);
+// An open device file (a cached copy) behind the readable-file interface; null for null.
+std::unique_ptr<InternetFile> MakeLocalInternetFile(std::unique_ptr<DeviceFile> file);
 
 // The IPv4 address the device host table gives `host` ("Comm\\Tcpip\\Hosts\\<host>",
 // value "Ipaddr", 4 bytes, first byte first), as "a.b.c.d"; empty when none.
