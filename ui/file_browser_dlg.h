@@ -41,7 +41,6 @@ class CFileBrowserDlg : public Dialog {
     static constexpr int kImageClosedFolder = 1;
     static constexpr int kImageDocument = 2;
 
-  protected:
     void DoDataExchange(DataExchange& dx) override {}
     bool OnInitDialog() override;
     void OnOK() override;

@@ -1,0 +1,122 @@
+// OK: the name field, the appended extension, the overwrite question, the must-exist
+// refusal, and names that would lead outside the chosen directory.
+#include "browser_fixture.h"
+
+TEST_F(FileBrowserTest, EmptyNameIsRefusedWithTheQuestionSound) {
+    CFileBrowserDlg& dlg = Open(kAllFilesFilter, CFileBrowserDlg::kOverwritePrompt);
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.IsEnded());
+    EXPECT_EQ(QuestionBeeps(), 1u);
+    EXPECT_TRUE(m_system->m_boxes.empty());
+}
+
+TEST_F(FileBrowserTest, TypedNameWithoutDotGetsTheTypesExtension) {
+    struct Case {
+        int type; // index in the type list
+        const char16_t* typed;
+        const char* chosen;
+    } cases[] = {
+        {0, u"index", "\\index.html"},
+        {1, u"index", "\\index"},
+        {0, u"archive.tar", "\\archive.tar"},
+        {0, u"Page.HTM", "\\Page.HTM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToAnsi(c.typed));
+        CFileBrowserDlg& dlg = Open(kOpenFilter, CFileBrowserDlg::kOverwritePrompt);
+        if (c.type)
+            dlg.UserSelectListItem(IDC_FB_FILE_TYPE, c.type);
+        dlg.UserSetText(IDC_FB_FILE_NAME, c.typed);
+        dlg.OnOK();
+        ASSERT_TRUE(dlg.IsEnded());
+        EXPECT_EQ(dlg.Result(), IDOK);
+        EXPECT_EQ(WideToAnsi(dlg.GetPathName()), c.chosen);
+    }
+    EXPECT_EQ(QuestionBeeps(), 0u);
+}
+
+TEST_F(FileBrowserTest, SavingFormAsksOnlyWhenTheFileExists) {
+    const char16_t kSaveFilter[] = u"All Files (*.html)|*.html||";
+    CFileBrowserDlg& fresh =
+        Open(kSaveFilter, CFileBrowserDlg::kOverwritePrompt, u"new.html", u"Save File");
+    EXPECT_EQ(Field(IDC_FB_FILE_NAME), "new.html");
+    fresh.OnOK();
+    ASSERT_TRUE(fresh.IsEnded());
+    EXPECT_EQ(WideToAnsi(fresh.GetPathName()), "\\new.html");
+    EXPECT_TRUE(m_system->m_boxes.empty());
+
+    MakeFile("new.html", "old contents");
+    CFileBrowserDlg& dlg =
+        Open(kSaveFilter, CFileBrowserDlg::kOverwritePrompt, u"new.html", u"Save File");
+    m_system->m_answers.push_back(IDNO);
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.IsEnded());
+    ASSERT_EQ(m_system->m_boxes.size(), 1u);
+    const RecordingWindowSystem::Box& box = m_system->m_boxes[0];
+    EXPECT_EQ(WideToAnsi(box.text), "File exists. Overwrite?");
+    EXPECT_EQ(box.type & 0xF, MB_YESNO);
+    EXPECT_EQ(Field(IDC_FB_FILE_NAME), "new.html");
+    EXPECT_EQ(m_env.ReadFile(Host("new.html")), "old contents");
+
+    m_system->m_answers.push_back(IDYES);
+    dlg.OnOK();
+    ASSERT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(dlg.Result(), IDOK);
+    EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\new.html");
+    EXPECT_EQ(m_system->m_boxes.size(), 2u);
+}
+
+TEST_F(FileBrowserTest, OpeningFormRefusesMissingFileAndTakesAPickedOne) {
+    MakeFile("Windows/a.html");
+    CFileBrowserDlg& dlg = Open(kOpenFilter, CFileBrowserDlg::kFileMustExist);
+    dlg.UserSetText(IDC_FB_FILE_NAME, u"missing");
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.IsEnded());
+    EXPECT_EQ(QuestionBeeps(), 1u);
+
+    Expand({"Windows"});
+    Select({"Windows", "a.html"});
+    dlg.OnOK();
+    ASSERT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\Windows\\a.html");
+    EXPECT_TRUE(m_system->m_boxes.empty());
+}
+
+TEST_F(FileBrowserTest, NamesLeadingOutOfTheDirectoryOrNamingOneAreRefused) {
+    MakeFile("Windows/a.html");
+    for (const char16_t* typed :
+         {u"..\\..\\etc\\passwd", u"../x.html", u"a\\b.html", u"..", u".", u"Windows"}) {
+        SCOPED_TRACE(WideToAnsi(typed));
+        CFileBrowserDlg& dlg = Open(kAllFilesFilter, CFileBrowserDlg::kOverwritePrompt |
+                                                         CFileBrowserDlg::kFileMustExist);
+        size_t before = QuestionBeeps();
+        dlg.UserSetText(IDC_FB_FILE_NAME, typed);
+        dlg.OnOK();
+        EXPECT_FALSE(dlg.IsEnded());
+        EXPECT_EQ(QuestionBeeps(), before + 1);
+    }
+    EXPECT_TRUE(m_system->m_boxes.empty());
+}
+
+TEST_F(FileBrowserTest, ProposedNameKeepsOnlyItsLastComponent) {
+    // A download's proposed name comes from the address: a path inside it is dropped.
+    CFileBrowserDlg& dlg = Open(kAllFilesFilter, CFileBrowserDlg::kOverwritePrompt,
+                                u"..\\..\\evil.zip", u"Download File");
+    EXPECT_EQ(Field(IDC_FB_FILE_NAME), "evil.zip");
+    dlg.OnOK();
+    ASSERT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\evil.zip");
+    EXPECT_EQ(WideToAnsi(dlg.Caption()), "Download File");
+}
+
+TEST_F(FileBrowserTest, ChosenPathLongerThanTheLimitIsRefused) {
+    CFileBrowserDlg& dlg = Open(kAllFilesFilter, CFileBrowserDlg::kOverwritePrompt);
+    dlg.UserSetText(IDC_FB_FILE_NAME, std::u16string(259, u'a'));
+    dlg.OnOK(); // "\" + 259 characters is one too many
+    EXPECT_FALSE(dlg.IsEnded());
+    EXPECT_EQ(QuestionBeeps(), 1u);
+    dlg.UserSetText(IDC_FB_FILE_NAME, std::u16string(258, u'a'));
+    dlg.OnOK();
+    ASSERT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(dlg.GetPathName().size(), 259u);
+}
