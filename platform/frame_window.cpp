@@ -15,7 +15,7 @@ FrameWindow::~FrameWindow() {
 }
 
 FramePeer* FrameWindow::Frame() const {
-    return static_cast<FramePeer*>(Peer());
+    return dynamic_cast<FramePeer*>(Peer());
 }
 
 bool FrameWindow::CreateFrame(const std::u16string& title, int width, int height) {

@@ -69,7 +69,7 @@ class FrameWindow : public Window {
 };
 
 // What the window system adds to a frame's native side.
-class FramePeer : public WindowPeer {
+class FramePeer : public virtual WindowPeer {
   public:
     virtual bool AttachMenuBar(Menu& menu) = 0;
     virtual bool AttachToolBar(unsigned toolBarId) = 0;

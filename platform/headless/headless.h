@@ -44,7 +44,6 @@ struct MessageBoxRecord {
     std::u16string text;
     unsigned type = 0;
     int answer = 0;
-    bool fromOtherThread = false;
 };
 
 struct DialogRecord {

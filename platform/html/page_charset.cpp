@@ -1,0 +1,114 @@
+// Page bytes to UTF-8: <meta charset>, valid UTF-8, and the Windows-1252 fallback.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/html/pane_document.h"
+
+namespace {
+// Windows-1252 bytes 0x80-0x9F; the rest of the upper half is Latin-1.
+const char16_t kHigh1252[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) ||
+            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string FromWindows1252(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80)
+            out += ch;
+        else if (c < 0xA0)
+            AppendUtf8(out, kHigh1252[c - 0x80]);
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
+bool IsWesternSingleByte(const std::string& cs) {
+    return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" ||
+           cs == "iso8859-1" || cs == "iso-8859-15" || cs == "us-ascii" || cs == "ascii" ||
+           cs == "x-cp1252" || cs == "l1";
+}
+} // namespace
+
+std::string FindMetaCharset(std::string_view bytes) {
+    std::string head(bytes.substr(0, 4096));
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    size_t pos = 0;
+    while ((pos = head.find("<meta", pos)) != std::string::npos) {
+        size_t end = head.find('>', pos);
+        if (end == std::string::npos)
+            end = head.size();
+        std::string tag = head.substr(pos, end - pos);
+        size_t cs = tag.find("charset");
+        if (cs != std::string::npos) {
+            size_t i = cs + 7;
+            while (i < tag.size() && (tag[i] == ' ' || tag[i] == '='))
+                ++i;
+            while (i < tag.size() && (tag[i] == '"' || tag[i] == '\''))
+                ++i;
+            size_t j = i;
+            while (j < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[j])) ||
+                                      tag[j] == '-' || tag[j] == '_' || tag[j] == '.'))
+                ++j;
+            if (j > i)
+                return tag.substr(i, j - i);
+        }
+        pos = end;
+    }
+    return {};
+}
+
+std::string DecodePageText(std::string_view bytes, bool* wasWindows1252) {
+    std::string cs = FindMetaCharset(bytes);
+    bool use1252 = IsWesternSingleByte(cs) || !IsValidUtf8(bytes);
+    if (wasWindows1252)
+        *wasWindows1252 = use1252;
+    // A byte-order mark says nothing litehtml needs to see.
+    if (!use1252 && bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return use1252 ? FromWindows1252(bytes) : std::string(bytes);
+}

@@ -1,0 +1,179 @@
+// The page engine behind both HTML panes: collects the text pieces, decodes the page
+// bytes, parses and lays out with litehtml, and keeps what the pane reports and shows:
+// inline images by cookie, links, forms and anchors. Drawing is left to a subclass (the
+// FLTK pane); the base measures text with fixed metrics, which is all the headless pane
+// needs.
+#pragma once
+#include <litehtml/litehtml.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+const char* PaneMasterStyleSheet();
+
+// Page bytes to UTF-8: a <meta charset> (or http-equiv content type) naming a single-byte
+// Western charset decodes as Windows-1252; otherwise valid UTF-8 stays, and text that is
+// not valid UTF-8 falls back to Windows-1252. `wasWindows1252` tells which was used.
+std::string DecodePageText(std::string_view bytes, bool* wasWindows1252 = nullptr);
+// The charset named by the page's <meta> tags in its first 4 KB, lower case; "" when none.
+std::string FindMetaCharset(std::string_view bytes);
+// Caps the nesting of elements at `maxDepth` (deeper start tags become text) so parsing
+// and layout never recurse without bound.
+std::string LimitNesting(std::string_view html, int maxDepth);
+
+struct PaneImage {
+    uint32_t cookie = 0;
+    std::string src, alt;
+    int attrWidth = 0, attrHeight = 0; // from the width/height attributes; 0: none
+    enum class State { Pending, Shown, Failed } state = State::Pending;
+    std::shared_ptr<Bitmap> bitmap;
+};
+
+struct FormOption {
+    std::string text, value;
+    bool selected = false;
+};
+
+struct FormField {
+    enum class Kind { Text, Password, Hidden, CheckBox, Radio, Submit, Reset, Button, Image,
+                      Select, TextArea, File };
+    Kind kind = Kind::Text;
+    std::string name, value; // value: the current text, or the value sent when checked
+    bool checked = false;
+    bool disabled = false;
+    bool multiple = false; // select
+    std::vector<FormOption> options;
+    std::string label; // button text
+    litehtml::element::ptr element;
+};
+
+struct PaneForm {
+    std::string action, method; // method lower case: "get" or "post"
+    std::vector<FormField> fields;
+};
+
+struct FormSubmission {
+    std::string target;
+    std::optional<std::string> postData; // set for POST forms
+};
+
+// Builds what a submission sends: the successful fields in order, urlencoded (values
+// in Windows-1252 when the page was, else UTF-8); `submitter` is the index of the
+// activated submit button, -1 for none.
+FormSubmission BuildSubmission(const PaneForm& form, int submitter, bool windows1252);
+std::string UrlEncodeFormValue(std::string_view utf8, bool windows1252);
+
+class PaneDocument : public litehtml::document_container {
+  public:
+    PaneDocument();
+    virtual ~PaneDocument();
+
+    void Clear();
+    void AddText(std::string_view bytes);
+    void AddTextWide(std::u16string_view text);
+    // Decodes, parses and lays the page out at `width` pixels; assigns image cookies.
+    void End(int width);
+    void Layout(int width);
+    bool HasDocument() const { return static_cast<bool>(m_doc); }
+    bool Ended() const { return m_ended; }
+    const std::string& Source() const { return m_source; }
+
+    std::vector<PaneImage>& Images() { return m_images; }
+    bool SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap);
+    bool FailImage(uint32_t cookie);
+
+    // Link hrefs in document order, and the anchor element of each.
+    const std::vector<std::string>& Links() const { return m_links; }
+    const std::vector<litehtml::element::ptr>& LinkElements() const { return m_linkElements; }
+    std::vector<PaneForm>& Forms() { return m_forms; }
+    bool PageWasWindows1252() const { return m_windows1252; }
+    // The y position of the element with id or <a name> `name`; -1 when none.
+    int AnchorY(const std::string& name) const;
+    int ContentHeight() const;
+    int ContentWidth() const;
+    std::string PlainText() const;
+    const std::string& Title() const { return m_title; }
+    litehtml::document::ptr Document() const { return m_doc; }
+    // The form and field an element belongs to; false when it is no form field.
+    bool FindField(const litehtml::element::ptr& el, size_t& form, size_t& field) const;
+
+    // litehtml::document_container; the base uses fixed metrics and draws nothing.
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                   litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr hFont) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position& pos) override {}
+    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int get_default_font_size() const override { return 14; }
+    const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {}
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                    bool redraw_on_ready) override {}
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                        litehtml::size& sz) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {}
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                      const litehtml::position& draw_pos, bool root) override {}
+    void set_caption(const litehtml::tchar_t* caption) override;
+    void set_base_url(const litehtml::tchar_t* base_url) override {}
+    void link(const std::shared_ptr<litehtml::document>& doc,
+              const litehtml::element::ptr& el) override {}
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+    void set_cursor(const litehtml::tchar_t* cursor) override {}
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url,
+                    litehtml::tstring& baseurl) override {} // the pane fetches nothing
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius,
+                  bool valid_x, bool valid_y) override {}
+    void del_clip() override {}
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(
+        const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+        const std::shared_ptr<litehtml::document>& doc) override {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+    // A link click (set by the pane): the href of the activated anchor.
+    std::function<void(const std::string& href)> onAnchorClick;
+    void SetViewport(int width, int height) {
+        m_viewWidth = width;
+        m_viewHeight = height;
+    }
+    // The image shown for `src` (nullptr while none arrived) and its state.
+    const PaneImage* ImageForSource(const std::string& src) const;
+
+  protected:
+    struct FixedFont {
+        int size = 14;
+        bool bold = false, italic = false, mono = false;
+        unsigned decoration = 0;
+    };
+    int m_viewWidth = 600, m_viewHeight = 400;
+
+  private:
+    void Scan(const litehtml::element::ptr& el, int formIndex);
+    litehtml::context m_context;
+    litehtml::document::ptr m_doc;
+    std::string m_pieces;  // raw bytes of DTM_ADDTEXT and UTF-8 of DTM_ADDTEXTW
+    std::string m_source;  // decoded UTF-8 page
+    bool m_ended = false;
+    bool m_windows1252 = false;
+    std::string m_title;
+    std::vector<PaneImage> m_images;
+    std::vector<std::string> m_links;
+    std::vector<litehtml::element::ptr> m_linkElements;
+    std::vector<PaneForm> m_forms;
+    std::map<std::string, litehtml::element::ptr> m_anchors;
+    uint32_t m_nextCookie = 1;
+};
