@@ -37,6 +37,7 @@ bool IsAddressable(const std::u16string& name) {
 
 void CFileBrowserDlg::BuildTree() {
     SetTreeImageList(IDC_FB_TREE, {IDB_FOLDER_OPEN, IDB_FOLDER_CLOSED, IDB_DOCUMENT});
+    DeleteTree(); // a dialog shown a second time starts from a fresh tree
     InsertRoot();
     ReadDirectory(m_hRoot, m_strInitialDirCopy);
     // Shown open by the program: no expansion rules run, the root keeps its closed
