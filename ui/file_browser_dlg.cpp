@@ -68,7 +68,7 @@ bool CFileBrowserDlg::OnInitDialog() {
     // path field stays empty.
     m_strDirPath = m_strInitialDirCopy;
     SetItemText(IDC_FB_PATH, u"");
-    return false; // the focus is set
+    return true; // the focus stays on the name field
 }
 
 void CFileBrowserDlg::ReadMachineName() {
