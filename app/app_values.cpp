@@ -4,3 +4,4 @@ std::u16string g_strCurrentUrl;
 std::string g_strAuthorizationHeader;
 std::u16string g_strCookieConfirmedHost;
 bool g_bStartupComplete = false;
+std::u16string g_strAuthorizationHost;

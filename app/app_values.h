@@ -11,3 +11,5 @@ extern std::string g_strAuthorizationHeader;
 extern std::u16string g_strCookieConfirmedHost;
 // False until the main window is shown.
 extern bool g_bStartupComplete;
+// The host the realm authorization header was built for.
+extern std::u16string g_strAuthorizationHost;

@@ -19,7 +19,7 @@ constexpr unsigned kStartPageTimer = 2;
 constexpr unsigned kStartPageDelay = 2000;
 
 class CDocumentView : public Window {
-public:
+  public:
     // Navigates to `url`: about: addresses are answered by the view, others fetched.
     virtual void Navigate(const std::u16string& url, bool bNoCache, bool bFromHistory,
                           const char* postData) = 0;

@@ -1,0 +1,296 @@
+// The navigation request: an address becomes a local file, a cached copy or an HTTP
+// request with its headers, and the open source is handed to the transfer worker.
+#include "nav/wavelark_doc.h"
+
+#include "app/app_values.h"
+#include "app/session.h"
+#include "app/settings.h"
+#include "nav/auth.h"
+#include "nav/document_view.h"
+#include "nav/resource_type.h"
+#include "nav/status.h"
+#include "nav/transfer.h"
+#include "platform/clock.h"
+#include "platform/device_fs.h"
+#include "platform/internet.h"
+#include "platform/memory.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "platform/url_crack.h"
+#include "res/strings.h"
+#include "store/cookies.h"
+#include "store/page_cache.h"
+#include "ui/file_browser_dlg.h"
+
+#include <cstring>
+
+namespace {
+
+std::string Ansi(unsigned stringId) {
+    return WideToAnsi(LoadStringResource(stringId));
+}
+
+// A cached copy as a readable source, with the time it was stored.
+struct CachedCopy {
+    std::unique_ptr<InternetFile> file;
+    uint64_t storedAt = 0;
+};
+
+CachedCopy FindCachedSource(const std::u16string& address) {
+    CachedCopy copy;
+    std::unique_ptr<DeviceFile> found = FindCachedCopy(address);
+    if (!found)
+        return copy;
+    std::u16string path = found->Path();
+    found.reset();
+    copy.storedAt = DeviceFileCreationTime(path);
+    copy.file = OpenLocalInternetFile(path);
+    return copy;
+}
+
+} // namespace
+
+int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLength, bool bNoCache,
+                          bool bFromHistory, const char* postData) {
+    std::u16string address = ResolveUrl(url);
+    std::u16string path = GetUrlPath(address, kUrlChars);
+    std::u16string host = GetUrlHost(address, kHostChars);
+    TransferRecord& record = m_pTransfer->m_record;
+    record.pDownloadFile.reset();
+    int started = 0;
+    bool download = false, handled = false;
+    std::u16string downloadPath;
+    const int scheme = GetUrlScheme(address);
+
+    if (!bImage) {
+        m_nResourceType = GetResourceType(path);
+        if (m_nResourceType == kResourcePicture) {
+            ShowPicturePage(address, false);
+            started = 1;
+            handled = true;
+        } else if (m_nResourceType == kResourceArchive || m_nResourceType == kResourceProgram) {
+            if (scheme == kSchemeFile) {
+                MessageBoxString(IDS_LOCAL_DOWNLOAD, MB_OK);
+                return 0;
+            }
+            if (!AskDownloadFile(scheme, path, downloadPath))
+                return 0;
+            record.pDownloadFile = DeviceFile::Open(downloadPath, DeviceOpenMode::CreateWrite);
+            if (!record.pDownloadFile) {
+                MessageBoxString(IDS_DOWNLOAD_CREATE_FAILED, MB_OK);
+                return 0;
+            }
+            download = true;
+            bNoCache = true;
+        }
+    }
+
+    if (!handled) {
+        started = scheme == kSchemeFile ? OpenLocalFile(address, path, bImage, pLength)
+                                        : OpenHttp(address, host, path, bImage, pLength, bNoCache,
+                                                   download, postData);
+    }
+    if (download && !started) {
+        // Nothing will be written: the empty file made for the download goes again.
+        record.pDownloadFile.reset();
+        DeviceDeleteFile(downloadPath);
+    }
+
+    if (!bImage) {
+        if (started && !download) {
+            CUrlListPosition position = RecordNavigation(address, address, bFromHistory);
+            m_posCurrent = position;
+            m_pCurrentEntry = position != m_navList.end() ? position->get() : nullptr;
+            if (m_pCurrentEntry) {
+                CommitUrl(m_pCurrentEntry->m_strUrl);
+                SetUrlBoxText(m_pCurrentEntry->m_strTitle);
+            } else {
+                CommitUrl(address);
+                SetUrlBoxText(address);
+            }
+        } else if (!m_strUrl.empty()) {
+            SetUrlBoxText(m_strUrl);
+        } else if (m_pView) {
+            m_pView->Navigate(LoadStringResource(IDS_ABOUT_BLANK), false, false, nullptr);
+        }
+    }
+    return started;
+}
+
+int CWavelarkDoc::OpenLocalFile(const std::u16string& address, const std::u16string& path,
+                                bool bImage, uint32_t* pLength) {
+    if (!DeviceFileExists(path)) {
+        if (!bImage) {
+            ReportStatus(12005);
+            SetUrlBoxText(m_strUrl);
+        }
+        return 0;
+    }
+    // The file may have gone since the check: then nothing is started.
+    std::unique_ptr<InternetFile> file = OpenLocalInternetFile(path);
+    if (!file)
+        return 0;
+    uint64_t size = file->GetLength();
+    uint32_t length = size > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(size);
+    if (bImage && pLength)
+        *pLength = length;
+    return m_pTransfer->StartTransfer(nullptr, std::move(file), length, bImage, 1);
+}
+
+int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& host,
+                           const std::u16string& path, bool bImage, uint32_t* pLength,
+                           bool bNoCache, bool bDownload, const char* postData) {
+    const int scheme = GetUrlScheme(address);
+    if (scheme == kSchemeFtp || scheme == kSchemeHttps || scheme == kSchemeMailto) {
+        ReportStatus(scheme == kSchemeFtp     ? IDS_REFUSED_FTP
+                     : scheme == kSchemeHttps ? IDS_REFUSED_HTTPS
+                                              : IDS_REFUSED_MAILTO);
+        return 0;
+    }
+    SetUrlBoxText(LoadStringResource(IDS_CONNECTING));
+
+    InternetSession* session = GetInternetSession();
+    CachedCopy cached;
+    if (!bNoCache && !postData)
+        cached = FindCachedSource(address);
+    auto startCached = [&]() {
+        uint64_t size = cached.file->GetLength();
+        uint32_t length = size > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(size);
+        if (bImage && pLength)
+            *pLength = length;
+        return m_pTransfer->StartTransfer(nullptr, std::move(cached.file), length, bImage, 1);
+    };
+
+    std::unique_ptr<HttpConnection> connection;
+    std::unique_ptr<HttpFile> request;
+    int started = 0;
+    try {
+        if (session)
+            connection = session->GetHttpConnection(host);
+        if (!connection)
+            return 0;
+        for (;;) {
+            request = connection->OpenRequest(postData ? u"POST" : u"GET", path);
+            if (!request)
+                return 0;
+            if (postData)
+                request->AddRequestHeaders(Ansi(IDS_FORM_CONTENT_TYPE));
+            else
+                request->AddRequestHeaders(Ansi(bImage ? IDS_ACCEPT_IMAGE : IDS_ACCEPT_PAGE));
+            if (!g_strAuthorizationHeader.empty() && g_strAuthorizationHost == host)
+                request->AddRequestHeaders(g_strAuthorizationHeader);
+            if (g_settings.UseProxy)
+                request->AddRequestHeaders(g_settings.ProxyAuthorization);
+            std::string cookie;
+            if (g_settings.AcceptAlways && BuildCookieHeader(address, cookie))
+                request->AddRequestHeaders(Ansi(IDS_COOKIE_HEADER) + cookie);
+            if (cached.file) {
+                std::u16string date =
+                    InternetTimeFromSystemTime(FileTimeToSystemTime(cached.storedAt));
+                request->AddRequestHeaders(Ansi(IDS_IF_MODIFIED_SINCE) + WideToAnsi(date));
+            }
+            request->SendRequest(postData, postData ? std::strlen(postData) : 0);
+            uint32_t status = 0;
+            request->QueryStatusCode(status);
+
+            if (status == 401) {
+                std::string header;
+                if (!Authenticate(*request, header))
+                    return 0;
+                g_strAuthorizationHeader = header;
+                g_strAuthorizationHost = host;
+                request.reset();
+                continue;
+            }
+            if (status == 304 && cached.file)
+                return startCached();
+
+            cached.file.reset();
+            if (g_settings.AcceptAlways) {
+                std::vector<std::string> values;
+                std::string value;
+                for (uint32_t i = 0; request->QueryHeader("Set-Cookie", value, i); ++i)
+                    values.push_back(value);
+                AcceptCookies(address, values);
+            }
+            CopyToBuffer(m_pTransfer->m_record.szUrl, kTransferUrlChars,
+                         std::u16string_view(address).substr(0, kTransferUrlChars - 1));
+            uint32_t length = 0;
+            if (!request->QueryContentLength(length))
+                length = 0;
+            if (bImage && pLength)
+                *pLength = length;
+            started = m_pTransfer->StartTransfer(std::move(connection), std::move(request), length,
+                                                 bImage, bDownload ? 1 : 0);
+            return started;
+        }
+    } catch (const InternetException& e) {
+        request.reset();
+        connection.reset();
+        if (cached.file)
+            return startCached(); // offline: the copy from the cache
+        if (!bImage)
+            ReportStatus(e.m_dwError);
+        return 0;
+    }
+}
+
+bool CWavelarkDoc::AskDownloadFile(int scheme, const std::u16string& path, std::u16string& output) {
+    // The proposed name is the last part of the path; backslashes count as separators
+    // too, so an address cannot propose a name that leaves the chosen directory.
+    std::size_t cut = path.find_last_of(u"/\\");
+    std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+    CFileBrowserDlg dialog(u"All Files (*.*)|*.*||", CFileBrowserDlg::kOverwritePrompt);
+    dialog.SetTitle(u"Download File");
+    dialog.SetInitialDir(u"\\");
+    dialog.SetInitialFile(name.substr(0, CFileBrowserDlg::kMaxPath));
+    if (dialog.DoModal() != IDOK)
+        return false;
+    output = dialog.GetPathName();
+    return true;
+}
+
+void CWavelarkDoc::ShowPicturePage(const std::u16string& address, bool bImage) {
+    static constexpr char kHead[] = "<html><body><b>Wavelark loaded for you:</b><p><img src=\"";
+    static constexpr char kTail[] = "\"></p></body></html>";
+    constexpr std::size_t kBlock = 1000;
+    // The address is outside input: quotes and angle brackets must not end the attribute.
+    std::string src;
+    for (char c : WideToAnsi(address)) {
+        switch (c) {
+        case '"':
+            src += "&quot;";
+            break;
+        case '<':
+            src += "&lt;";
+            break;
+        case '>':
+            src += "&gt;";
+            break;
+        case '&':
+            src += "&amp;";
+            break;
+        default:
+            src += c;
+        }
+    }
+    std::size_t room = kBlock - 1 - (sizeof kHead - 1) - (sizeof kTail - 1);
+    std::string_view cut = CutUtf8(src, room);
+    // Never cut inside an entity.
+    std::size_t amp = cut.rfind('&');
+    if (amp != std::string_view::npos && cut.find(';', amp) == std::string_view::npos)
+        cut = cut.substr(0, amp);
+    std::string page = std::string(kHead) + std::string(cut) + kTail;
+
+    auto* block = static_cast<uint8_t*>(AllocZeroedBlock(kBlock));
+    if (!block) {
+        MessageBoxString(IDS_NO_MEMORY, MB_OK);
+        return;
+    }
+    std::memcpy(block, page.data(), page.size());
+    TransferRecord& rec = m_pTransfer->m_record;
+    rec.bImage = bImage ? 1 : 0;
+    rec.pData = block;
+    rec.dwLength = static_cast<uint32_t>(page.size());
+    PostToView(WM_TRANSFER_DONE, bImage ? 1 : 0, reinterpret_cast<LParam>(&rec));
+}

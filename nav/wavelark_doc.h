@@ -1,0 +1,72 @@
+// The document: the current address and its base, the navigation list, the history
+// and favorites lists, the transfer worker with its events, and the busy flag.
+#pragma once
+#include "nav/url.h"
+#include "platform/window.h"
+#include "store/url_entry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDocumentView;
+class FrameWindow;
+struct CTransferState;
+
+class CWavelarkDoc : public CommandTarget, public CUrlBase {
+  public:
+    CWavelarkDoc();
+    ~CWavelarkDoc() override;
+    CWavelarkDoc(const CWavelarkDoc&) = delete;
+    CWavelarkDoc& operator=(const CWavelarkDoc&) = delete;
+
+    // The window that receives the transfer and store messages, and the frame whose
+    // menu and URL box the document fills. Set by the application before start.
+    void SetFirstView(CDocumentView* view) { m_pView = view; }
+    CDocumentView* GetFirstView() const { return m_pView; }
+    void SetFrame(FrameWindow* frame) { m_pFrame = frame; }
+    FrameWindow* GetFrame() const { return m_pFrame; }
+
+    bool OnNewDocument();
+    void OnCloseDocument();
+
+    // The navigation request: fetches a page, an inline image or a download and hands
+    // it to the worker; 1 when a transfer was started (or the picture page posted).
+    int OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLength, bool bNoCache,
+                bool bFromHistory, const char* postData);
+    CUrlListPosition RecordNavigation(const std::u16string& url, const std::u16string& title,
+                                      bool bFromHistory);
+    bool AskDownloadFile(int scheme, const std::u16string& path, std::u16string& output);
+    void ShowPicturePage(const std::u16string& address, bool bImage);
+
+    bool HasCurrentEntry() const { return m_pCurrentEntry != nullptr; }
+    CTransferState& Transfer() { return *m_pTransfer; }
+
+  private:
+    // Created once with the document and kept for its whole life: a second New must not
+    // replace the record a running worker holds.
+    std::unique_ptr<CTransferState> m_pTransfer;
+
+  public:
+    int m_nResourceType = 0;
+    CUrlList m_navList;
+    CUrlList m_historyList;
+    CUrlList m_favoritesList;
+    uint16_t m_nFavMenuItems = 0;
+    CUrlListPosition m_posCurrent;        // m_navList.end() when there is none
+    CUrlEntry* m_pCurrentEntry = nullptr; // the entry at m_posCurrent
+    // Set while a transfer or the start is under way (the transfer state's flag).
+    bool& m_bBusy;
+
+  private:
+    int OpenLocalFile(const std::u16string& address, const std::u16string& path, bool bImage,
+                      uint32_t* pLength);
+    int OpenHttp(const std::u16string& address, const std::u16string& host,
+                 const std::u16string& path, bool bImage, uint32_t* pLength, bool bNoCache,
+                 bool bDownload, const char* postData);
+    void PostToView(unsigned message, WParam wParam, LParam lParam);
+
+    CDocumentView* m_pView = nullptr;
+    FrameWindow* m_pFrame = nullptr;
+    bool m_bInitialized = false;
+};
