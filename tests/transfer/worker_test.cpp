@@ -1,0 +1,167 @@
+// The worker's read loop on scripted sources: read sizes, progress texts, the block
+// that grows, the zero byte after the data, failures and the messages to the view.
+#include "transfer_fixture.h"
+
+#include "res/strings.h"
+
+namespace {
+
+using WorkerTest = TransferTest;
+
+std::unique_ptr<ScriptedSource> Source(std::vector<ScriptedSource::Step> steps,
+                                       std::u16string name = u"index.htm") {
+    return std::make_unique<ScriptedSource>(std::move(steps), std::move(name));
+}
+
+TEST_F(WorkerTest, UnknownLengthIsReadInStepsOf2000WithProgress) {
+    auto source = Source({{std::string(7000, 'u')}});
+    auto asked = source->m_asked;
+    auto closed = source->m_closed;
+    ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), 0, 0, 1), 1);
+    EXPECT_TRUE(m_state.m_bBusy);
+    ASSERT_TRUE(WaitForView());
+    ASSERT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
+    EXPECT_EQ(m_view.m_messages[0].wParam, 0u);
+    EXPECT_EQ(m_view.m_messages[0].data, std::string(7000, 'u'));
+    EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
+    EXPECT_EQ(m_state.m_record.dwLength, 7000u);
+    for (std::size_t n : *asked)
+        EXPECT_EQ(n, 2000u);
+    EXPECT_EQ(asked->size(), 5u); // 2000, 2000, 2000, 1000, then the end
+    EXPECT_TRUE(*closed);
+    EXPECT_EQ(m_box.GetText(), u"index.htm: 7000 of ??? Bytes");
+}
+
+TEST_F(WorkerTest, KnownLengthAsksForAllThatRemains) {
+    auto source = Source({{std::string(3000, 'k')}, {std::string(2000, 'l')}});
+    auto asked = source->m_asked;
+    ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), 5000, 1, 1), 1);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
+    EXPECT_EQ(m_view.m_messages[0].wParam, 1u); // an image
+    EXPECT_EQ(m_view.m_messages[0].data.size(), 5000u);
+    ASSERT_EQ(asked->size(), 2u);
+    EXPECT_EQ((*asked)[0], 5000u);
+    EXPECT_EQ((*asked)[1], 2000u);
+    EXPECT_EQ(m_box.GetText(), u"index.htm: 5000 of 5000 Bytes");
+}
+
+TEST_F(WorkerTest, NamesInTheProgressText) {
+    struct Case {
+        std::u16string name, shown;
+    } cases[] = {{u"", u"/"}, {u"12345.cac", u"Cached"}, {u"pic.gif", u"pic.gif"}};
+    for (const auto& c : cases) {
+        m_view.m_messages.clear();
+        ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{"abc"}}, c.name), 3, 0, 1), 1);
+        ASSERT_TRUE(WaitForView());
+        EXPECT_EQ(m_box.GetText(), c.shown + u": 3 of 3 Bytes");
+    }
+}
+
+TEST_F(WorkerTest, LongBodyWithoutLengthArrivesWhole) {
+    std::string body;
+    for (int i = 0; i < 3000000; ++i)
+        body += static_cast<char>('a' + i % 26);
+    auto source = Source({{body}});
+    auto asked = source->m_asked;
+    ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), 0, 0, 1), 1);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].data, body);
+    EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
+    for (std::size_t n : *asked)
+        EXPECT_LE(n, 2000u);
+}
+
+TEST_F(WorkerTest, BlockGrowsGeometrically) {
+    // 3 MB without a length: a block that doubles from 10000 bytes needs 10 growths;
+    // one that grows by a read step each time would need about 1500.
+    std::string body(3000000, 'm');
+    {
+        ScopedAllocFailure failure(10000, 11);
+        ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{body}}), 0, 0, 1), 1);
+        ASSERT_TRUE(WaitForView());
+    }
+    ASSERT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
+    EXPECT_EQ(m_view.m_messages[0].data.size(), body.size());
+    EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
+}
+
+TEST_F(WorkerTest, EarlyEndIsACompleteTransferOfWhatCame) {
+    ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{std::string(3000, 'e')}}), 5000, 0, 1), 1);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
+    EXPECT_EQ(m_view.m_messages[0].data.size(), 3000u);
+    EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
+}
+
+TEST_F(WorkerTest, ReadFailureShowsTheMessageAndEndsTheWorker) {
+    auto source = Source({{std::string(1000, 'f'), ERROR_INTERNET_CONNECTION_RESET}});
+    auto closed = source->m_closed;
+    ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), 0, 0, 1), 1);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
+    EXPECT_TRUE(*closed);
+    Settle();
+    EXPECT_EQ(BoxIds(), std::vector<unsigned>{IDS_DOWNLOAD_SEVERE});
+    ASSERT_TRUE(PumpUntil([&] { return m_state.WorkerEnded(); }));
+
+    // The next transfer gets a new worker.
+    ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{"again"}}), 5, 0, 1), 1);
+    ASSERT_TRUE(WaitForView(2));
+    EXPECT_EQ(m_view.m_messages[1].message, WM_TRANSFER_DONE);
+    EXPECT_EQ(m_view.m_messages[1].data, "again");
+}
+
+TEST_F(WorkerTest, WorkerWaitsBetweenTransfers) {
+    ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{"one"}}), 3, 0, 1), 1);
+    ASSERT_TRUE(WaitForView());
+    Settle(50);
+    EXPECT_FALSE(m_state.WorkerEnded());
+    ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{"two"}}), 0, 0, 1), 1);
+    ASSERT_TRUE(WaitForView(2));
+    EXPECT_EQ(m_view.m_messages[1].data, "two");
+}
+
+TEST_F(WorkerTest, NoBlockForTheDataRefusesTheTransfer) {
+    auto source = Source({{"x"}});
+    auto closed = source->m_closed;
+    {
+        ScopedAllocFailure failure(10000);
+        EXPECT_EQ(m_state.StartTransfer(nullptr, std::move(source), 0, 0, 1), 0);
+    }
+    EXPECT_TRUE(*closed);
+    EXPECT_FALSE(m_state.m_bBusy);
+    EXPECT_EQ(BoxIds(), std::vector<unsigned>{IDS_NO_MEMORY});
+}
+
+TEST_F(WorkerTest, NoBlockToGrowIntoIsAnIncompleteTransfer) {
+    auto source = Source({{std::string(50000, 'g')}});
+    {
+        // The first block (10000 bytes) is had; growing it is not.
+        ScopedAllocFailure failure(10000, 1);
+        ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), 0, 0, 1), 1);
+        ASSERT_TRUE(WaitForView());
+    }
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
+    Settle(50);
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
+TEST_F(WorkerTest, CloseWhileReadingEndsQuietly) {
+    LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest&) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nabc");
+        c.WaitForStop();
+    });
+    auto session = MakeSession(20000);
+    ASSERT_EQ(StartHttp(*session, server), 1);
+    ASSERT_TRUE(PumpUntil([&] { return SawText(u"index.htm: 3 of 100000 Bytes"); }));
+    auto start = std::chrono::steady_clock::now();
+    m_state.CloseAndWait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(m_state.WorkerEnded());
+    Settle(50);
+    EXPECT_TRUE(m_view.m_messages.empty());
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
+} // namespace
