@@ -1,4 +1,5 @@
-// A file browser over a private device root, driven the way a user drives it: expand, select, type,
+// A file browser over a private device root on the headless window system, driven the
+// way a user drives it: expand, select, type,
 // change the type, OK.
 #pragma once
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/headless/headless.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "platform/window_system.h"
 #include "res/file_browser_ids.h"
 #include "support/temp_env.h"
 #include "ui/file_browser_dlg.h"
@@ -21,55 +22,9 @@
 inline const char16_t kOpenFilter[] = u"HTML Files (*.html)|*.html|All Files (*.*)|*.*||";
 inline const char16_t kAllFilesFilter[] = u"All Files (*.*)|*.*||";
 
-// A window system without a display that answers message boxes from a queue and records
-// them with the beeps and the wait cursor.
-class RecordingWindowSystem : public WindowSystem {
-  public:
-    struct Box {
-        std::u16string text;
-        unsigned type = 0;
-    };
-    WindowBackend Kind() const override { return WindowBackend::Headless; }
-    std::unique_ptr<WindowPeer> CreatePeer(Window&, WindowKind, Window*, const Rect&,
-                                           const std::u16string&) override {
-        return nullptr;
-    }
-    std::unique_ptr<Window> CreateHtmlPane(Window&, unsigned, const std::u16string&,
-                                           const Rect&) override {
-        return nullptr;
-    }
-    int RunModalDialog(Dialog&) override { return IDCANCEL; }
-    void PostTask(std::function<void()> task) override { task(); }
-    int RunMessageLoop() override { return 0; }
-    void QuitMessageLoop(int) override {}
-    int MessageBox(unsigned, const std::u16string& text, unsigned type) override {
-        m_boxes.push_back({text, type});
-        if (m_answers.empty())
-            return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
-        int answer = m_answers.front();
-        m_answers.erase(m_answers.begin());
-        return answer;
-    }
-    void Beep(unsigned type) override { m_beeps.push_back(type); }
-    void SetWaitCursor(bool shown) override {
-        m_waitCursor = shown;
-        m_waitCursorShown += shown;
-    }
-
-    std::vector<int> m_answers;
-    std::vector<Box> m_boxes;
-    std::vector<unsigned> m_beeps;
-    bool m_waitCursor = false;
-    int m_waitCursorShown = 0;
-};
-
 class FileBrowserTest : public ::testing::Test {
   protected:
-    FileBrowserTest() {
-        auto system = std::make_unique<RecordingWindowSystem>();
-        m_system = system.get();
-        InstallWindowSystem(std::move(system));
-    }
+    FileBrowserTest() : m_headless(InstallHeadless()) {}
     ~FileBrowserTest() override {
         m_dlg.reset();
         InstallWindowSystem(nullptr);
@@ -145,12 +100,12 @@ class FileBrowserTest : public ::testing::Test {
     std::string Field(unsigned id) { return WideToAnsi(m_dlg->GetItemText(id)); }
     size_t QuestionBeeps() const {
         size_t n = 0;
-        for (unsigned type : m_system->m_beeps)
+        for (unsigned type : m_headless.Beeps())
             n += type == MB_ICONQUESTION;
         return n;
     }
 
     TempEnvironment m_env;
-    RecordingWindowSystem* m_system = nullptr;
+    HeadlessWindowSystem& m_headless;
     std::unique_ptr<CFileBrowserDlg> m_dlg;
 };

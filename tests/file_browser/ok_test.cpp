@@ -7,7 +7,7 @@ TEST_F(FileBrowserTest, EmptyNameIsRefusedWithTheQuestionSound) {
     dlg.OnOK();
     EXPECT_FALSE(dlg.IsEnded());
     EXPECT_EQ(QuestionBeeps(), 1u);
-    EXPECT_TRUE(m_system->m_boxes.empty());
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
 }
 
 TEST_F(FileBrowserTest, TypedNameWithoutDotGetsTheTypesExtension) {
@@ -43,27 +43,28 @@ TEST_F(FileBrowserTest, SavingFormAsksOnlyWhenTheFileExists) {
     fresh.OnOK();
     ASSERT_TRUE(fresh.IsEnded());
     EXPECT_EQ(WideToAnsi(fresh.GetPathName()), "\\new.html");
-    EXPECT_TRUE(m_system->m_boxes.empty());
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
 
     MakeFile("new.html", "old contents");
     CFileBrowserDlg& dlg =
         Open(kSaveFilter, CFileBrowserDlg::kOverwritePrompt, u"new.html", u"Save File");
-    m_system->m_answers.push_back(IDNO);
+    m_headless.QueueMessageBoxAnswer(IDNO);
     dlg.OnOK();
     EXPECT_FALSE(dlg.IsEnded());
-    ASSERT_EQ(m_system->m_boxes.size(), 1u);
-    const RecordingWindowSystem::Box& box = m_system->m_boxes[0];
+    ASSERT_EQ(m_headless.MessageBoxes().size(), 1u);
+    const MessageBoxRecord& box = m_headless.MessageBoxes()[0];
+    EXPECT_EQ(box.stringId, 0u);
     EXPECT_EQ(WideToAnsi(box.text), "File exists. Overwrite?");
     EXPECT_EQ(box.type & 0xF, MB_YESNO);
     EXPECT_EQ(Field(IDC_FB_FILE_NAME), "new.html");
     EXPECT_EQ(m_env.ReadFile(Host("new.html")), "old contents");
 
-    m_system->m_answers.push_back(IDYES);
+    m_headless.QueueMessageBoxAnswer(IDYES);
     dlg.OnOK();
     ASSERT_TRUE(dlg.IsEnded());
     EXPECT_EQ(dlg.Result(), IDOK);
     EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\new.html");
-    EXPECT_EQ(m_system->m_boxes.size(), 2u);
+    EXPECT_EQ(m_headless.MessageBoxes().size(), 2u);
 }
 
 TEST_F(FileBrowserTest, OpeningFormRefusesMissingFileAndTakesAPickedOne) {
@@ -79,7 +80,7 @@ TEST_F(FileBrowserTest, OpeningFormRefusesMissingFileAndTakesAPickedOne) {
     dlg.OnOK();
     ASSERT_TRUE(dlg.IsEnded());
     EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\Windows\\a.html");
-    EXPECT_TRUE(m_system->m_boxes.empty());
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
 }
 
 TEST_F(FileBrowserTest, NamesLeadingOutOfTheDirectoryOrNamingOneAreRefused) {
@@ -95,7 +96,7 @@ TEST_F(FileBrowserTest, NamesLeadingOutOfTheDirectoryOrNamingOneAreRefused) {
         EXPECT_FALSE(dlg.IsEnded());
         EXPECT_EQ(QuestionBeeps(), before + 1);
     }
-    EXPECT_TRUE(m_system->m_boxes.empty());
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
 }
 
 TEST_F(FileBrowserTest, ProposedNameKeepsOnlyItsLastComponent) {

@@ -1,5 +1,6 @@
 // The tree: root and machine name, lazy reading with placeholders, order, type filter,
 // images and item data, type changes, unreadable directories and the length bound.
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +171,7 @@ TEST_F(FileBrowserTest, TypeChangeRebuildsTreeAtFirstLevel) {
     EXPECT_EQ(Field(IDC_FB_FILE_NAME), "page.html");
     EXPECT_EQ(Field(IDC_FB_PATH), "\\sub\\");
 
+    m_headless.ClearRecords();
     dlg.UserSelectListItem(IDC_FB_FILE_TYPE, 1);
     EXPECT_EQ(WideToAnsi(dlg.GetCurrentExtension()), "*");
     TreeItem root = dlg.GetRootItem();
@@ -182,8 +184,9 @@ TEST_F(FileBrowserTest, TypeChangeRebuildsTreeAtFirstLevel) {
     EXPECT_EQ(Field(IDC_FB_FILE_NAME), "page.html");
     EXPECT_EQ(Field(IDC_FB_PATH), "\\sub\\");
     EXPECT_EQ(WideToAnsi(dlg.GetDirectoryPath()), "\\sub\\");
-    EXPECT_FALSE(m_system->m_waitCursor);
-    EXPECT_GT(m_system->m_waitCursorShown, 0);
+    const auto& events = m_headless.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "cursor wait"), events.end());
+    EXPECT_FALSE(m_headless.WaitCursorShown());
     // The old tree is gone: one root only.
     EXPECT_EQ(Tree().Children(TVI_ROOT).size(), 1u);
 
