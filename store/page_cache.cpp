@@ -114,10 +114,9 @@ void LoadCacheIndex() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
     if (!g_cacheIndex)
         return;
+    if (read)
+        ParseCacheIndex(bytes, *g_cacheIndex);
     g_cacheTotal = 0;
-    if (!read)
-        return;
-    ParseCacheIndex(bytes, *g_cacheIndex);
     for (const auto& entry : *g_cacheIndex)
         g_cacheTotal += entry->m_dwSize;
 }
