@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -111,6 +112,40 @@ TEST_F(PageCacheTest, AFileDeletedByHandDropsItsEntryOnLookup) {
     EXPECT_EQ(FindCachedCopy(u"http://h/b"), nullptr);
     EXPECT_EQ(Urls(), std::vector<std::u16string>{u"http://h/a"});
     EXPECT_EQ(GetCacheTotalSize(), 10u);
+}
+
+TEST_F(PageCacheTest, AFileThatCannotBeOpenedMissesButKeepsItsEntry) {
+    Add(u"http://h/a", 10);
+    std::string file = Host(GetCacheEntries()[0].m_strFile);
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file); // there, but no readable file
+    EXPECT_EQ(FindCachedCopy(u"http://h/a"), nullptr);
+    EXPECT_EQ(Urls(), std::vector<std::u16string>{u"http://h/a"});
+    EXPECT_EQ(GetCacheTotalSize(), 10u);
+}
+
+TEST_F(PageCacheTest, TheWorkersStoreNeverMeetsAHalfClearedIndex) {
+    g_settings.CacheSize = 5000;
+    std::thread worker([] {
+        std::string body(100, 'w');
+        for (int i = 0; i < 300; ++i)
+            AddToCache(u"http://h/" + std::u16string(1, u'a' + i % 26), body.data(), 100);
+    });
+    for (int i = 0; i < 300; ++i) {
+        FindCachedCopy(u"http://h/c");
+        if (i % 3 == 0)
+            ClearCache(true);
+        if (i % 5 == 0)
+            SaveCacheIndex();
+    }
+    worker.join();
+    uint64_t sum = 0;
+    for (const auto& e : GetCacheEntries()) {
+        sum += e.m_dwSize;
+        EXPECT_TRUE(std::filesystem::exists(Host(e.m_strFile)));
+    }
+    EXPECT_EQ(GetCacheTotalSize(), sum);
+    EXPECT_LE(sum, 5000u);
 }
 
 TEST_F(PageCacheTest, EnableCacheOffLeavesEverythingAlone) {
