@@ -2,15 +2,30 @@
 #include "platform/window.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/window_system.h"
 
 namespace {
 std::mutex g_aliveMutex;
-std::unordered_set<const Window*>& AliveSet() {
-    static std::unordered_set<const Window*> alive;
+// Live windows with their serial numbers: a posted message checks both, so a new
+// window that happens to reuse a dead one's address never receives its messages.
+std::unordered_map<const Window*, uint64_t>& AliveSet() {
+    static std::unordered_map<const Window*, uint64_t> alive;
     return alive;
+}
+uint64_t g_nextSerial = 1;
+
+bool IsSameWindowAlive(const Window* window, uint64_t serial) {
+    std::lock_guard lock(g_aliveMutex);
+    auto it = AliveSet().find(window);
+    return it != AliveSet().end() && it->second == serial;
+}
+
+uint64_t SerialOf(const Window* window) {
+    std::lock_guard lock(g_aliveMutex);
+    auto it = AliveSet().find(window);
+    return it == AliveSet().end() ? 0 : it->second;
 }
 } // namespace
 
@@ -77,7 +92,7 @@ bool CommandTarget::ExecuteCommand(unsigned id) {
 
 Window::Window() {
     std::lock_guard lock(g_aliveMutex);
-    AliveSet().insert(this);
+    AliveSet()[this] = g_nextSerial++;
 }
 
 Window::~Window() {
@@ -136,8 +151,9 @@ bool Window::PostMessage(unsigned message, WParam wParam, LParam lParam) {
     if (!system)
         return false;
     Window* target = this;
-    system->PostTask([target, message, wParam, lParam] {
-        if (IsWindowAlive(target))
+    uint64_t serial = SerialOf(this);
+    system->PostTask([target, serial, message, wParam, lParam] {
+        if (IsSameWindowAlive(target, serial))
             target->Dispatch(message, wParam, lParam);
     });
     return true;

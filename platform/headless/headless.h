@@ -62,8 +62,7 @@ class HeadlessWindowSystem : public WindowSystem {
     WindowBackend Kind() const override { return WindowBackend::Headless; }
     std::unique_ptr<WindowPeer> CreatePeer(Window& window, WindowKind kind, Window* parent,
                                            const Rect& rect, const std::u16string& name) override;
-    std::unique_ptr<Window> CreateHtmlPane(Window& parent, unsigned id,
-                                           const std::u16string& name,
+    std::unique_ptr<Window> CreateHtmlPane(Window& parent, unsigned id, const std::u16string& name,
                                            const Rect& rect) override;
     int RunModalDialog(Dialog& dialog) override;
     void PostTask(std::function<void()> task) override;

@@ -41,8 +41,8 @@ TreeItem FindTreePath(Dialog& dialog, unsigned id, const std::u16string& path, b
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find(u'/', start);
-        std::u16string part = path.substr(start, slash == std::u16string::npos ? std::u16string::npos
-                                                                              : slash - start);
+        std::u16string part = path.substr(
+            start, slash == std::u16string::npos ? std::u16string::npos : slash - start);
         TreeItem child = tree->FindChildByText(item, part);
         if (!child)
             return 0;
@@ -132,8 +132,8 @@ int HeadlessWindowSystem::RunModalDialog(Dialog& dialog) {
         bool check = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton;
         record.values.emplace_back(c.id, check ? (c.checked ? u"1" : u"0") : c.text);
     }
-    std::string line = "dialog " + std::to_string(record.templateId) +
-                       (record.result == IDOK ? " ok" : " cancel");
+    std::string line =
+        "dialog " + std::to_string(record.templateId) + (record.result == IDOK ? " ok" : " cancel");
     for (auto& [id, value] : record.values)
         line += " " + std::to_string(id) + "=" + EscapeEventText(value);
     m_dialogs.push_back(std::move(record));

@@ -21,4 +21,6 @@ std::string EscapeEventText(std::string_view text) {
     return out;
 }
 
-std::string EscapeEventText(std::u16string_view text) { return EscapeEventText(WideToAnsi(text)); }
+std::string EscapeEventText(std::u16string_view text) {
+    return EscapeEventText(WideToAnsi(text));
+}

@@ -163,15 +163,16 @@ class RecordingPane : public HeadlessHtmlPane {
                 if (f.name != v.name)
                     continue;
                 if (f.kind == K::CheckBox) {
-                    if (v.value.empty() || f.value == v.value || (f.value.empty() && v.value == "on"))
+                    if (v.value.empty() || f.value == v.value ||
+                        (f.value.empty() && v.value == "on"))
                         f.checked = !v.value.empty();
                 } else if (f.kind == K::Radio) {
                     f.checked = f.value == v.value && !v.value.empty();
                     radioSeen = true;
                 } else if (f.kind == K::Select) {
                     for (FormOption& o : f.options)
-                        o.selected = f.multiple ? (o.selected || o.value == v.value)
-                                                : o.value == v.value;
+                        o.selected =
+                            f.multiple ? (o.selected || o.value == v.value) : o.value == v.value;
                 } else if (f.kind == K::Text || f.kind == K::Password || f.kind == K::Hidden ||
                            f.kind == K::TextArea) {
                     f.value = v.value;
@@ -209,7 +210,8 @@ class RecordingPane : public HeadlessHtmlPane {
         nm.hdr.code = NM_HOTSPOT;
         nm.target = target.c_str();
         nm.data = data ? data->c_str() : nullptr;
-        Event("hotspot " + EscapeEventText(target) + (data ? " data=" + EscapeEventText(*data) : ""));
+        Event("hotspot " + EscapeEventText(target) +
+              (data ? " data=" + EscapeEventText(*data) : ""));
         NotifyParent(nm.hdr);
     }
 

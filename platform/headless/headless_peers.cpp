@@ -8,15 +8,19 @@ HeadlessPeer::HeadlessPeer(HeadlessWindowSystem& system, Window& window, const R
                            const std::u16string& text)
     : m_system(system), m_window(window), m_rect(rect), m_text(text) {}
 
-HeadlessPeer::~HeadlessPeer() { m_system.ForgetWindow(&m_window); }
+HeadlessPeer::~HeadlessPeer() {
+    m_system.ForgetWindow(&m_window);
+}
 
 bool HeadlessPeer::SetTimer(unsigned id, unsigned milliseconds) {
     return m_system.SetTimer(&m_window, id, milliseconds);
 }
-bool HeadlessPeer::KillTimer(unsigned id) { return m_system.KillTimer(&m_window, id); }
+bool HeadlessPeer::KillTimer(unsigned id) {
+    return m_system.KillTimer(&m_window, id);
+}
 
-HeadlessFramePeer::HeadlessFramePeer(HeadlessWindowSystem& system, Window& window,
-                                     const Rect& rect, const std::u16string& text)
+HeadlessFramePeer::HeadlessFramePeer(HeadlessWindowSystem& system, Window& window, const Rect& rect,
+                                     const std::u16string& text)
     : HeadlessPeer(system, window, rect, text) {
     m_system.Event("title " + EscapeEventText(text));
 }
@@ -34,16 +38,15 @@ bool HeadlessFramePeer::AttachMenuBar(Menu& menu) {
     return true;
 }
 
-bool HeadlessFramePeer::AttachToolBar(unsigned toolBarId) { return true; }
+bool HeadlessFramePeer::AttachToolBar(unsigned toolBarId) {
+    return true;
+}
 
 bool HeadlessFramePeer::AttachUrlBox(UrlBox& box) {
     HeadlessWindowSystem* system = &m_system;
-    box.SetTextListener([system](const std::u16string& text) {
-        system->Event("urlbox " + EscapeEventText(text));
-    });
-    box.SetListListener([system, &box] {
-        system->Event(FormatWideAnsi(box.GetCount()));
-    });
+    box.SetTextListener(
+        [system](const std::u16string& text) { system->Event("urlbox " + EscapeEventText(text)); });
+    box.SetListListener([system, &box] { system->Event(FormatWideAnsi(box.GetCount())); });
     return true;
 }
 
@@ -77,4 +80,6 @@ void HeadlessFramePeer::Layout(bool menuShown, bool urlShown, bool toolShown, Wi
         client->Move(ViewRect(menuShown, urlShown, toolShown));
 }
 
-void HeadlessFramePeer::Move(const Rect& rect) { m_rect = rect; }
+void HeadlessFramePeer::Move(const Rect& rect) {
+    m_rect = rect;
+}

@@ -92,7 +92,9 @@ size_t HeadlessWindowSystem::PumpMessages(size_t limit) {
     return ran;
 }
 
-void HeadlessWindowSystem::UseRealTime(bool real) { m_realTime = real; }
+void HeadlessWindowSystem::UseRealTime(bool real) {
+    m_realTime = real;
+}
 
 uint64_t HeadlessWindowSystem::Now() const {
     return m_realTime ? SteadyMilliseconds() : m_virtualNow;
@@ -195,14 +197,18 @@ void HeadlessWindowSystem::QuitMessageLoop(int exitCode) {
     Event("quit " + std::to_string(exitCode));
 }
 
-void HeadlessWindowSystem::QueueMessageBoxAnswer(int answer) { m_boxAnswers.push_back(answer); }
+void HeadlessWindowSystem::QueueMessageBoxAnswer(int answer) {
+    m_boxAnswers.push_back(answer);
+}
 
 void HeadlessWindowSystem::QueueDialogScript(DialogScript script) {
     m_dialogScripts.push_back(std::move(script));
 }
 
 namespace {
-const char* TypeName(unsigned type) { return (type & 0xF) == MB_YESNO ? "yesno" : "ok"; }
+const char* TypeName(unsigned type) {
+    return (type & 0xF) == MB_YESNO ? "yesno" : "ok";
+}
 } // namespace
 
 int HeadlessWindowSystem::MessageBox(unsigned stringId, const std::u16string& text, unsigned type) {
@@ -256,7 +262,9 @@ HeadlessHtmlPane* HeadlessWindowSystem::FindPane(unsigned id) const {
     return nullptr;
 }
 
-void HeadlessWindowSystem::PaneCreated(HeadlessHtmlPane* pane) { m_panes.push_back(pane); }
+void HeadlessWindowSystem::PaneCreated(HeadlessHtmlPane* pane) {
+    m_panes.push_back(pane);
+}
 
 void HeadlessWindowSystem::PaneDestroyed(HeadlessHtmlPane* pane) {
     m_panes.erase(std::remove(m_panes.begin(), m_panes.end(), pane), m_panes.end());

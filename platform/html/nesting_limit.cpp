@@ -6,9 +6,9 @@
 
 namespace {
 bool IsVoid(const std::string& name) {
-    static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img",
-                                        "input", "link", "meta", "param", "source", "track",
-                                        "wbr", "option", "li", "p", "td", "tr", "th", "dt", "dd"};
+    static const char* const kVoid[] = {
+        "area",   "base",  "br",  "col",    "embed", "hr", "img", "input", "link", "meta", "param",
+        "source", "track", "wbr", "option", "li",    "p",  "td",  "tr",    "th",   "dt",   "dd"};
     // Elements that close themselves or are closed implicitly by their siblings count as
     // void here: they never deepen the tree without bound.
     for (const char* v : kVoid)

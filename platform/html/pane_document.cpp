@@ -9,6 +9,23 @@
 
 namespace {
 constexpr int kMaxNesting = 400;
+// Layout memory grows with the number of words (about 120 bytes of memory per byte of
+// text): beyond this the rest of a page is not laid out, and the page says so.
+constexpr size_t kMaxLayoutBytes = 2 * 1024 * 1024;
+
+std::string CutForLayout(const std::string& page) {
+    if (page.size() <= kMaxLayoutBytes)
+        return page;
+    size_t cut = page.rfind('<', kMaxLayoutBytes);
+    if (cut == std::string::npos || cut < kMaxLayoutBytes / 2)
+        cut = kMaxLayoutBytes;
+    while (cut > 0 && (static_cast<unsigned char>(page[cut]) & 0xC0) == 0x80)
+        --cut; // never inside a character
+    std::string out = page.substr(0, cut);
+    out += "<hr><p><i>The rest of this page (" + std::to_string((page.size() - cut) / 1024) +
+           " KB) is too long to be shown.</i></p>";
+    return out;
+}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -52,9 +69,13 @@ std::string Collapse(const std::string& s) {
 }
 } // namespace
 
-PaneDocument::PaneDocument() { m_context.load_master_stylesheet(PaneMasterStyleSheet()); }
+PaneDocument::PaneDocument() {
+    m_context.load_master_stylesheet(PaneMasterStyleSheet());
+}
 
-PaneDocument::~PaneDocument() { m_doc.reset(); }
+PaneDocument::~PaneDocument() {
+    m_doc.reset();
+}
 
 void PaneDocument::Clear() {
     m_doc.reset();
@@ -70,15 +91,19 @@ void PaneDocument::Clear() {
     m_anchors.clear();
 }
 
-void PaneDocument::AddText(std::string_view bytes) { m_pieces.append(bytes); }
+void PaneDocument::AddText(std::string_view bytes) {
+    m_pieces.append(bytes);
+}
 
-void PaneDocument::AddTextWide(std::u16string_view text) { m_pieces += WideToAnsi(text); }
+void PaneDocument::AddTextWide(std::u16string_view text) {
+    m_pieces += WideToAnsi(text);
+}
 
 void PaneDocument::End(int width) {
     m_source = DecodePageText(m_pieces, &m_windows1252);
     m_pieces.clear();
     m_pieces.shrink_to_fit();
-    std::string limited = LimitNesting(m_source, kMaxNesting);
+    std::string limited = LimitNesting(CutForLayout(m_source), kMaxNesting);
     m_images.clear();
     m_links.clear();
     m_linkElements.clear();
@@ -141,8 +166,8 @@ void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
             f.method = Lower(Attr(el, "method")) == "post" ? "post" : "get";
             m_forms.push_back(std::move(f));
             form = static_cast<int>(m_forms.size()) - 1;
-        } else if (form >= 0 && (tag == "input" || tag == "select" || tag == "textarea" ||
-                                 tag == "button")) {
+        } else if (form >= 0 &&
+                   (tag == "input" || tag == "select" || tag == "textarea" || tag == "button")) {
             FormField field;
             field.element = el;
             field.name = Attr(el, "name");
@@ -150,16 +175,16 @@ void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
             using K = FormField::Kind;
             if (tag == "input") {
                 std::string type = Lower(Attr(el, "type"));
-                field.kind = type == "password" ? K::Password
-                             : type == "hidden"  ? K::Hidden
+                field.kind = type == "password"   ? K::Password
+                             : type == "hidden"   ? K::Hidden
                              : type == "checkbox" ? K::CheckBox
-                             : type == "radio"   ? K::Radio
-                             : type == "submit"  ? K::Submit
-                             : type == "reset"   ? K::Reset
-                             : type == "button"  ? K::Button
-                             : type == "image"   ? K::Image
-                             : type == "file"    ? K::File
-                                                 : K::Text;
+                             : type == "radio"    ? K::Radio
+                             : type == "submit"   ? K::Submit
+                             : type == "reset"    ? K::Reset
+                             : type == "button"   ? K::Button
+                             : type == "image"    ? K::Image
+                             : type == "file"     ? K::File
+                                                  : K::Text;
                 field.value = Attr(el, "value");
                 field.checked = el->get_attr("checked") != nullptr;
                 if (field.kind == K::Submit)
@@ -226,7 +251,8 @@ void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
             if (f.fields[i].kind != FormField::Kind::Radio || !f.fields[i].checked)
                 continue;
             for (size_t k = 0; k < i; ++k)
-                if (f.fields[k].kind == FormField::Kind::Radio && f.fields[k].name == f.fields[i].name)
+                if (f.fields[k].kind == FormField::Kind::Radio &&
+                    f.fields[k].name == f.fields[i].name)
                     f.fields[k].checked = false;
         }
     }
@@ -275,8 +301,12 @@ int PaneDocument::AnchorY(const std::string& name) const {
     return std::max(0, pos.y);
 }
 
-int PaneDocument::ContentHeight() const { return m_doc ? m_doc->height() : 0; }
-int PaneDocument::ContentWidth() const { return m_doc ? m_doc->width() : 0; }
+int PaneDocument::ContentHeight() const {
+    return m_doc ? m_doc->height() : 0;
+}
+int PaneDocument::ContentWidth() const {
+    return m_doc ? m_doc->width() : 0;
+}
 
 std::string PaneDocument::PlainText() const {
     if (!m_doc || !m_doc->root())
@@ -312,9 +342,9 @@ bool PaneDocument::FindField(const litehtml::element::ptr& el, size_t& form, siz
     return false;
 }
 
-litehtml::uint_ptr PaneDocument::create_font(const litehtml::tchar_t* faceName, int size, int weight,
-                                             litehtml::font_style italic, unsigned int decoration,
-                                             litehtml::font_metrics* fm) {
+litehtml::uint_ptr PaneDocument::create_font(const litehtml::tchar_t* faceName, int size,
+                                             int weight, litehtml::font_style italic,
+                                             unsigned int decoration, litehtml::font_metrics* fm) {
     auto* font = new FixedFont;
     font->size = std::clamp(size, 4, 200);
     font->bold = weight >= 600;
@@ -331,7 +361,9 @@ litehtml::uint_ptr PaneDocument::create_font(const litehtml::tchar_t* faceName, 
     return reinterpret_cast<litehtml::uint_ptr>(font);
 }
 
-void PaneDocument::delete_font(litehtml::uint_ptr hFont) { delete reinterpret_cast<FixedFont*>(hFont); }
+void PaneDocument::delete_font(litehtml::uint_ptr hFont) {
+    delete reinterpret_cast<FixedFont*>(hFont);
+}
 
 int PaneDocument::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
     auto* font = reinterpret_cast<FixedFont*>(hFont);
@@ -358,7 +390,9 @@ void PaneDocument::get_image_size(const litehtml::tchar_t* src, const litehtml::
     }
 }
 
-void PaneDocument::set_caption(const litehtml::tchar_t* caption) { m_title = caption ? caption : ""; }
+void PaneDocument::set_caption(const litehtml::tchar_t* caption) {
+    m_title = caption ? caption : "";
+}
 
 void PaneDocument::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) {
     if (onAnchorClick && url)

@@ -42,8 +42,20 @@ struct FormOption {
 };
 
 struct FormField {
-    enum class Kind { Text, Password, Hidden, CheckBox, Radio, Submit, Reset, Button, Image,
-                      Select, TextArea, File };
+    enum class Kind {
+        Text,
+        Password,
+        Hidden,
+        CheckBox,
+        Radio,
+        Submit,
+        Reset,
+        Button,
+        Image,
+        Select,
+        TextArea,
+        File
+    };
     Kind kind = Kind::Text;
     std::string name, value; // value: the current text, or the value sent when checked
     bool checked = false;
@@ -136,9 +148,9 @@ class PaneDocument : public litehtml::document_container {
                   bool valid_x, bool valid_y) override {}
     void del_clip() override {}
     void get_client_rect(litehtml::position& client) const override;
-    std::shared_ptr<litehtml::element> create_element(
-        const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
-        const std::shared_ptr<litehtml::document>& doc) override {
+    std::shared_ptr<litehtml::element>
+    create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+                   const std::shared_ptr<litehtml::document>& doc) override {
         return nullptr;
     }
     void get_media_features(litehtml::media_features& media) const override;
@@ -165,8 +177,8 @@ class PaneDocument : public litehtml::document_container {
     void Scan(const litehtml::element::ptr& el, int formIndex);
     litehtml::context m_context;
     litehtml::document::ptr m_doc;
-    std::string m_pieces;  // raw bytes of DTM_ADDTEXT and UTF-8 of DTM_ADDTEXTW
-    std::string m_source;  // decoded UTF-8 page
+    std::string m_pieces; // raw bytes of DTM_ADDTEXT and UTF-8 of DTM_ADDTEXTW
+    std::string m_source; // decoded UTF-8 page
     bool m_ended = false;
     bool m_windows1252 = false;
     std::string m_title;
