@@ -21,20 +21,22 @@ void Check(bool ok) {
         std::abort();
 }
 
+// The private folder, made once; left allocated so the exit handler can still use it.
 const std::string& Folder() {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string tmpl = (fs::temp_directory_path() / "wavelark-fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             std::abort();
         setenv("WAVELARK_REGISTRY", (tmpl + "/registry.reg").c_str(), 1);
         setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
+        auto* kept = new std::string(tmpl);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(Folder(), ec);
         });
-        return tmpl;
+        return kept;
     }();
-    return folder;
+    return *folder;
 }
 
 void Query(RegKey key, std::u16string_view name) {
