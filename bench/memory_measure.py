@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Measures the peak resident memory (VmHWM) of Wavelark and Dillo on the same pages.
+
+Each browser is started on its own under one Xvfb display with a fresh home folder,
+polled through /proc for SECONDS, then ended with SIGTERM (SIGKILL if it lingers). The
+peak of the browser process is compared; helper processes a browser starts (Dillo's
+plug-in servers) are shown apart. Target: Wavelark at most 1.5 x Dillo on every page.
+Uses the standard library only.
+"""
+import argparse
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TARGET_RATIO = 1.5
+# Real pages that Debian 12 installs with this project's build packages.
+PREFERRED_PAGES = [
+    "/usr/share/doc/ninja-build/manual.html",
+    "/usr/share/doc/gcc-12-base/NEWS.html",
+    "/usr/share/doc/zlib1g-dev/examples/zlib_how.html",
+]
+
+
+def pick_pages(count=3):
+    pages = [p for p in PREFERRED_PAGES if os.path.isfile(p)]
+    if len(pages) < count:  # another release: take other large pages it has
+        found = sorted(p for p in glob.glob("/usr/share/doc/**/*.html", recursive=True)
+                       if 20000 < os.path.getsize(p) < 200000 and p not in pages)
+        pages += found[:count - len(pages)]
+    return pages
+
+
+def read_status(pid):
+    """VmHWM in kB, the parent pid and the name; None when the process is gone."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+    except (OSError, ValueError):
+        return None
+    hwm = fields.get("VmHWM", "0 kB").split()[0]
+    return int(hwm), int(fields.get("PPid", "0").strip()), fields.get("Name", "").strip()
+
+
+def all_pids():
+    return [int(d) for d in os.listdir("/proc") if d.isdigit()]
+
+
+def start_xvfb():
+    for display in range(87, 120):
+        if os.path.exists("/tmp/.X%d-lock" % display):
+            continue
+        proc = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if os.path.exists("/tmp/.X11-unix/X%d" % display):
+                return proc, ":%d" % display
+            if proc.poll() is not None:
+                break
+            time.sleep(0.1)
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    sys.exit("cannot start Xvfb")
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def measure(argv, env, seconds, log_path):
+    """Runs argv; answers (main peak kB, helpers peak kB, seconds alive, exit code)."""
+    before = set(all_pids())
+    with open(log_path, "ab") as log:
+        proc = subprocess.Popen(argv, env=env, stdout=log, stderr=log,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+    peak, helpers = 0, {}
+    start = time.monotonic()
+    alive = 0.0
+    while time.monotonic() - start < seconds:
+        st = read_status(proc.pid)
+        if st is None or proc.poll() is not None:
+            break
+        peak = max(peak, st[0])
+        alive = time.monotonic() - start
+        # Processes that appeared since the start and descend from the browser, or
+        # are Dillo's plug-in servers (they detach from it).
+        for pid in set(all_pids()) - before - {proc.pid}:
+            s = read_status(pid)
+            if s and (s[1] == proc.pid or pid in helpers or s[2] == "dpid" or s[2].endswith(".dpi")):
+                helpers[pid] = max(helpers.get(pid, 0), s[0])
+        time.sleep(0.1)
+    code = proc.poll()
+    stop(proc)
+    for pid in helpers:  # helpers this run started, ended by their own ids
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    return peak, sum(helpers.values()), alive, code
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wavelark", default="build/wavelark")
+    parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
+    parser.add_argument("--seconds", type=float, default=6.0)
+    args = parser.parse_args()
+    wavelark = os.path.abspath(args.wavelark)
+    if not (os.path.isfile(args.dillo) and os.access(args.dillo, os.X_OK)):
+        sys.exit("missing program: %s" % args.dillo)
+    browsers = [("dillo", args.dillo)]
+    problems = []
+    if os.path.isfile(wavelark) and os.access(wavelark, os.X_OK):
+        browsers.insert(0, ("wavelark", wavelark))
+    else:
+        problems.append("%s is missing: only Dillo was measured" % wavelark)
+
+    pages = [("start page", None)] + [(os.path.basename(p), p) for p in pick_pages()]
+    work = tempfile.mkdtemp(prefix="wavelark-bench-")
+    xvfb, display = start_xvfb()
+    rows = []
+    try:
+        for label, page in pages:
+            result = {}
+            for name, exe in browsers:
+                home = os.path.join(work, "%s-home-%d" % (name, len(rows)))
+                os.makedirs(home)
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+                       "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                       "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                       "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
+                       "LANG": "C.UTF-8"}
+                argv = [exe] + ([page] if page else [])
+                log = os.path.join(work, "%s.log" % name)
+                peak, helpers, alive, code = measure(argv, env, args.seconds, log)
+                result[name] = (peak, helpers)
+                if code is not None:
+                    problems.append("%s on %s exited after %.1f s (exit code %s) before the "
+                                    "measurement ended; its figure is not a page shown in a "
+                                    "window" % (name, label, alive, code))
+            rows.append((label, result))
+    finally:
+        stop(xvfb)
+
+    print("%-22s %12s %12s %8s %16s" % ("page", "wavelark kB", "dillo kB", "ratio",
+                                         "dillo helpers kB"))
+    worst = 0.0
+    for label, result in rows:
+        d = result["dillo"][0]
+        if "wavelark" in result:
+            w = result["wavelark"][0]
+            ratio = w / d if d else float("inf")
+            worst = max(worst, ratio)
+            print("%-22s %12d %12d %8.2f %16d" % (label, w, d, ratio, result["dillo"][1]))
+        else:
+            print("%-22s %12s %12d %8s %16d" % (label, "-", d, "-", result["dillo"][1]))
+    for p in problems:
+        print("note: " + p)
+    verdict = "met" if worst <= TARGET_RATIO and not problems else "NOT met"
+    print("target (wavelark <= %.1f x dillo on every page): %s; worst ratio %.2f"
+          % (TARGET_RATIO, verdict, worst))
+    print("logs: %s" % work)
+    return 0 if verdict == "met" else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
