@@ -11,5 +11,6 @@ extern std::string g_strAuthorizationHeader;
 extern std::u16string g_strCookieConfirmedHost;
 // False until the main window is shown.
 extern bool g_bStartupComplete;
-// The host the realm authorization header was built for.
+// The host (with ":port" when the address names one) the realm authorization header
+// was built for.
 extern std::u16string g_strAuthorizationHost;

@@ -165,8 +165,10 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
     std::unique_ptr<HttpFile> request;
     int started = 0;
     try {
+        CrackedUrl parts;
+        uint16_t port = CrackUrl(address, parts) ? static_cast<uint16_t>(parts.port) : 0;
         if (session)
-            connection = session->GetHttpConnection(host);
+            connection = session->GetHttpConnection(host, port);
         if (!connection)
             return 0;
         for (;;) {
@@ -177,7 +179,8 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 request->AddRequestHeaders(Ansi(IDS_FORM_CONTENT_TYPE));
             else
                 request->AddRequestHeaders(Ansi(bImage ? IDS_ACCEPT_IMAGE : IDS_ACCEPT_PAGE));
-            if (!g_strAuthorizationHeader.empty() && g_strAuthorizationHost == host)
+            if (!g_strAuthorizationHeader.empty() &&
+                g_strAuthorizationHost == GetUrlHostAndPort(address))
                 request->AddRequestHeaders(g_strAuthorizationHeader);
             if (g_settings.UseProxy)
                 request->AddRequestHeaders(g_settings.ProxyAuthorization);
@@ -198,7 +201,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 if (!Authenticate(*request, header))
                     return 0;
                 g_strAuthorizationHeader = header;
-                g_strAuthorizationHost = host;
+                g_strAuthorizationHost = GetUrlHostAndPort(address);
                 request.reset();
                 continue;
             }

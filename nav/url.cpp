@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/url_crack.h"
 
+#include <string>
 #include <vector>
 
 int GetUrlScheme(const char16_t* url) {
@@ -72,6 +73,19 @@ std::u16string GetUrlPath(const std::u16string& url, std::size_t capacity) {
     return buf.data();
 }
 
+std::u16string GetUrlHostAndPort(const std::u16string& url) {
+    std::u16string host = GetUrlHost(url);
+    if (host.empty())
+        return host;
+    // An IPv6 address keeps its brackets inside an address.
+    if (host.find(u':') != std::u16string::npos)
+        host = u"[" + host + u"]";
+    CrackedUrl parts;
+    if (CrackUrl(url, parts) && parts.port != 0)
+        host += u":" + AnsiToWide(std::to_string(parts.port));
+    return host;
+}
+
 bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity) {
     if (!url || capacity == 0)
         return true;
@@ -79,8 +93,9 @@ bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity) {
     int code = GetUrlScheme(address);
     std::u16string prefix, host;
     int resulting = kSchemeHttp;
+    // The port stays with the host: without it the address would name another server.
     auto hostOrBase = [&] {
-        std::u16string h = GetUrlHost(address);
+        std::u16string h = GetUrlHostAndPort(address);
         return h.empty() ? m_strBaseHost : h;
     };
     switch (code) {
@@ -103,7 +118,7 @@ bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity) {
         resulting = kSchemeMailto;
         break;
     case kSchemeUnknown:
-        host = GetUrlHost(address);
+        host = GetUrlHostAndPort(address);
         if (!host.empty()) {
             prefix = u"http://";
         } else {
@@ -160,16 +175,23 @@ void CUrlBase::CommitUrl(const std::u16string& url) {
         if (cut != std::u16string::npos)
             path.resize(cut + 1);
     }
-    std::u16string host = GetUrlHost(url);
+    std::u16string host = GetUrlHostAndPort(url);
     if (!host.empty()) {
+        // Values obtained for the new host itself (the prompt or the cookie question
+        // answered for this very page) are kept; those of another host are forgotten.
         if (host != m_strBaseHost) {
-            g_strAuthorizationHeader.clear();
-            g_strCookieConfirmedHost.clear();
+            if (g_strAuthorizationHost != host) {
+                g_strAuthorizationHeader.clear();
+                g_strAuthorizationHost.clear();
+            }
+            if (g_strCookieConfirmedHost != GetUrlHost(url))
+                g_strCookieConfirmedHost.clear();
         }
         m_strBaseHost = host;
     } else {
         m_strBaseHost.clear();
         g_strAuthorizationHeader.clear();
+        g_strAuthorizationHost.clear();
         g_strCookieConfirmedHost.clear();
     }
     m_strBaseDir = path;

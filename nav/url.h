@@ -12,6 +12,10 @@ int GetUrlScheme(const char16_t* url);
 void GetUrlHost(const char16_t* url, char16_t* host, std::size_t capacity);
 void GetUrlPath(const char16_t* url, char16_t* path, std::size_t capacity);
 
+// The host followed by ":port" when the address names a port: what an address must
+// keep of its authority to reach the same server.
+std::u16string GetUrlHostAndPort(const std::u16string& url);
+
 // Convenience forms on strings.
 int GetUrlScheme(const std::u16string& url);
 std::u16string GetUrlHost(const std::u16string& url, std::size_t capacity = kHostChars);
@@ -20,7 +24,7 @@ std::u16string GetUrlPath(const std::u16string& url, std::size_t capacity = kUrl
 // The base of the current address; the document holds one.
 struct CUrlBase {
     std::u16string m_strBaseScheme;
-    std::u16string m_strBaseHost;
+    std::u16string m_strBaseHost; // with ":port" when the address named one
     std::u16string m_strBaseDir;
     std::u16string m_strUrl;
     int m_nBaseScheme = 0;

@@ -90,6 +90,12 @@ void ConfigureRound(RequestState& s) {
     for (const std::string& line : s.headers)
         s.headerList = curl_slist_append(s.headerList, line.c_str());
     s.headerList = curl_slist_append(s.headerList, "Expect:");
+    // The request carries only the headers the caller added: no default Accept line.
+    bool hasAccept = false;
+    for (const std::string& line : s.headers)
+        hasAccept = hasAccept || (line.size() > 7 && EqualsNoCaseAscii(line.substr(0, 7), "Accept:"));
+    if (!hasAccept)
+        s.headerList = curl_slist_append(s.headerList, "Accept:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headerList);
 
     if (s.post) {

@@ -139,6 +139,16 @@ TEST(Url, CommitForgetsCredentialsOnAnotherHost) {
     EXPECT_TRUE(g_strAuthorizationHeader.empty());
     EXPECT_TRUE(g_strCookieConfirmedHost.empty());
     EXPECT_EQ(base.m_strBaseHost, u"");
+
+    // What was obtained for the page's own host survives its commit.
+    g_strAuthorizationHeader = "Authorization: Basic eDp5";
+    g_strAuthorizationHost = u"c:81";
+    g_strCookieConfirmedHost = u"c";
+    base.CommitUrl(u"http://c:81/page.htm");
+    EXPECT_FALSE(g_strAuthorizationHeader.empty());
+    EXPECT_EQ(g_strCookieConfirmedHost, u"c");
+    base.CommitUrl(u"http://c/page.htm"); // another port is another server
+    EXPECT_TRUE(g_strAuthorizationHeader.empty());
 }
 
 TEST(ResourceType, ExtensionTableInOrder) {
@@ -156,4 +166,14 @@ TEST(ResourceType, ExtensionTableInOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetResourceType(c.path), c.type);
+}
+
+TEST(Url, PortsStayWithTheirHost) {
+    CUrlBase base;
+    EXPECT_EQ(base.ResolveUrl(u"http://host:8080/a.htm"), u"http://host:8080/a.htm");
+    EXPECT_EQ(base.ResolveUrl(u"http://[::1]:81/x.htm"), u"http://[::1]:81/x.htm");
+    base.CommitUrl(u"http://host:8080/dir/a.htm");
+    EXPECT_EQ(GetUrlHost(std::u16string(u"http://host:8080/dir/a.htm")), u"host");
+    EXPECT_EQ(base.ResolveUrl(u"b.htm"), u"http://host:8080/dir/b.htm");
+    EXPECT_EQ(base.ResolveUrl(u"/c.htm"), u"http://host:8080/c.htm");
 }
