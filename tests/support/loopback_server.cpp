@@ -129,7 +129,7 @@ bool LoopbackConnection::Stopping() const {
     return m_server.m_stopping.load();
 }
 
-LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, uint16_t port) : m_handler(std::move(handler)) {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listen < 0)
         throw std::runtime_error("socket");
@@ -138,10 +138,12 @@ LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler)) 
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        listen(m_listen, 64) != 0)
+        listen(m_listen, 64) != 0) {
+        close(m_listen);
         throw std::runtime_error("bind/listen");
+    }
     socklen_t len = sizeof(addr);
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
     m_port = ntohs(addr.sin_port);
@@ -150,6 +152,21 @@ LoopbackServer::LoopbackServer(Handler handler) : m_handler(std::move(handler)) 
 
 LoopbackServer::~LoopbackServer() {
     Stop();
+}
+
+std::unique_ptr<LoopbackServer> LoopbackServer::InPortRange(Handler handler, uint16_t low,
+                                                            uint16_t high) {
+    // Start at a spot that depends on the process, so parallel test programs differ.
+    unsigned span = high - low + 1u;
+    unsigned start = static_cast<unsigned>(getpid()) % span;
+    for (unsigned i = 0; i < span; ++i) {
+        try {
+            return std::make_unique<LoopbackServer>(
+                handler, static_cast<uint16_t>(low + (start + i) % span));
+        } catch (const std::runtime_error&) {
+        }
+    }
+    throw std::runtime_error("no free port in range");
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -77,7 +78,11 @@ class LoopbackServer {
   public:
     using Handler = std::function<void(LoopbackConnection&, const LoopbackRequest&)>;
 
-    explicit LoopbackServer(Handler handler);
+    // `port` 0 lets the system choose; a given port that is taken throws.
+    explicit LoopbackServer(Handler handler, uint16_t port = 0);
+    // A server on a free port between `low` and `high` (for settings with a range).
+    static std::unique_ptr<LoopbackServer> InPortRange(Handler handler, uint16_t low,
+                                                       uint16_t high);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

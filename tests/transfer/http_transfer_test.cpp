@@ -44,12 +44,15 @@ TEST_F(HttpTransferTest, ChunkedBodyShowsUnknownLengthProgress) {
     std::vector<std::u16string> expected = {
         u"index.htm: 2000 of ??? Bytes", u"index.htm: 4000 of ??? Bytes",
         u"index.htm: 6000 of ??? Bytes", u"index.htm: 7000 of ??? Bytes"};
-    std::size_t next = 0;
-    for (const auto& text : m_texts)
-        if (next < expected.size() && text == expected[next])
-            ++next;
-        else if (text.find(u"Bytes") != std::u16string::npos)
-            ADD_FAILURE() << "unexpected progress text";
+    int last = -1;
+    for (const auto& text : m_texts) {
+        if (text.find(u"Bytes") == std::u16string::npos)
+            continue;
+        auto at = std::find(expected.begin(), expected.end(), text);
+        ASSERT_NE(at, expected.end()) << "unexpected progress text";
+        EXPECT_GT(at - expected.begin(), last);
+        last = static_cast<int>(at - expected.begin());
+    }
     EXPECT_EQ(m_box.GetText(), expected.back());
 }
 
@@ -194,11 +197,13 @@ TEST_P(VerboseTest, StatusTextsOnlyWhileVerbose) {
             if (id != IDS_CONNECTING && text == LoadStringResource(id))
                 statusTexts.push_back(text);
     EXPECT_TRUE(SawText(u"Connecting..."));
-    EXPECT_TRUE(SawText(u"index.htm: 2 of 2 Bytes"));
     if (GetParam()) {
+        // The worker's texts from its thread are merged on their way to the box: the
+        // closing handles' texts may come in place of the progress.
         EXPECT_TRUE(SawText(u"Successfully received a response from the server"));
         EXPECT_TRUE(SawText(u"Successfully completed the request"));
     } else {
+        EXPECT_TRUE(SawText(u"index.htm: 2 of 2 Bytes"));
         EXPECT_TRUE(statusTexts.empty());
     }
     EXPECT_TRUE(m_headless.MessageBoxes().empty());
