@@ -17,8 +17,8 @@ struct MenuResourceItem {
 };
 
 struct AcceleratorEntry {
-    enum Modifier : unsigned { None = 0, Ctrl = 1, Alt = 2, Shift = 4 };
-    unsigned modifiers = None;
+    enum Modifier : unsigned { NoModifier = 0, Ctrl = 1, Alt = 2, Shift = 4 };
+    unsigned modifiers = NoModifier;
     int key = 0; // ASCII letters upper case; the Key* values below for the rest
     unsigned command = 0;
 };
@@ -31,16 +31,16 @@ struct ToolBarResource {
 };
 
 enum class ControlKind {
-    Label,       // static text
-    Edit,        // single-line edit (see styles)
+    Label, // static text
+    Edit,  // single-line edit (see styles)
     CheckBox,
     RadioButton, // consecutive radio buttons form a group (groupStart begins one)
     Button,
     GroupBox,
-    ComboBox,    // drop-down list (styles: editable, sorted)
+    ComboBox, // drop-down list (styles: editable, sorted)
     ListBox,
     TreeView,
-    Picture,     // shows bitmap `bitmapId`
+    Picture, // shows bitmap `bitmapId`
 };
 
 enum ControlStyle : unsigned {
@@ -92,5 +92,9 @@ std::optional<Bitmap> LoadBitmapResource(unsigned id);
 std::optional<Bitmap> DecodeXpm(const char* const* xpm, size_t maxLines = 100000);
 
 // Dialog units to pixels for the dialog font (8 point: 4 x 8 base units).
-inline int DialogUnitsX(int units) { return units * 6 / 4; }
-inline int DialogUnitsY(int units) { return units * 13 / 8; }
+inline int DialogUnitsX(int units) {
+    return units * 6 / 4;
+}
+inline int DialogUnitsY(int units) {
+    return units * 13 / 8;
+}

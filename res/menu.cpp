@@ -55,7 +55,7 @@ const std::vector<AcceleratorEntry> kAccelerators128 = {
     A{A::Ctrl, 'N', 57600},       A{A::Ctrl, 'O', 57601},         A{A::Ctrl, 'S', 57603},
     A{A::Ctrl, 'Z', 57643},       A{A::Ctrl, 'X', 57635},         A{A::Ctrl, 'C', 57634},
     A{A::Ctrl, 'V', 57637},       A{A::Alt, KeyBackspace, 57643}, A{A::Shift, KeyDelete, 57635},
-    A{A::Ctrl, KeyInsert, 57634}, A{A::Shift, KeyInsert, 57637},  A{A::None, KeyF6, 57680},
+    A{A::Ctrl, KeyInsert, 57634}, A{A::Shift, KeyInsert, 57637},  A{A::NoModifier, KeyF6, 57680},
     A{A::Shift, KeyF6, 57681},
 };
 } // namespace

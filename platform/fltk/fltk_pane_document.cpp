@@ -1,0 +1,198 @@
+// litehtml drawing through FLTK: fonts, text, boxes, borders, images and placeholders.
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include <FL/Fl_RGB_Image.H>
+
+#include <cstring>
+
+#include "platform/fltk/fltk_pane_document.h"
+#include "platform/fltk/fltk_system.h"
+
+namespace {
+Fl_Color ToFl(const litehtml::web_color& c) {
+    return fl_rgb_color(c.red, c.green, c.blue);
+}
+
+bool Contains(const char* haystack, const char* needle) {
+    return haystack && std::strstr(haystack, needle) != nullptr;
+}
+} // namespace
+
+FltkPaneDocument::FltkPaneDocument() = default;
+FltkPaneDocument::~FltkPaneDocument() = default;
+
+litehtml::uint_ptr FltkPaneDocument::create_font(const litehtml::tchar_t* faceName, int size,
+                                                 int weight, litehtml::font_style italic,
+                                                 unsigned int decoration,
+                                                 litehtml::font_metrics* fm) {
+    auto* font = new FlFont;
+    std::string face = faceName ? faceName : "";
+    for (char& c : face)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int base = FL_HELVETICA;
+    if (Contains(face.c_str(), "mono") || Contains(face.c_str(), "courier"))
+        base = FL_COURIER;
+    else if ((Contains(face.c_str(), "serif") && !Contains(face.c_str(), "sans")) ||
+             Contains(face.c_str(), "times"))
+        base = FL_TIMES;
+    font->face = base + (weight >= 600 ? FL_BOLD : 0) +
+                 (italic == litehtml::fontStyleItalic ? FL_ITALIC : 0);
+    font->size = std::clamp(size, 4, 200);
+    font->decoration = decoration;
+    fl_font(font->face, font->size);
+    font->descent = fl_descent();
+    font->ascent = fl_height() - fl_descent();
+    if (fm) {
+        fm->ascent = font->ascent;
+        fm->descent = font->descent;
+        fm->height = fl_height();
+        fm->x_height = font->ascent / 2;
+        fm->draw_spaces = decoration != 0;
+    }
+    return reinterpret_cast<litehtml::uint_ptr>(font);
+}
+
+void FltkPaneDocument::delete_font(litehtml::uint_ptr hFont) {
+    delete reinterpret_cast<FlFont*>(hFont);
+}
+
+int FltkPaneDocument::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+    auto* font = reinterpret_cast<FlFont*>(hFont);
+    if (!font || !text)
+        return 0;
+    fl_font(font->face, font->size);
+    return static_cast<int>(fl_width(text) + 0.5);
+}
+
+void FltkPaneDocument::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text,
+                                 litehtml::uint_ptr hFont, litehtml::web_color color,
+                                 const litehtml::position& pos) {
+    auto* font = reinterpret_cast<FlFont*>(hFont);
+    if (!font || !text)
+        return;
+    fl_font(font->face, font->size);
+    fl_color(ToFl(color));
+    int baseline = pos.bottom() - font->descent;
+    fl_draw(text, pos.x, baseline);
+    if (font->decoration & litehtml::font_decoration_underline)
+        fl_line(pos.x, baseline + 1, pos.right(), baseline + 1);
+    if (font->decoration & litehtml::font_decoration_linethrough)
+        fl_line(pos.x, baseline - font->ascent / 3, pos.right(), baseline - font->ascent / 3);
+}
+
+void FltkPaneDocument::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) {
+    fl_color(ToFl(marker.color));
+    const litehtml::position& p = marker.pos;
+    switch (marker.marker_type) {
+    case litehtml::list_style_type_circle:
+        fl_arc(p.x, p.y, p.width, p.height, 0, 360);
+        break;
+    case litehtml::list_style_type_square:
+        fl_rectf(p.x, p.y, p.width, p.height);
+        break;
+    case litehtml::list_style_type_none:
+        break;
+    case litehtml::list_style_type_disc:
+        fl_pie(p.x, p.y, p.width, p.height, 0, 360);
+        break;
+    default: {
+        std::string number = std::to_string(marker.index) + ".";
+        fl_font(FL_HELVETICA, std::max(p.height * 2, 10));
+        fl_draw(number.c_str(), p.right() - static_cast<int>(fl_width(number.c_str())) - 2,
+                p.bottom());
+        break;
+    }
+    }
+}
+
+Fl_RGB_Image* FltkPaneDocument::Scaled(const PaneImage& image, int w, int h) {
+    auto key = std::make_tuple(image.cookie, w, h);
+    auto it = m_scaled.find(key);
+    if (it != m_scaled.end())
+        return it->second.get();
+    std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(*image.bitmap));
+    Fl_RGB_Image* result = nullptr;
+    if (full) {
+        if (full->w() == w && full->h() == h)
+            result = full.release();
+        else
+            result = static_cast<Fl_RGB_Image*>(full->copy(w, h));
+    }
+    m_scaled[key].reset(result);
+    return result;
+}
+
+void FltkPaneDocument::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
+    if (bg.image.empty()) {
+        if (bg.color.alpha > 0)
+            fl_rectf(bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height,
+                     ToFl(bg.color));
+        return;
+    }
+    // Only inline images the parent delivered are drawn; the pane fetches nothing.
+    const PaneImage* image = ImageForSource(bg.image);
+    if (!image)
+        return;
+    const litehtml::position& box = bg.origin_box;
+    int w = bg.image_size.width > 0 ? bg.image_size.width : box.width;
+    int h = bg.image_size.height > 0 ? bg.image_size.height : box.height;
+    if (w <= 0 || h <= 0 || w > 8000 || h > 8000)
+        return;
+    if (image->state == PaneImage::State::Shown && image->bitmap && image->bitmap->IsValid()) {
+        if (Fl_RGB_Image* scaled = Scaled(*image, w, h))
+            scaled->draw(box.x, box.y);
+        return;
+    }
+    // The placeholder: a frame, and the alt text once the image has failed.
+    fl_color(image->state == PaneImage::State::Failed ? FL_DARK3 : FL_GRAY);
+    fl_rect(box.x, box.y, w, h);
+    if (image->state == PaneImage::State::Failed && !image->alt.empty()) {
+        fl_push_clip(box.x + 1, box.y + 1, w - 2, h - 2);
+        fl_font(FL_HELVETICA, 12);
+        fl_color(FL_BLACK);
+        fl_draw(image->alt.c_str(), box.x + 3, box.y + 2 + fl_height() - fl_descent());
+        fl_pop_clip();
+    }
+}
+
+void FltkPaneDocument::draw_borders(litehtml::uint_ptr, const litehtml::borders& b,
+                                    const litehtml::position& p, bool) {
+    auto visible = [](const litehtml::border& side) {
+        return side.width > 0 && side.style != litehtml::border_style_none &&
+               side.style != litehtml::border_style_hidden;
+    };
+    if (visible(b.top))
+        fl_rectf(p.x, p.y, p.width, b.top.width, ToFl(b.top.color));
+    if (visible(b.bottom))
+        fl_rectf(p.x, p.bottom() - b.bottom.width, p.width, b.bottom.width, ToFl(b.bottom.color));
+    if (visible(b.left))
+        fl_rectf(p.x, p.y, b.left.width, p.height, ToFl(b.left.color));
+    if (visible(b.right))
+        fl_rectf(p.right() - b.right.width, p.y, b.right.width, p.height, ToFl(b.right.color));
+}
+
+void FltkPaneDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,
+                                bool, bool) {
+    fl_push_clip(pos.x, pos.y, pos.width, pos.height);
+    ++m_clipDepth;
+}
+
+void FltkPaneDocument::del_clip() {
+    if (m_clipDepth > 0) {
+        fl_pop_clip();
+        --m_clipDepth;
+    }
+}
+
+void FltkPaneDocument::set_cursor(const litehtml::tchar_t* cursor) {
+    m_hand = cursor && std::strcmp(cursor, "pointer") == 0;
+}
+
+void FltkPaneDocument::DrawPage(int x, int y, int w, int h, int scroll) {
+    if (!Document())
+        return;
+    litehtml::position clip(x, y, w, h);
+    Document()->draw(0, x, y - scroll, &clip);
+    while (m_clipDepth > 0)
+        del_clip();
+}

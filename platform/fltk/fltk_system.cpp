@@ -1,0 +1,122 @@
+// The FLTK window system: the message loop, posting from any thread, boxes and beeps.
+#include "platform/fltk/fltk_system.h"
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+
+#include "platform/message_box.h"
+#include "platform/text.h"
+
+std::string Utf8(const std::u16string& text) {
+    return WideToAnsi(text);
+}
+
+std::unique_ptr<WindowSystem> MakeFltkWindowSystem() {
+    Fl::lock(); // enables Fl::awake from other threads
+    fl_open_display();
+    if (!fl_display)
+        return nullptr;
+    return std::make_unique<FltkWindowSystem>();
+}
+
+FltkWindowSystem::FltkWindowSystem() {
+    Fl::visual(FL_DOUBLE | FL_RGB);
+    Fl::scheme("gtk+");
+    Fl::set_font(FL_HELVETICA, "sans");
+}
+
+FltkWindowSystem::~FltkWindowSystem() = default;
+
+void FltkWindowSystem::AwakeHandler(void* data) {
+    static_cast<FltkWindowSystem*>(data)->Drain();
+}
+
+void FltkWindowSystem::PostTask(std::function<void()> task) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    // One wake-up at a time is enough: the handler drains the whole queue.
+    if (!m_awakePending.exchange(true))
+        Fl::awake(&FltkWindowSystem::AwakeHandler, this);
+}
+
+void FltkWindowSystem::Drain() {
+    m_awakePending = false;
+    for (int guard = 0; guard < 100000; ++guard) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+    // Tasks left after the bound run on the next wake-up.
+    if (!m_awakePending.exchange(true))
+        Fl::awake(&FltkWindowSystem::AwakeHandler, this);
+}
+
+int FltkWindowSystem::RunMessageLoop() {
+    m_quit = false;
+    while (!m_quit) {
+        Fl::wait(0.5);
+        Drain();
+    }
+    // Hide what is left so the display lets go of the windows.
+    while (Fl_Window* w = Fl::first_window())
+        w->hide();
+    return m_exitCode;
+}
+
+void FltkWindowSystem::QuitMessageLoop(int exitCode) {
+    m_quit = true;
+    m_exitCode = exitCode;
+    Fl::awake();
+}
+
+int FltkWindowSystem::MessageBox(unsigned stringId, const std::u16string& text, unsigned type) {
+    std::string message = Utf8(text);
+    fl_message_title("Wavelark");
+    if ((type & 0xF) == MB_YESNO) {
+        // fl_choice answers the index of the button: 0 "No", 1 "Yes".
+        int answer = fl_choice("%s", "No", "Yes", nullptr, message.c_str());
+        return answer == 1 ? IDYES : IDNO;
+    }
+    if ((type & 0xF0) == MB_ICONEXCLAMATION)
+        fl_alert("%s", message.c_str());
+    else
+        fl_message("%s", message.c_str());
+    return IDOK;
+}
+
+void FltkWindowSystem::Beep(unsigned type) {
+    fl_beep(type == MB_ICONQUESTION ? FL_BEEP_QUESTION : FL_BEEP_DEFAULT);
+}
+
+void FltkWindowSystem::SetWaitCursor(bool shown) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        w->cursor(shown ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+    Fl::flush();
+}
+
+Fl_RGB_Image* MakeFltkImage(const Bitmap& bitmap) {
+    if (!bitmap.IsValid())
+        return nullptr;
+    size_t n = static_cast<size_t>(bitmap.width) * bitmap.height;
+    auto* data = new uchar[n * 4];
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t p = bitmap.pixels[i];
+        data[i * 4 + 0] = static_cast<uchar>(p >> 16);
+        data[i * 4 + 1] = static_cast<uchar>(p >> 8);
+        data[i * 4 + 2] = static_cast<uchar>(p);
+        data[i * 4 + 3] = static_cast<uchar>(p >> 24);
+    }
+    auto* image = new Fl_RGB_Image(data, bitmap.width, bitmap.height, 4);
+    image->alloc_array = 1; // the image frees the pixels
+    return image;
+}

@@ -1,0 +1,52 @@
+// The FLTK window system (inside platform/fltk only).
+#pragma once
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Widget.H>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "platform/bitmap.h"
+#include "platform/window_system.h"
+
+class Fl_RGB_Image;
+
+class FltkWindowSystem : public WindowSystem {
+  public:
+    FltkWindowSystem();
+    ~FltkWindowSystem() override;
+    WindowBackend Kind() const override { return WindowBackend::Fltk; }
+    std::unique_ptr<WindowPeer> CreatePeer(Window& window, WindowKind kind, Window* parent,
+                                           const Rect& rect, const std::u16string& name) override;
+    std::unique_ptr<Window> CreateHtmlPane(Window& parent, unsigned id, const std::u16string& name,
+                                           const Rect& rect) override;
+    int RunModalDialog(Dialog& dialog) override;
+    void PostTask(std::function<void()> task) override;
+    int RunMessageLoop() override;
+    void QuitMessageLoop(int exitCode) override;
+    int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) override;
+    void Beep(unsigned type) override;
+    void SetWaitCursor(bool shown) override;
+
+    // Runs the queued tasks (the awake handler calls it on the user-interface thread).
+    void Drain();
+    bool QuitRequested() const { return m_quit; }
+
+  private:
+    static void AwakeHandler(void* data);
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+    std::atomic<bool> m_awakePending{false};
+    bool m_quit = false;
+    int m_exitCode = 0;
+};
+
+// The parent FLTK group of a child window (the frame's client area or a parent widget).
+Fl_Group* ParentGroupOf(Window* parent);
+// An FLTK image of a bitmap (alpha kept); the caller owns it.
+Fl_RGB_Image* MakeFltkImage(const Bitmap& bitmap);
+// UTF-16 to the UTF-8 FLTK shows.
+std::string Utf8(const std::u16string& text);
