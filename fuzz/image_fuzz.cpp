@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
     static const std::size_t kChunks[4] = {SIZE_MAX, 1, 7, 4096};
-    static const uint32_t kMax[4] = {1000, 16, 0, 3};
+    static const uint32_t kMax[4] = {1000, 16, 4096, 3};
     uint8_t options = data[0];
     Source src{data + 1, size - 1, 0, kChunks[(options >> 1) & 3]};
     DecompressImageInfo info;

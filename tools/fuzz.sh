@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 
-flags="-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer -g"
+# Address and undefined-behaviour checks; undefined behaviour stops the run.
+flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined"
+flags+=" -fno-omit-frame-pointer -g"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DWAVELARK_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 
 if [ $# -gt 0 ]; then
     names=("$@")
