@@ -125,6 +125,9 @@ void CFileBrowserDlg::OnTypeChanged() {
         tree->Get(m_hRoot)->expanded = true;
         tree->Touch();
     }
+    // Attaching the images again announces the rebuilt tree to the window system,
+    // which redraws a control when the dialog reports it changed.
+    SetTreeImageList(IDC_FB_TREE, {IDB_FOLDER_OPEN, IDB_FOLDER_CLOSED, IDB_DOCUMENT});
 }
 
 LResult CFileBrowserDlg::OnTreeNotify(const NotifyHeader& header) {
