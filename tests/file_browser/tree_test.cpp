@@ -172,7 +172,10 @@ TEST_F(FileBrowserTest, TypeChangeRebuildsTreeAtFirstLevel) {
     EXPECT_EQ(Field(IDC_FB_PATH), "\\sub\\");
 
     m_headless.ClearRecords();
+    std::vector<unsigned> changed; // what the display is told to redraw
+    dlg.SetChangeListener([&changed](unsigned id) { changed.push_back(id); });
     dlg.UserSelectListItem(IDC_FB_FILE_TYPE, 1);
+    EXPECT_NE(std::find(changed.begin(), changed.end(), IDC_FB_TREE), changed.end());
     EXPECT_EQ(WideToAnsi(dlg.GetCurrentExtension()), "*");
     TreeItem root = dlg.GetRootItem();
     EXPECT_TRUE(Node(root).expanded);
