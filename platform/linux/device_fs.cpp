@@ -21,12 +21,30 @@ std::string DeviceRoot() {
 }
 
 std::string DeviceToHostPath(std::u16string_view devicePath) {
-    std::string path = WideToAnsi(devicePath);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    if (path.empty() || path[0] != '/')
-        path.insert(path.begin(), '/');
+    // Device paths come from store files, pages and users: "." and ".." are resolved
+    // here, never above the device root, so no path leads outside it.
+    std::string text = WideToAnsi(devicePath);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::string path;
+    for (const std::string& part : parts)
+        path += "/" + part;
+    bool trailing = !text.empty() && (text.back() == '\\' || text.back() == '/');
+    if (path.empty() || trailing)
+        path += "/";
     return DeviceRoot() + path;
 }
 

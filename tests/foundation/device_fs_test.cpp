@@ -30,6 +30,11 @@ TEST(DeviceFs, PathsMapBelowTheRoot) {
     EXPECT_EQ(DeviceToHostPath(u"\\home\\me\\page.html"), env.Root() + "/home/me/page.html");
     EXPECT_EQ(HostToDevicePath(env.Root() + "/a/b"), u"\\a\\b");
     EXPECT_EQ(HostToDevicePath("/elsewhere"), u"");
+    // Nothing leads above the root.
+    EXPECT_EQ(DeviceToHostPath(u"\\..\\..\\etc\\passwd"), env.Root() + "/etc/passwd");
+    EXPECT_EQ(DeviceToHostPath(u"\\a\\.\\b\\..\\c"), env.Root() + "/a/c");
+    EXPECT_EQ(DeviceToHostPath(u"\\Temp\\"), env.Root() + "/Temp/");
+    EXPECT_EQ(DeviceToHostPath(u""), env.Root() + "/");
     EXPECT_EQ(HostToDevicePath(env.Root() + "x"), u"");
 }
 
