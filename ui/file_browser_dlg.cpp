@@ -118,16 +118,7 @@ void CFileBrowserDlg::OnTypeChanged() {
         return;
     m_strExtension = m_typeExtensions[selection];
     WaitCursor wait;
-    DeleteTree();
-    InsertRoot();
-    ReadDirectory(m_hRoot, m_strInitialDirCopy);
-    if (TreeModel* tree = Tree(IDC_FB_TREE); tree && tree->Get(m_hRoot)) {
-        tree->Get(m_hRoot)->expanded = true;
-        tree->Touch();
-    }
-    // Attaching the images again announces the rebuilt tree to the window system,
-    // which redraws a control when the dialog reports it changed.
-    SetTreeImageList(IDC_FB_TREE, {IDB_FOLDER_OPEN, IDB_FOLDER_CLOSED, IDB_DOCUMENT});
+    BuildTree();
 }
 
 LResult CFileBrowserDlg::OnTreeNotify(const NotifyHeader& header) {

@@ -36,8 +36,7 @@ bool IsAddressable(const std::u16string& name) {
 } // namespace
 
 void CFileBrowserDlg::BuildTree() {
-    SetTreeImageList(IDC_FB_TREE, {IDB_FOLDER_OPEN, IDB_FOLDER_CLOSED, IDB_DOCUMENT});
-    DeleteTree(); // a dialog shown a second time starts from a fresh tree
+    DeleteTree(); // a type change, or a dialog shown again, starts from a fresh tree
     InsertRoot();
     ReadDirectory(m_hRoot, m_strInitialDirCopy);
     // Shown open by the program: no expansion rules run, the root keeps its closed
@@ -47,6 +46,9 @@ void CFileBrowserDlg::BuildTree() {
         tree->Get(m_hRoot)->expanded = true;
         tree->Touch();
     }
+    // Attached last: attaching also tells the window system that the control changed,
+    // so a rebuilt tree is drawn again.
+    SetTreeImageList(IDC_FB_TREE, {IDB_FOLDER_OPEN, IDB_FOLDER_CLOSED, IDB_DOCUMENT});
 }
 
 void CFileBrowserDlg::InsertRoot() {
