@@ -10,6 +10,7 @@ Uses the standard library only.
 import argparse
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -111,6 +112,22 @@ def measure(argv, env, seconds, log_path):
     return peak, sum(helpers.values()), alive, code
 
 
+def shows_file(wavelark, page, env):
+    """Whether `wavelark --headless PAGE` hands the page's text to a pane: its title
+    must appear in what the headless run prints."""
+    with open(page, "rb") as f:
+        m = re.search(rb"<title>([^<&]{4,})", f.read(), re.I)
+    if not m:
+        return None
+    title = m.group(1).strip()[:30]
+    try:
+        out = subprocess.run([wavelark, "--headless", page], env=env, input=b"",
+                             capture_output=True, timeout=10).stdout
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout or b""
+    return title in out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wavelark", default="build/wavelark")
@@ -131,6 +148,17 @@ def main():
     work = tempfile.mkdtemp(prefix="wavelark-bench-")
     xvfb, display = start_xvfb()
     rows = []
+    if len(browsers) == 2:
+        page = pages[1][1]
+        home = os.path.join(work, "probe-home")
+        os.makedirs(home)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+               "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "WAVELARK_REGISTRY": os.path.join(home, "registry.reg")}
+        if shows_file(wavelark, page, env) is False:
+            problems.append("wavelark does not yet show a file named on its command line "
+                            "(its headless run never printed the text of %s): its page "
+                            "figures are those of a window without that page" % page)
     try:
         for label, page in pages:
             result = {}
