@@ -1,5 +1,6 @@
 // The program's entry: options, then start-up, the main window and shutdown.
 #include "app/wavelark_app.h"
+#include "ui/main_window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,10 @@ void PrintHelp() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--headless"))
+            headless = true;
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             PrintHelp();
             return 0;
@@ -38,9 +42,16 @@ int main(int argc, char** argv) {
         args.emplace_back(argv[i]);
     }
     int code = 1;
+    int windowCode = 0;
     if (theApp.InitInstance(args)) {
-        // The main window runs here once it exists.
+        // Steps 10-12: frame, view and the message loop, until the main window closes.
+        MainWindowOptions options;
+        options.headless = headless;
+        options.splash = theApp.m_bSplashEnabled;
+        windowCode = RunMainWindow(options);
     }
     code = theApp.ExitInstance();
+    if (windowCode != 0)
+        code = windowCode; // no display or no main window: the start failed
     return code;
 }

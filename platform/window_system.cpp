@@ -7,7 +7,16 @@
 namespace {
 std::unique_ptr<WindowSystem> g_system;
 std::thread::id g_uiThread;
+std::function<bool(unsigned)> g_inputFilter;
 } // namespace
+
+void SetInputFilter(std::function<bool(unsigned message)> filter) {
+    g_inputFilter = std::move(filter);
+}
+
+bool FilterInput(unsigned message) {
+    return g_inputFilter && g_inputFilter(message);
+}
 
 WindowSystem* CurrentWindowSystem() {
     return g_system.get();

@@ -19,12 +19,11 @@ class WindowSystem {
     virtual ~WindowSystem() = default;
     virtual WindowBackend Kind() const = 0;
 
-    virtual std::unique_ptr<WindowPeer> CreatePeer(Window& window, WindowKind kind,
-                                                   Window* parent, const Rect& rect,
+    virtual std::unique_ptr<WindowPeer> CreatePeer(Window& window, WindowKind kind, Window* parent,
+                                                   const Rect& rect,
                                                    const std::u16string& name) = 0;
-    virtual std::unique_ptr<Window> CreateHtmlPane(Window& parent, unsigned id,
-                                                   const std::u16string& name,
-                                                   const Rect& rect) = 0;
+    virtual std::unique_ptr<Window>
+    CreateHtmlPane(Window& parent, unsigned id, const std::u16string& name, const Rect& rect) = 0;
     // Runs `dialog` modally; answers its result (IDOK, IDCANCEL).
     virtual int RunModalDialog(Dialog& dialog) = 0;
 
@@ -51,3 +50,13 @@ std::unique_ptr<WindowSystem> MakeHeadlessWindowSystem();
 bool IsUiThread();
 // Runs `task` on the user-interface thread: at once when called there, else posted.
 void RunOnUiThread(std::function<void()> task);
+
+// The application's pre-filter of input: called with WM_KEYDOWN, WM_SYSKEYDOWN,
+// WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN before any window sees the event;
+// answering true drops the event.
+void SetInputFilter(std::function<bool(unsigned message)> filter);
+bool FilterInput(unsigned message);
+
+// SIGTERM and SIGINT close `mainWindow` the normal way (WM_CLOSE, posted); nullptr
+// restores the default handling.
+void CloseOnSignals(Window* mainWindow);

@@ -62,6 +62,7 @@ int FltkFrameWidget::handle(int event) {
 
 FltkFramePeer::FltkFramePeer(FrameWindow& frame, const Rect& rect, const std::u16string& title)
     : FltkPeerBase(frame), m_frame(frame), m_title(WideToAnsi(title)) {
+    m_text = title;
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
     m_widget = new FltkFrameWidget(frame, std::max(rect.Width(), 200), std::max(rect.Height(), 150),

@@ -337,8 +337,20 @@ std::unique_ptr<Window> FltkWindowSystem::CreateHtmlPane(Window& parent, unsigne
     return pane;
 }
 
-// For the display tests: the FLTK widget showing a pane, and a click at a point of it.
+// For the display tests (fltk_testing.cpp): the insides of a pane.
 Fl_Group* FltkPaneWidgetOf(Window& pane) {
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p ? p->Widget() : nullptr;
+}
+PaneFormWidgets* FltkPaneFormsOf(Window& pane) {
+    auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
+    return p && p->Widget() ? &p->Widget()->Forms() : nullptr;
+}
+int FltkPaneScrollOf(Window& pane) {
+    auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->Scroll() : 0;
+}
+PaneDocument* FltkPaneDocumentOf(Window& pane) {
+    auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
+    return p ? &p->Doc() : nullptr;
 }

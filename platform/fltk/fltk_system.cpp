@@ -6,6 +6,9 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include "platform/message_box.h"
 #include "platform/text.h"
 
@@ -13,11 +16,43 @@ std::string Utf8(const std::u16string& text) {
     return WideToAnsi(text);
 }
 
+namespace {
+[[noreturn]] void NoDisplay(const char*, ...) {
+    throw std::runtime_error("no display");
+}
+
+// Key and button presses pass the application's input filter before any widget.
+int DispatchThroughFilter(int event, Fl_Window* window) {
+    unsigned message = 0;
+    if (event == FL_PUSH)
+        message = Fl::event_button() == FL_RIGHT_MOUSE    ? WM_RBUTTONDOWN
+                  : Fl::event_button() == FL_MIDDLE_MOUSE ? WM_MBUTTONDOWN
+                                                          : WM_LBUTTONDOWN;
+    else if (event == FL_KEYDOWN)
+        message = Fl::event_alt() ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    if (message && FilterInput(message))
+        return 1;
+    return Fl::handle_(event, window);
+}
+} // namespace
+
 std::unique_ptr<WindowSystem> MakeFltkWindowSystem() {
-    Fl::lock(); // enables Fl::awake from other threads
-    fl_open_display();
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        return nullptr;
+    // A display that cannot be opened is an answer, not the end of the program.
+    auto fatal = Fl::fatal;
+    Fl::fatal = &NoDisplay;
+    try {
+        fl_open_display();
+    } catch (const std::runtime_error&) {
+        Fl::fatal = fatal;
+        return nullptr;
+    }
+    Fl::fatal = fatal;
     if (!fl_display)
         return nullptr;
+    Fl::lock(); // enables Fl::awake from other threads
+    Fl::event_dispatch(&DispatchThroughFilter);
     return std::make_unique<FltkWindowSystem>();
 }
 

@@ -1,0 +1,114 @@
+// Display test helpers over the FLTK backend.
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Window.H>
+
+#include <chrono>
+
+#include "platform/fltk/fltk_pane_document.h"
+#include "platform/fltk/fltk_pane_forms.h"
+#include "platform/fltk/fltk_peers.h"
+#include "platform/fltk/fltk_system.h"
+#include "platform/fltk/fltk_testing.h"
+
+Fl_Group* FltkPaneWidgetOf(Window& pane);
+PaneFormWidgets* FltkPaneFormsOf(Window& pane);
+int FltkPaneScrollOf(Window& pane);
+PaneDocument* FltkPaneDocumentOf(Window& pane);
+
+void FltkPump(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto* system = static_cast<FltkWindowSystem*>(CurrentWindowSystem());
+    do {
+        Fl::wait(0.02);
+        if (system)
+            system->Drain();
+        Fl::flush();
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool FltkReadPixels(Window& window, Bitmap& out) {
+    auto* peer = dynamic_cast<FltkPeerBase*>(window.Peer());
+    if (!peer)
+        return false;
+    Fl_Group* g = peer->Group();
+    Fl_Window* top = g->as_window() ? g->as_window() : g->window();
+    if (!top || !top->shown())
+        return false;
+    int x = g->as_window() ? 0 : g->x(), y = g->as_window() ? 0 : g->y(), w = g->w(), h = g->h();
+    // Only what lies inside the top window is on the screen.
+    w = std::min(w, top->w() - x);
+    h = std::min(h, top->h() - y);
+    if (w <= 0 || h <= 0)
+        return false;
+    Fl::flush();
+    top->make_current();
+    uchar* data = fl_read_image(nullptr, x, y, w, h);
+    if (!data)
+        return false;
+    out.width = w;
+    out.height = h;
+    out.pixels.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = 0xFF000000u | (uint32_t(data[i * 3]) << 16) |
+                        (uint32_t(data[i * 3 + 1]) << 8) | data[i * 3 + 2];
+    delete[] data;
+    return true;
+}
+
+bool FltkClickPane(Window& pane, int x, int y) {
+    Fl_Group* widget = FltkPaneWidgetOf(pane);
+    if (!widget)
+        return false;
+    Fl::e_x = widget->x() + x;
+    Fl::e_y = widget->y() + y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = FL_BUTTON1;
+    widget->handle(FL_PUSH);
+    Fl::e_state = 0;
+    widget->handle(FL_RELEASE);
+    return true;
+}
+
+Rect FltkPaneElementRect(Window& pane, const std::string& id) {
+    PaneDocument* doc = FltkPaneDocumentOf(pane);
+    if (!doc || !doc->Document() || !doc->Document()->root())
+        return {};
+    auto el = doc->Document()->root()->select_one("#" + id);
+    if (!el)
+        return {};
+    litehtml::position p = el->get_placement();
+    int scroll = FltkPaneScrollOf(pane);
+    return Rect{p.x, p.y - scroll, p.x + p.width, p.y - scroll + p.height};
+}
+
+size_t FltkPaneFormWidgetCount(Window& pane) {
+    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
+    return forms ? forms->Count() : 0;
+}
+
+bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text) {
+    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
+    if (!forms || widget >= forms->Count())
+        return false;
+    auto* input = dynamic_cast<Fl_Input*>(forms->WidgetAt(widget));
+    if (!input)
+        return false;
+    input->value(text.c_str());
+    input->do_callback();
+    return true;
+}
+
+bool FltkPanePress(Window& pane, size_t widget) {
+    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
+    if (!forms || widget >= forms->Count())
+        return false;
+    forms->WidgetAt(widget)->do_callback();
+    return true;
+}
+
+int FltkPaneScroll(Window& pane) {
+    return FltkPaneScrollOf(pane);
+}

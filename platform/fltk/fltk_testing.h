@@ -1,0 +1,21 @@
+// Helpers for the display tests: drive and read the FLTK backend without toolkit types.
+#pragma once
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/window.h"
+
+// Runs the FLTK loop (and our queue) for about `seconds`.
+void FltkPump(double seconds);
+// The pixels of `window`'s client area as they are on the screen.
+bool FltkReadPixels(Window& window, Bitmap& out);
+// A press and release of the left button at client point (x, y) of an HTML pane.
+bool FltkClickPane(Window& pane, int x, int y);
+// The rectangle (pane client coordinates) of the element with id `id`; empty when none.
+Rect FltkPaneElementRect(Window& pane, const std::string& id);
+// Form widgets of an HTML pane in page order: type into a text field, press a button.
+size_t FltkPaneFormWidgetCount(Window& pane);
+bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text);
+bool FltkPanePress(Window& pane, size_t widget);
+// The scroll position of a pane.
+int FltkPaneScroll(Window& pane);

@@ -1,0 +1,118 @@
+// The real main window: the start page on the screen, and the program closing on
+// SIGTERM and SIGINT with its settings saved.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "gui_support.h"
+#include "platform/fltk/fltk_testing.h"
+#include "res/strings.h"
+#include "support/temp_env.h"
+#include "ui/main_frame.h"
+#include "view/wavelark_view.h"
+
+namespace {
+TEST(MainWindowTest, ShowsTheStartPageWithMenuAndToolBar) {
+    REQUIRE_DISPLAY();
+    TempEnvironment env;
+    auto system = MakeFltkWindowSystem();
+    ASSERT_TRUE(system);
+    InstallWindowSystem(std::move(system));
+    {
+        CMainFrame frame;
+        CWavelarkView view;
+        ASSERT_TRUE(frame.CreateMainFrame());
+        ASSERT_TRUE(view.CreateView(&frame, frame.GetViewRect()));
+        frame.SetClient(&view);
+        frame.SetCommandRoute(&view, nullptr, nullptr);
+        view.WritePage(view.DocPane(), LoadStringResource(IDS_ABOUT_INFO_PAGE));
+        frame.Show(true);
+        FltkPump(0.5);
+
+        EXPECT_EQ(frame.GetText(), u"Wavelark");
+        Rect vr = frame.GetViewRect();
+        EXPECT_GT(vr.top, 40);                            // menu bar and URL box above
+        EXPECT_LT(vr.right, frame.GetClientRect().right); // tool bar at the right edge
+        EXPECT_EQ(frame.ToolButtons().size(), 14u);
+
+        Bitmap shot;
+        ASSERT_TRUE(FltkReadPixels(frame, shot));
+        std::set<uint32_t> colours;
+        for (uint32_t p : shot.pixels)
+            colours.insert(p);
+        EXPECT_GT(colours.size(), 8u) << "the window looks blank";
+        Bitmap page;
+        ASSERT_TRUE(view.DocPane());
+        ASSERT_TRUE(view.DocPane()->IsVisible());
+        Rect pr = view.DocPane()->GetWindowRect();
+        ASSERT_TRUE(FltkReadPixels(*view.DocPane(), page))
+            << pr.left << "," << pr.top << " " << pr.Width() << "x" << pr.Height();
+        size_t ink = 0;
+        for (uint32_t p : page.pixels)
+            ink += (p & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(ink, page.pixels.size() / 200) << "the start page shows no text";
+
+        // Hiding the menu bar gives its room to the view.
+        frame.ExecuteCommand(ID_VIEW_MENUBAR);
+        EXPECT_LT(frame.GetViewRect().top, vr.top);
+    }
+    InstallWindowSystem(nullptr);
+}
+
+// Runs the program as a child on the temporary registry; answers its pid.
+pid_t StartProgram() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(WAVELARK_BINARY, WAVELARK_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to `seconds` for the child; answers its wait status, or -1.
+int WaitFor(pid_t pid, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(MainWindowTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
+    REQUIRE_DISPLAY();
+    for (int sig : {SIGTERM, SIGINT}) {
+        TempEnvironment env;
+        // A setting that differs from its default, and nothing else: after a normal close
+        // the file holds every setting and keeps this one.
+        env.WriteFile(env.Registry(),
+                      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\"
+                      "Wavelark]\n\"Verbose\"=dword:00000001\n\"Splash\"=dword:00000000\n");
+        pid_t pid = StartProgram();
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int early = 0;
+        ASSERT_EQ(waitpid(pid, &early, WNOHANG), 0) << "the program ended by itself";
+        kill(pid, sig);
+        int status = WaitFor(pid, 20);
+        ASSERT_NE(status, -1) << "no exit after signal " << sig;
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string saved = env.ReadFile(env.Registry());
+        EXPECT_NE(saved.find("\"Verbose\"=dword:00000001"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"MaxCookies\""), std::string::npos) << saved;
+    }
+}
+} // namespace
