@@ -37,7 +37,7 @@ CWavelarkView::CWavelarkView() {
             m_wndListPane->Move(Rect{0, 0, cx + 1, cy + 1});
         return 0;
     });
-    Window::OnPaint([this](Painter& painter) { Paint(painter); });
+    Window::OnPaint([this](Painter& painter) { DrawView(painter); });
     auto notBusy = [this](CommandUI& ui, int32_t checked) {
         ui.SetCheck(checked != 0);
         ui.Enable(!Busy());
@@ -110,7 +110,7 @@ void CWavelarkView::WritePage(Window* pane, const std::u16string& text) {
     pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
 }
 
-void CWavelarkView::Paint(Painter& painter) {
+void CWavelarkView::DrawView(Painter& painter) {
     Rect client = painter.ClientRect();
     // The background: red 128, green 128, blue 255.
     painter.FillRect(client, Color{128, 128, 255});

@@ -59,7 +59,7 @@ class CWavelarkView : public Window {
     bool m_bListIsHistory = true;
 
   private:
-    void Paint(class Painter& painter);
+    void DrawView(class Painter& painter);
     bool Busy() const { return m_doc.isBusy && m_doc.isBusy(); }
     DocumentLink m_doc;
 };
