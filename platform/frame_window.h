@@ -15,7 +15,7 @@ constexpr unsigned AFX_IDW_DIALOGBAR = 59397;
 constexpr unsigned IDC_URL_BOX = 1001;
 
 struct ToolButtonState {
-    unsigned id = 0;   // command id
+    unsigned id = 0; // command id
     bool enabled = false;
     bool checked = false;
 };

@@ -18,14 +18,14 @@ using LResult = intptr_t;
 // Message numbers.
 constexpr unsigned WM_CREATE = 0x0001;
 constexpr unsigned WM_DESTROY = 0x0002;
-constexpr unsigned WM_SIZE = 0x0005;     // lParam: MakeLParam(client width, client height)
-constexpr unsigned WM_SETTEXT = 0x000C;  // lParam: const char16_t* or 0
-constexpr unsigned WM_CLOSE = 0x0010;    // default: destroy, and quit when it is the main window
-constexpr unsigned WM_NOTIFY = 0x004E;   // wParam: child id, lParam: const NotifyHeader*
+constexpr unsigned WM_SIZE = 0x0005;    // lParam: MakeLParam(client width, client height)
+constexpr unsigned WM_SETTEXT = 0x000C; // lParam: const char16_t* or 0
+constexpr unsigned WM_CLOSE = 0x0010;   // default: destroy, and quit when it is the main window
+constexpr unsigned WM_NOTIFY = 0x004E;  // wParam: child id, lParam: const NotifyHeader*
 constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_SYSKEYDOWN = 0x0104;
-constexpr unsigned WM_COMMAND = 0x0111;  // wParam: MakeWParam(id, code), lParam: 0
-constexpr unsigned WM_TIMER = 0x0113;    // wParam: the timer id
+constexpr unsigned WM_COMMAND = 0x0111; // wParam: MakeWParam(id, code), lParam: 0
+constexpr unsigned WM_TIMER = 0x0113;   // wParam: the timer id
 constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 constexpr unsigned WM_RBUTTONDOWN = 0x0204;
 constexpr unsigned WM_MBUTTONDOWN = 0x0207;
@@ -38,8 +38,12 @@ inline LParam MakeLParam(int low, int high) {
     return static_cast<LParam>((static_cast<uint32_t>(low) & 0xFFFFu) |
                                ((static_cast<uint32_t>(high) & 0xFFFFu) << 16));
 }
-inline unsigned LowWord(uintptr_t v) { return static_cast<unsigned>(v & 0xFFFFu); }
-inline unsigned HighWord(uintptr_t v) { return static_cast<unsigned>((v >> 16) & 0xFFFFu); }
+inline unsigned LowWord(uintptr_t v) {
+    return static_cast<unsigned>(v & 0xFFFFu);
+}
+inline unsigned HighWord(uintptr_t v) {
+    return static_cast<unsigned>((v >> 16) & 0xFFFFu);
+}
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -60,7 +64,7 @@ struct NotifyHeader {
 struct CommandUI {
     unsigned id = 0;
     bool enabled = true;
-    std::optional<bool> checked;       // unset: the rule leaves the check mark alone
+    std::optional<bool> checked;        // unset: the rule leaves the check mark alone
     std::optional<std::u16string> text; // unset: the item keeps its text
     void Enable(bool on = true) { enabled = on; }
     void SetCheck(bool on = true) { checked = on; }

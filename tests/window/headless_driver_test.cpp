@@ -22,7 +22,7 @@ struct ProgramRun {
 // Runs the program with `input` on standard input; everything is bounded by `seconds`.
 // With `signal` set, it is sent once `waitFor` appears in the output.
 ProgramRun RunHeadless(const std::string& input, double seconds = 20, int signal = 0,
-                const std::string& waitFor = {}) {
+                       const std::string& waitFor = {}) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
@@ -86,7 +86,8 @@ TEST(CommandWordsTest, BlanksSeparateAndQuotesKeepThem) {
         {"", {}},
         {"   quit  ", {"quit"}},
         {"url http://a.example/x?y=1", {"url", "http://a.example/x?y=1"}},
-        {"dialog 140 set \"1001=about: blank\" ok", {"dialog", "140", "set", "1001=about: blank", "ok"}},
+        {"dialog 140 set \"1001=about: blank\" ok",
+         {"dialog", "140", "set", "1001=about: blank", "ok"}},
         {"submit 103 0 \"q=a \\\"b\\\"\\n\"", {"submit", "103", "0", "q=a \"b\"\n"}},
         {"x \"\"", {"x", ""}},
         {"tab\tseparated", {"tab", "separated"}},
@@ -98,19 +99,19 @@ TEST(CommandWordsTest, BlanksSeparateAndQuotesKeepThem) {
 TEST(HeadlessDriverTest, CommandsRunInOrderAndReportTheirEvents) {
     TempEnvironment env;
     ProgramRun run = RunHeadless("state 32771\n"
-                          "command 32771\n"
-                          "state 32771\n"
-                          "command 32775\n"
-                          "links 103\n"
-                          "linkindex 103 0\n"
-                          "link 103 nowhere.html\n"
-                          "url \"http://x.example/a b\"\n"
-                          "msgbox yes\n"
-                          "dialog 140 set 1001=about:blank check 1017=0 ok\n"
-                          "command 57664\n"
-                          "bogus\n"
-                          "wait 2000\n"
-                          "quit\n");
+                                 "command 32771\n"
+                                 "state 32771\n"
+                                 "command 32775\n"
+                                 "links 103\n"
+                                 "linkindex 103 0\n"
+                                 "link 103 nowhere.html\n"
+                                 "url \"http://x.example/a b\"\n"
+                                 "msgbox yes\n"
+                                 "dialog 140 set 1001=about:blank check 1017=0 ok\n"
+                                 "command 57664\n"
+                                 "bogus\n"
+                                 "wait 2000\n"
+                                 "quit\n");
     ASSERT_NE(run.status, -1) << run.out;
     EXPECT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);

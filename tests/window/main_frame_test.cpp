@@ -102,7 +102,8 @@ TEST_F(MainFrameTest, EnterInTheUrlBoxRunsGotoUrlWhenEnabled) {
     Start(1, 1);
     int runs = 0;
     bool busy = true;
-    frame.OnCommand(ID_GOTO_URL, [&] { ++runs; }, [&](CommandUI& ui) { ui.Enable(!busy); });
+    frame.OnCommand(
+        ID_GOTO_URL, [&] { ++runs; }, [&](CommandUI& ui) { ui.Enable(!busy); });
     frame.GetUrlBox().TextFromUser(u"example.org");
     EXPECT_FALSE(frame.UrlBoxEnter());
     busy = false;
@@ -157,7 +158,7 @@ TEST_F(MainFrameTest, SplashGoesAfterTwoSecondsOrAtTheFirstTap) {
 
     ShowSplash(&frame);
     EXPECT_TRUE(IsSplashShown());
-    EXPECT_FALSE(FilterSplashInput(WM_TIMER + 1)); // other messages pass
+    EXPECT_FALSE(FilterSplashInput(WM_TIMER + 1));  // other messages pass
     EXPECT_TRUE(FilterSplashInput(WM_LBUTTONDOWN)); // the tap closes it and is consumed
     EXPECT_FALSE(IsSplashShown());
     hl.AdvanceClock(5000); // its timer is gone with it

@@ -38,9 +38,7 @@ class RecordingPainter : public Painter {
 
 class ViewTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(view.CreateView(nullptr, Rect{0, 0, 600, 400}));
-    }
+    void SetUp() override { ASSERT_TRUE(view.CreateView(nullptr, Rect{0, 0, 600, 400})); }
     TempEnvironment env;
     HeadlessWindowSystem& hl = InstallHeadless();
     CWavelarkView view;
