@@ -1,11 +1,18 @@
 // Display test helpers over the FLTK backend.
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
+#define Window XlibWindow
+#include <FL/Fl_Image_Surface.H>
+#undef Window
+
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 
 #include <chrono>
+#include <memory>
 
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
@@ -35,26 +42,35 @@ bool FltkReadPixels(Window& window, Bitmap& out) {
         return false;
     Fl_Group* g = peer->Group();
     Fl_Window* top = g->as_window() ? g->as_window() : g->window();
-    if (!top || !top->shown())
+    if (!top || !top->shown() || !g->visible())
         return false;
-    int x = g->as_window() ? 0 : g->x(), y = g->as_window() ? 0 : g->y(), w = g->w(), h = g->h();
     // Only what lies inside the top window is on the screen.
-    w = std::min(w, top->w() - x);
-    h = std::min(h, top->h() - y);
+    int x = g->as_window() ? 0 : g->x(), y = g->as_window() ? 0 : g->y();
+    int w = std::min(g->w(), top->w() - x), h = std::min(g->h(), top->h() - y);
     if (w <= 0 || h <= 0)
         return false;
     Fl::flush();
-    top->make_current();
-    uchar* data = fl_read_image(nullptr, x, y, w, h);
-    if (!data)
+    // Drawn into an image of its own, so other windows on the display cannot cover it.
+    Fl_Image_Surface surface(w, h);
+    surface.set_current();
+    fl_color(FL_BLACK);
+    fl_rectf(0, 0, w, h);
+    surface.draw(g, 0, 0);
+    std::unique_ptr<Fl_RGB_Image> image(surface.image());
+    Fl_Display_Device::display_device()->set_current();
+    if (!image || image->d() < 3 || !image->data() || !image->data()[0])
         return false;
-    out.width = w;
-    out.height = h;
-    out.pixels.resize(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < out.pixels.size(); ++i)
-        out.pixels[i] = 0xFF000000u | (uint32_t(data[i * 3]) << 16) |
-                        (uint32_t(data[i * 3 + 1]) << 8) | data[i * 3 + 2];
-    delete[] data;
+    const uchar* data = reinterpret_cast<const uchar*>(image->data()[0]);
+    int depth = image->d(), line = image->ld() ? image->ld() : image->w() * depth;
+    out.width = image->w();
+    out.height = image->h();
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int row = 0; row < out.height; ++row)
+        for (int col = 0; col < out.width; ++col) {
+            const uchar* p = data + row * line + col * depth;
+            out.pixels[static_cast<size_t>(row) * out.width + col] =
+                0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        }
     return true;
 }
 
