@@ -1,6 +1,7 @@
 // Starting, stopping and closing the transfer worker.
 #include "nav/transfer.h"
 
+#include "platform/block_advice.h"
 #include "platform/device_fs.h"
 #include "platform/internet.h"
 #include "platform/memory.h"
@@ -39,6 +40,7 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     // to a block smaller than what will be read into it.
     uint64_t size = std::max<uint64_t>(static_cast<uint64_t>(length) + 1, kTransferMinBlock);
     void* block = AllocZeroedBlock(static_cast<std::size_t>(size));
+    AdviseLargeBlock(block, static_cast<std::size_t>(size));
     if (!block) {
         MessageBoxString(IDS_NO_MEMORY, MB_OK);
         if (source)
@@ -68,6 +70,7 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     if (m_record.pSource)
         m_record.pSource->SetCancel(m_record.pCancel);
 
+    m_record.bAbortRequested = false;
     m_abortEvent.Reset();
     m_doneEvent.Reset();
     if (!m_pWorker) {
@@ -80,6 +83,7 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
 }
 
 void CTransferState::Stop() {
+    m_record.bAbortRequested = true;
     if (m_record.pCancel)
         m_record.pCancel->Cancel();
     m_abortEvent.Set();
@@ -93,6 +97,7 @@ void CTransferState::Stop() {
 void CTransferState::CloseAndWait() {
     m_record.pView = nullptr;
     if (m_pWorker && !m_pWorker->HasEnded()) {
+        m_record.bAbortRequested = true;
         if (m_record.pCancel)
             m_record.pCancel->Cancel();
         m_abortEvent.Set();

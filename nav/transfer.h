@@ -46,6 +46,8 @@ struct TransferRecord {
     // Cancels a read that waits for the network when Stop comes (the worker then ends
     // without the failure message).
     std::shared_ptr<InternetCancel> pCancel;
+    // Raised with the abort event by Stop and the document's close.
+    std::atomic<bool> bAbortRequested{false};
     // Set by a worker once it has left its loop for good.
     std::atomic<bool> bWorkerEnding{false};
 };

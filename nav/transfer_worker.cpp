@@ -3,6 +3,8 @@
 #include "nav/status.h"
 #include "nav/transfer.h"
 
+#include "platform/block_advice.h"
+#include "platform/clock.h"
 #include "platform/device_fs.h"
 #include "platform/internet.h"
 #include "platform/memory.h"
@@ -18,6 +20,24 @@ namespace {
 
 enum class ReadOutcome { Complete, Incomplete };
 
+// How often the read loop looks at the abort event itself. Testing an event costs a
+// system call, too much for every 2000-byte read; Stop also raises the record's flag,
+// which is looked at on every read.
+constexpr uint64_t kAbortPollMs = 10;
+
+// The abort test of the read loop: true when the abort event is set (it is consumed).
+bool AbortRequested(TransferRecord& record, uint64_t& nextPoll) {
+    if (record.bAbortRequested.load()) {
+        record.hAbortEvent->TryWait();
+        return true;
+    }
+    uint64_t now = SteadyMilliseconds();
+    if (now < nextPoll)
+        return false;
+    nextPoll = now + kAbortPollMs;
+    return record.hAbortEvent->TryWait();
+}
+
 // Reads the whole source into record.pData; the block always keeps at least one zero
 // byte after the data.
 ReadOutcome ReadSource(TransferRecord& record) {
@@ -30,9 +50,10 @@ ReadOutcome ReadSource(TransferRecord& record) {
     if (!lengthGiven)
         capacity = kTransferMinBlock;
     uint32_t received = 0;
+    uint64_t nextPoll = 0;
     try {
         do {
-            if (record.hAbortEvent->TryWait())
+            if (AbortRequested(record, nextPoll))
                 break;
             std::size_t asked = lengthGiven ? record.dwLength - received : kTransferReadStep;
             // Never past the block's last byte, which stays zero.
@@ -55,12 +76,16 @@ ReadOutcome ReadSource(TransferRecord& record) {
                     // Grown geometrically: each growth moves the data once, so a long
                     // body is copied a few times in all rather than once per read.
                     uint64_t grown = std::max<uint64_t>(capacity * 2, received + kTransferReadStep);
-                    void* block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
-                                                  static_cast<std::size_t>(grown));
+                    // A fresh zero-filled block takes the data: its pages come from
+                    // the system already zero, and only those the data fills are touched.
+                    void* block = AllocZeroedBlock(static_cast<std::size_t>(grown));
                     if (!block) {
                         SetUrlBoxText(progress);
                         break;
                     }
+                    AdviseLargeBlock(block, static_cast<std::size_t>(grown));
+                    std::memcpy(block, record.pData, received);
+                    FreeBlock(record.pData);
                     record.pData = static_cast<uint8_t*>(block);
                     capacity = grown;
                 }

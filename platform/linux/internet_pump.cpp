@@ -228,6 +228,24 @@ void Pump(RequestState& s, const std::function<bool()>& done) {
     }
 }
 
+void TakeArrived(RequestState& s) {
+    for (int round = 0; round < 64 && !s.transferDone && s.targetFilled < s.targetSize; ++round) {
+        std::size_t before = s.targetFilled;
+        int running = 0;
+        if (curl_multi_perform(s.multi, &running) != CURLM_OK)
+            return;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == s.easy) {
+                s.transferDone = true;
+                s.result = msg->data.result;
+            }
+        }
+        if (s.targetFilled == before)
+            return;
+    }
+}
+
 uint32_t MapCurlError(CURLcode code, bool inBody) {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -14,3 +14,6 @@ std::size_t TakePending(RequestState& s, char* buffer, std::size_t size);
 // ERROR_INTERNET_TIMEOUT when no byte moves for the receive timeout and
 // ERROR_INTERNET_OPERATION_CANCELLED when the request's cancel token fires.
 void Pump(RequestState& s, const std::function<bool()>& done);
+// Moves on the transfer without waiting while it still delivers into the reader's
+// buffer and the buffer has room.
+void TakeArrived(RequestState& s);

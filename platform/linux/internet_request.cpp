@@ -93,7 +93,8 @@ void ConfigureRound(RequestState& s) {
     // The request carries only the headers the caller added: no default Accept line.
     bool hasAccept = false;
     for (const std::string& line : s.headers)
-        hasAccept = hasAccept || (line.size() > 7 && EqualsNoCaseAscii(line.substr(0, 7), "Accept:"));
+        hasAccept =
+            hasAccept || (line.size() > 7 && EqualsNoCaseAscii(line.substr(0, 7), "Accept:"));
     if (!hasAccept)
         s.headerList = curl_slist_append(s.headerList, "Accept:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headerList);
@@ -136,6 +137,9 @@ void SetUpEasy(RequestState& s, bool statusWanted) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every round (the request, each redirect) has a connection of its own, so the
+    // status codes of a round always run from the name lookup to the answer.
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.receiveTimeoutMs));
     if (!session.agent.empty())
@@ -373,6 +377,9 @@ std::size_t HttpFile::Read(void* buffer, std::size_t size) {
             ~TargetScope() { s.target = nullptr; }
         } scope{s};
         Pump(s, [&] { return s.targetFilled > 0 || s.pending.size() > s.pendingStart; });
+        // Bytes that are already there come along, without waiting for more.
+        if (s.targetFilled < s.targetSize)
+            TakeArrived(s);
         count = s.targetFilled;
         s.target = nullptr;
         if (count < size)
