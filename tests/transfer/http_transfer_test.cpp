@@ -89,6 +89,19 @@ TEST_F(HttpTransferTest, StopDuringAPageEndsQuicklyAndTheNextGetsANewWorker) {
     EXPECT_EQ(m_view.m_messages[1].data, "next page");
 }
 
+TEST_F(HttpTransferTest, AbortEventAloneIsSeenDuringAPage) {
+    // Without Stop's flag, the worker still finds the abort event between reads.
+    LoopbackServer server(SlowBody(100000));
+    auto session = MakeSession(20000);
+    ASSERT_EQ(StartHttp(*session, server), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !m_texts.empty(); }));
+    m_state.m_abortEvent.Set();
+    m_state.m_wakeEvent.Set();
+    ASSERT_TRUE(WaitForView(1, 3000));
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
+    EXPECT_TRUE(PumpUntil([&] { return m_state.WorkerEnded(); }, 3000));
+}
+
 TEST_F(HttpTransferTest, StopDuringADownloadLeavesNoFile) {
     LoopbackServer server(SlowBody(100000));
     auto session = MakeSession(20000);
