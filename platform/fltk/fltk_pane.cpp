@@ -18,6 +18,7 @@ namespace {
 // A hotspot raised while FLTK or litehtml is inside a handler is delivered from the
 // queue, so the parent may clear or refill the pane in its handler.
 constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
+constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr int kScrollBarWidth = 16;
 
 class FltkPaneWidget;
@@ -36,6 +37,7 @@ class FltkHtmlPane : public Window {
     FltkPaneDocument m_doc;
     FltkPaneWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots;
+    bool m_relayoutPending = false;
 };
 
 class FltkPaneWidget : public Fl_Group {
@@ -212,6 +214,7 @@ FltkHtmlPane::FltkHtmlPane() {
         return 0;
     });
     OnMessage(WM_SETTEXT, [this](WParam, LParam) {
+        m_relayoutPending = false;
         m_doc.Clear();
         m_doc.ForgetImages();
         if (m_widget)
@@ -256,7 +259,19 @@ FltkHtmlPane::FltkHtmlPane() {
             info->bitmap = nullptr;
         if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap))
             return 0;
-        Relayout();
+        // An image whose attributes fix its size changes no layout: it is only drawn.
+        bool fixed = false;
+        for (const PaneImage& image : m_doc.Images())
+            if (image.cookie == info->cookie)
+                fixed = image.attrWidth > 0 && image.attrHeight > 0;
+        if (fixed) {
+            if (m_widget)
+                m_widget->redraw();
+        } else if (!m_relayoutPending) {
+            // One layout for a run of images arriving together.
+            m_relayoutPending = true;
+            PostMessage(kRelayout);
+        }
         return 1;
     });
     OnMessage(DTM_IMAGEFAIL, [this](WParam, LParam l) -> LResult {
@@ -283,6 +298,11 @@ FltkHtmlPane::FltkHtmlPane() {
         return anchor(name ? WideToAnsi(name) : "");
     });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
+    OnMessage(kRelayout, [this](WParam, LParam) {
+        m_relayoutPending = false;
+        Relayout();
+        return 0;
+    });
     OnMessage(kDeliverHotspot, [this](WParam, LParam) {
         if (m_hotspots.empty())
             return 0;
