@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/fltk/fltk_bars.h"
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
 #include "platform/fltk/fltk_peers.h"
@@ -127,4 +128,26 @@ bool FltkPanePress(Window& pane, size_t widget) {
 
 int FltkPaneScroll(Window& pane) {
     return FltkPaneScrollOf(pane);
+}
+
+bool FltkUrlBoxTypeEnter(Window& frame, const std::string& text) {
+    auto* peer = dynamic_cast<FltkFramePeer*>(frame.Peer());
+    if (!peer || !peer->UrlBoxWidget())
+        return false;
+    Fl_Input* input = peer->UrlBoxWidget()->Input();
+    input->value(text.c_str());
+    int oldEvent = Fl::e_number, oldKey = Fl::e_keysym;
+    Fl::e_number = FL_KEYBOARD;
+    Fl::e_keysym = FL_Enter;
+    input->do_callback();
+    Fl::e_number = oldEvent;
+    Fl::e_keysym = oldKey;
+    return true;
+}
+
+std::string FltkUrlBoxShown(Window& frame) {
+    auto* peer = dynamic_cast<FltkFramePeer*>(frame.Peer());
+    if (!peer || !peer->UrlBoxWidget())
+        return {};
+    return peer->UrlBoxWidget()->Input()->value();
 }

@@ -17,5 +17,9 @@ Rect FltkPaneElementRect(Window& pane, const std::string& id);
 size_t FltkPaneFormWidgetCount(Window& pane);
 bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text);
 bool FltkPanePress(Window& pane, size_t widget);
+// Types `text` into the main frame's URL box and presses Enter there.
+bool FltkUrlBoxTypeEnter(Window& frame, const std::string& text);
+// The text the URL box shows.
+std::string FltkUrlBoxShown(Window& frame);
 // The scroll position of a pane.
 int FltkPaneScroll(Window& pane);

@@ -66,6 +66,30 @@ TEST(MainWindowTest, ShowsTheStartPageWithMenuAndToolBar) {
     InstallWindowSystem(nullptr);
 }
 
+TEST(MainWindowTest, EnterInTheUrlBoxRunsGotoUrlAndWorkersSetItsText) {
+    REQUIRE_DISPLAY();
+    TempEnvironment env;
+    auto system = MakeFltkWindowSystem();
+    ASSERT_TRUE(system);
+    InstallWindowSystem(std::move(system));
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.CreateMainFrame());
+        std::u16string wentTo;
+        frame.OnCommand(ID_GOTO_URL, [&] { wentTo = frame.GetUrlBoxText(); });
+        frame.Show(true);
+        FltkPump(0.2);
+        ASSERT_TRUE(FltkUrlBoxTypeEnter(frame, "example.org/page"));
+        EXPECT_EQ(wentTo, u"example.org/page");
+        // A worker's status text shows without the worker waiting for the display.
+        std::thread worker([&] { frame.SetUrlBoxText(u"loading: 10 of 20 Bytes"); });
+        worker.join();
+        FltkPump(0.2);
+        EXPECT_EQ(FltkUrlBoxShown(frame), "loading: 10 of 20 Bytes");
+    }
+    InstallWindowSystem(nullptr);
+}
+
 // Runs the program as a child on the temporary registry; answers its pid.
 pid_t StartProgram() {
     pid_t pid = fork();
