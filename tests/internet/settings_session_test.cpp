@@ -67,8 +67,9 @@ TEST_F(SessionSettingsTest, ProxyAddressNumbers) {
         uint8_t bytes[4] = {};
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         EXPECT_EQ(ParseProxyAddress(c.text, bytes), c.ok);
-        if (c.ok && !c.bytes.empty())
+        if (c.ok && !c.bytes.empty()) {
             EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), c.bytes);
+        }
     }
 }
 
@@ -117,8 +118,9 @@ TEST_F(SessionSettingsTest, StringForEveryCodeAndRange) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StatusStringFor(c.code), c.stringId) << c.code;
-        if (c.stringId)
+        if (c.stringId) {
             EXPECT_TRUE(HasStringResource(c.stringId)) << c.stringId;
+        }
     }
 }
 

@@ -45,8 +45,10 @@ class AuthTest : public TransferTest {
 TEST_F(AuthTest, PromptAnsweredSendsTheRequestAgainWithTheHeader) {
     auto first = Send();
     ASSERT_EQ(Status(*first), 401u);
-    m_headless.QueueDialogScript(
-        DialogScript{IDD_AUTH}.Set(IDC_AUTH_USER, u"user").Set(IDC_AUTH_PASSWORD, u"secret").Ok());
+    m_headless.QueueDialogScript(DialogScript{IDD_AUTH, {}}
+                                     .Set(IDC_AUTH_USER, u"user")
+                                     .Set(IDC_AUTH_PASSWORD, u"secret")
+                                     .Ok());
     std::string header;
     ASSERT_EQ(Authenticate(*first, header), 1);
     EXPECT_EQ(header, "Authorization: Basic dXNlcjpzZWNyZXQ=");
@@ -70,7 +72,7 @@ TEST_F(AuthTest, PromptAnsweredSendsTheRequestAgainWithTheHeader) {
     EXPECT_EQ(password, u"secret");
     auto third = Send("Authorization: Basic d3Jvbmc6d3Jvbmc=");
     ASSERT_EQ(Status(*third), 401u);
-    m_headless.QueueDialogScript(DialogScript{IDD_AUTH}.Ok());
+    m_headless.QueueDialogScript(DialogScript{IDD_AUTH, {}}.Ok());
     ASSERT_EQ(Authenticate(*third, header), 1);
     EXPECT_EQ(Value(m_headless.Dialogs()[1], IDC_AUTH_USER), u"user");
     EXPECT_EQ(Value(m_headless.Dialogs()[1], IDC_AUTH_PASSWORD), u"secret");
@@ -80,7 +82,7 @@ TEST_F(AuthTest, PromptAnsweredSendsTheRequestAgainWithTheHeader) {
 TEST_F(AuthTest, CancelChangesNothing) {
     WriteCredentials(u"Members", u"old", u"pass");
     auto first = Send();
-    m_headless.QueueDialogScript(DialogScript{IDD_AUTH}.Set(IDC_AUTH_USER, u"new").Cancel());
+    m_headless.QueueDialogScript(DialogScript{IDD_AUTH, {}}.Set(IDC_AUTH_USER, u"new").Cancel());
     std::string header = "unchanged";
     EXPECT_EQ(Authenticate(*first, header), 0);
     EXPECT_EQ(header, "unchanged");
@@ -92,7 +94,7 @@ TEST_F(AuthTest, CancelChangesNothing) {
 TEST_F(AuthTest, SaveFlagClearedKeepsTheEarlierCredentials) {
     WriteCredentials(u"Members", u"early", u"one");
     auto first = Send();
-    m_headless.QueueDialogScript(DialogScript{IDD_AUTH}
+    m_headless.QueueDialogScript(DialogScript{IDD_AUTH, {}}
                                      .Set(IDC_AUTH_USER, u"user")
                                      .Set(IDC_AUTH_PASSWORD, u"secret")
                                      .Check(IDC_AUTH_SAVE, false)
@@ -127,7 +129,7 @@ TEST_F(AuthTest, RealmsOfOddChallenges) {
         auto request = m_connection->OpenRequest(u"GET", u"/");
         request->SendRequest();
         m_headless.ClearRecords();
-        m_headless.QueueDialogScript(DialogScript{IDD_AUTH}.Set(IDC_AUTH_USER, u"u").Ok());
+        m_headless.QueueDialogScript(DialogScript{IDD_AUTH, {}}.Set(IDC_AUTH_USER, u"u").Ok());
         std::string header;
         ASSERT_EQ(Authenticate(*request, header), 1);
         EXPECT_EQ(Value(m_headless.Dialogs().at(0), IDC_AUTH_REALM), c.realm);
@@ -141,7 +143,7 @@ TEST_F(AuthTest, RealmsOfOddChallenges) {
 
 TEST_F(AuthTest, EmptyCredentialsStillMakeAHeader) {
     auto first = Send();
-    m_headless.QueueDialogScript(DialogScript{IDD_AUTH}.Ok());
+    m_headless.QueueDialogScript(DialogScript{IDD_AUTH, {}}.Ok());
     std::string header;
     ASSERT_EQ(Authenticate(*first, header), 1);
     EXPECT_EQ(header, "Authorization: Basic Og==");

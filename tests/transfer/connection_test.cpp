@@ -36,7 +36,7 @@ class ConnectionTest : public TransferTest {
         return std::vector<uint8_t>(bytes, bytes + size);
     }
     static DialogScript Proxy(const std::u16string& address, const std::u16string& port) {
-        DialogScript script{IDD_CONNECTION};
+        DialogScript script{IDD_CONNECTION, {}};
         script.Check(IDC_CONN_USE_PROXY, true)
             .Set(IDC_CONN_ADDRESS, address)
             .Set(IDC_CONN_PORT, port)
@@ -94,7 +94,7 @@ TEST_F(ConnectionTest, ProxyOffDiscardsTheTypedValuesButMakesANewSession) {
     g_settings.ProxyUser = u"kept";
     g_settings.ProxyPort = 3128;
     CWavelarkSession* before = GetInternetSession();
-    DialogScript script{IDD_CONNECTION};
+    DialogScript script{IDD_CONNECTION, {}};
     script.Check(IDC_CONN_USE_PROXY, true)
         .Set(IDC_CONN_USER, u"typed")
         .Set(IDC_CONN_PORT, u"9000")
@@ -186,7 +186,7 @@ TEST_F(ConnectionTest, ATransferKeepsReadingWhileTheSessionIsReplaced) {
     auto request = connection->OpenRequest(u"GET", u"/slow.htm");
     request->SendRequest();
     ASSERT_EQ(m_state.StartTransfer(std::move(connection), std::move(request), 3000, 0, 1), 1);
-    m_headless.QueueDialogScript(DialogScript{IDD_CONNECTION}.Ok());
+    m_headless.QueueDialogScript(DialogScript{IDD_CONNECTION, {}}.Ok());
     OnConfigureConnection(); // the old session is closed and deleted at once
     ASSERT_TRUE(WaitForView());
     EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
