@@ -4,6 +4,9 @@
 // (the page is offered to the cache, which refuses a body that large).
 //
 //   cmake --build build --target bench_transfer && build/tests/bench_transfer
+//
+// Each figure is the best of five rounds. BENCH_NO_BOX=1 leaves the URL box out, to
+// see the cost of the progress texts.
 #include "app/session.h"
 #include "app/settings.h"
 #include "nav/status.h"
