@@ -268,7 +268,6 @@ bool Dialog::SelectTreeItem(unsigned id, TreeItem item) {
     if (old == item)
         return true;
     tree->m_selected = item;
-    tree->Touch();
     Changed(id);
     NotifyTree(id, TVN_SELCHANGED, 0, old, item);
     return true;

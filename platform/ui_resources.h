@@ -91,10 +91,10 @@ std::optional<Bitmap> LoadBitmapResource(unsigned id);
 // Decodes XPM text (one character per pixel or more, colours #RRGGBB or None).
 std::optional<Bitmap> DecodeXpm(const char* const* xpm, size_t maxLines = 100000);
 
-// Dialog units to pixels for the dialog font (8 point: 4 x 8 base units).
+// Dialog units to pixels for the dialog font (12 pixels high).
 inline int DialogUnitsX(int units) {
-    return units * 6 / 4;
+    return units * 7 / 4;
 }
 inline int DialogUnitsY(int units) {
-    return units * 13 / 8;
+    return units * 15 / 8;
 }

@@ -33,6 +33,7 @@ class DialogWidgets {
   public:
     explicit DialogWidgets(Dialog& dialog) : m_dialog(dialog) {}
     ~DialogWidgets() {
+        Fl::remove_timeout(&DialogWidgets::SyncTrees, this);
         for (auto& [id, buffer] : m_buffers)
             if (m_editors.count(id))
                 m_editors[id]->buffer(nullptr);
@@ -144,7 +145,11 @@ class DialogWidgets {
             break;
         }
         case ControlKind::TreeView:
-            SyncTree(*c, static_cast<Fl_Tree*>(w));
+            // Never rebuilt inside the tree's own callback: it still holds its items.
+            if (!m_treeSyncQueued) {
+                m_treeSyncQueued = true;
+                Fl::add_timeout(0.0, &DialogWidgets::SyncTrees, this);
+            }
             break;
         default:
             break;
@@ -245,6 +250,15 @@ class DialogWidgets {
         }
         if (!widget)
             return;
+        widget->labelsize(12);
+        if (auto* input = dynamic_cast<Fl_Input_*>(widget))
+            input->textsize(12);
+        else if (auto* menu = dynamic_cast<Fl_Menu_*>(widget))
+            menu->textsize(12);
+        else if (auto* browser = dynamic_cast<Fl_Browser_*>(widget))
+            browser->textsize(12);
+        else if (auto* editor = dynamic_cast<Fl_Text_Display*>(widget))
+            editor->textsize(12);
         widget->user_data(this);
         m_ids[widget] = c.id;
         if (c.id != kNoControlId) {
@@ -287,9 +301,30 @@ class DialogWidgets {
             self->m_dialog.UserSelectListItem(id, index);
     }
 
+    static void SyncTrees(void* data) {
+        auto* self = static_cast<DialogWidgets*>(data);
+        self->m_treeSyncQueued = false;
+        for (DialogControl& c : self->m_dialog.Controls()) {
+            auto it = self->m_widgets.find(c.id);
+            if (c.kind == ControlKind::TreeView && c.tree && it != self->m_widgets.end())
+                self->SyncTree(c, static_cast<Fl_Tree*>(it->second));
+        }
+    }
+
     void SyncTree(DialogControl& c, Fl_Tree* tree) {
-        if (m_treeRevision[c.id] == c.tree->Revision() && tree->first())
+        if (m_treeRevision[c.id] == c.tree->Revision() && tree->first()) {
+            // The same items: only the selection may have moved.
+            m_syncingTree = true;
+            for (Fl_Tree_Item* fl = tree->first(); fl; fl = tree->next(fl)) {
+                auto item = static_cast<TreeItem>(reinterpret_cast<uintptr_t>(fl->user_data()));
+                bool want = item != 0 && item == c.tree->Selection();
+                if (want != (fl->is_selected() != 0))
+                    want ? tree->select(fl, 0) : tree->deselect(fl, 0);
+            }
+            m_syncingTree = false;
+            tree->redraw();
             return;
+        }
         m_treeRevision[c.id] = c.tree->Revision();
         m_syncingTree = true;
         tree->clear();
@@ -375,6 +410,7 @@ class DialogWidgets {
     std::map<unsigned, uint64_t> m_treeRevision;
     std::vector<Fl_Tree_Item*> m_treeItems;
     bool m_syncingTree = false;
+    bool m_treeSyncQueued = false;
 };
 } // namespace
 
