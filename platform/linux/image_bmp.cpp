@@ -60,8 +60,11 @@ class BmpReader {
     int ReadUncompressed();
     int ReadRle();
     void SetPixel(uint32_t x, uint32_t index) {
-        if (x < m_width)
-            m_row[x] = index < m_palette.size() ? m_palette[index] : 0xFF000000u;
+        if (x >= m_width)
+            return;
+        m_row[x] = index < m_palette.size() ? m_palette[index] : 0xFF000000u;
+        m_from = std::min(m_from, x);
+        m_to = std::max(m_to, x + 1);
     }
     bool EmitRow();
 
@@ -72,6 +75,7 @@ class BmpReader {
     std::vector<uint32_t> m_row;
     uint32_t m_width = 0, m_height = 0;
     std::size_t m_offBits = 0;
+    uint32_t m_from = UINT32_MAX, m_to = 0; // the pixels set since the row was last emitted
 };
 
 int BmpReader::ReadHeader() {
@@ -158,11 +162,19 @@ int BmpReader::ReadHeader() {
     return kImageOk;
 }
 
+// Only the pixels runs have set are handed on and cleared, so a small file claiming a
+// huge size stays cheap.
 bool BmpReader::EmitRow() {
     if (m_sink.Complete())
         return false;
-    m_sink.AddRow(m_row.data());
-    std::fill(m_row.begin(), m_row.end(), 0u);
+    if (m_from < m_to) {
+        m_sink.AddRow(m_row.data(), m_from, m_to);
+        std::fill(m_row.begin() + m_from, m_row.begin() + m_to, 0u);
+    } else {
+        m_sink.AddBlankRow();
+    }
+    m_from = UINT32_MAX;
+    m_to = 0;
     return true;
 }
 
@@ -209,6 +221,8 @@ int BmpReader::ReadUncompressed() {
             }
             }
         }
+        m_from = 0;
+        m_to = m_width;
         EmitRow();
     }
     return kImageOk;

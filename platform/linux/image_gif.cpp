@@ -79,14 +79,15 @@ int ReadFrame(GifFileType* gif, RowSink& sink, int transparent) {
     if (transparent >= 0)
         colours[transparent] = 0;
 
-    std::vector<uint32_t> row(canvasW);
+    std::vector<uint32_t> row(canvasW, 0u); // outside the frame stays transparent
     for (uint32_t y = 0; y < canvasH; ++y) {
-        std::fill(row.begin(), row.end(), 0u);
-        if (y >= top && y < top + frameH) {
-            const GifPixelType* in = &indices[(y - top) * static_cast<std::size_t>(frameW)];
-            for (uint32_t x = 0; x < frameW; ++x)
-                row[left + x] = colours[in[x]];
+        if (y < top || y >= top + frameH) {
+            sink.AddBlankRow();
+            continue;
         }
+        const GifPixelType* in = &indices[(y - top) * static_cast<std::size_t>(frameW)];
+        for (uint32_t x = 0; x < frameW; ++x)
+            row[left + x] = colours[in[x]];
         sink.AddRow(row.data());
     }
     return kImageOk;

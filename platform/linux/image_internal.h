@@ -57,8 +57,10 @@ class RowSink {
 
     // Announces the source size; answers kImageOk or a failure result (too large).
     int Begin(uint32_t width, uint32_t height, bool bottomUp = false);
-    // Adds the next source row of `Width()` pixels.
-    void AddRow(const uint32_t* row);
+    // Adds the next source row of `Width()` pixels. Only pixels [from, to) are read;
+    // the others count as transparent, at no cost per pixel.
+    void AddRow(const uint32_t* row, uint32_t from = 0, uint32_t to = UINT32_MAX);
+    void AddBlankRow() { AddRow(nullptr, 0, 0); }
     // True when every row has arrived.
     bool Complete() const { return m_rows == m_srcH; }
     uint32_t Width() const { return m_srcW; }
@@ -70,14 +72,16 @@ class RowSink {
 
   private:
     void EmitRow(uint32_t outY);
+    uint32_t NextRow(); // source row index of the arriving row; emits a finished output row
 
     const DecompressImageInfo& m_info;
     uint32_t m_srcW = 0, m_srcH = 0, m_outW = 0, m_outH = 0;
     uint32_t m_rows = 0;
     bool m_bottomUp = false;
-    uint32_t m_curOut = 0;         // output row being accumulated
-    std::vector<uint64_t> m_acc;   // per output column: alpha-weighted R, G, B, alpha, count
-    std::vector<uint32_t> m_colOf; // output column of each source column
+    uint32_t m_curOut = 0;            // output row being accumulated
+    std::vector<uint64_t> m_acc;      // per output column: alpha-weighted R, G, B, alpha, count
+    std::vector<uint32_t> m_colOf;    // output column of each source column
+    std::vector<uint32_t> m_colCount; // source columns of each output column
     std::vector<uint32_t> m_pixels;
 };
 

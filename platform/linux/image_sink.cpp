@@ -36,29 +36,46 @@ int RowSink::Begin(uint32_t width, uint32_t height, bool bottomUp) {
     m_pixels.assign(static_cast<std::size_t>(m_outW) * m_outH, 0);
     if (m_outW != m_srcW || m_outH != m_srcH) {
         m_colOf.resize(m_srcW);
-        for (uint32_t x = 0; x < m_srcW; ++x)
+        m_colCount.assign(m_outW, 0);
+        for (uint32_t x = 0; x < m_srcW; ++x) {
             m_colOf[x] = static_cast<uint32_t>(static_cast<uint64_t>(x) * m_outW / m_srcW);
+            ++m_colCount[m_colOf[x]];
+        }
         m_acc.assign(static_cast<std::size_t>(m_outW) * 5, 0);
         m_curOut = bottomUp ? m_outH - 1 : 0;
     }
     return kImageOk;
 }
 
-void RowSink::AddRow(const uint32_t* row) {
-    if (m_rows >= m_srcH)
-        return;
+uint32_t RowSink::NextRow() {
     uint32_t y = m_bottomUp ? m_srcH - 1 - m_rows : m_rows;
     ++m_rows;
-    if (m_acc.empty()) {
-        std::memcpy(&m_pixels[static_cast<std::size_t>(y) * m_outW], row,
-                    m_srcW * sizeof(uint32_t));
-    } else {
+    if (!m_acc.empty()) {
         uint32_t outY = static_cast<uint32_t>(static_cast<uint64_t>(y) * m_outH / m_srcH);
         if (outY != m_curOut) {
             EmitRow(m_curOut);
             m_curOut = outY;
         }
-        for (uint32_t x = 0; x < m_srcW; ++x) {
+    }
+    return y;
+}
+
+void RowSink::AddRow(const uint32_t* row, uint32_t from, uint32_t to) {
+    if (m_rows >= m_srcH)
+        return;
+    to = std::min(to, m_srcW);
+    from = std::min(from, to);
+    uint32_t y = NextRow();
+    if (m_acc.empty()) { // the result starts out transparent
+        if (to > from)
+            std::memcpy(&m_pixels[static_cast<std::size_t>(y) * m_outW + from], row + from,
+                        (to - from) * sizeof(uint32_t));
+    } else {
+        bool whole = from == 0 && to == m_srcW;
+        if (!whole) // the columns outside the span count as transparent pixels
+            for (uint32_t x = 0; x < m_outW; ++x)
+                m_acc[static_cast<std::size_t>(x) * 5 + 4] += m_colCount[x];
+        for (uint32_t x = from; x < to; ++x) {
             uint32_t p = row[x];
             uint64_t a = p >> 24;
             uint64_t* acc = &m_acc[static_cast<std::size_t>(m_colOf[x]) * 5];
@@ -66,7 +83,7 @@ void RowSink::AddRow(const uint32_t* row) {
             acc[1] += a * ((p >> 8) & 0xFF);
             acc[2] += a * (p & 0xFF);
             acc[3] += a;
-            acc[4] += 1;
+            acc[4] += whole ? 1 : 0;
         }
         if (m_rows == m_srcH)
             EmitRow(m_curOut);

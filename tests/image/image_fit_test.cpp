@@ -54,6 +54,25 @@ TEST(ImageFit, ShrinkingAveragesThePixelsItJoins) {
         EXPECT_EQ(px, 0xFF808080u);
 }
 
+TEST(ImageFit, SparseRunLengthRowsAverageWithTheirSkippedPixels) {
+    // 4000 x 2: the bottom row's left half red (eight runs of 250), everything else
+    // skipped by line ends and the bitmap end. Fitted to 2 x 1, the left pixel is
+    // half covered by red and the right one not at all.
+    Bytes runs;
+    for (int i = 0; i < 8; ++i)
+        runs.insert(runs.end(), {250, 0});
+    runs.insert(runs.end(), {0, 0, 0, 1});
+    Bytes bmp = MakeRle8(4000, 2, {0xFF0000}, runs);
+    Bitmap bitmap;
+    DecodeOptions o;
+    o.maxWidth = 2;
+    ASSERT_EQ(Decode(bmp, bitmap, o), kImageOk);
+    ASSERT_EQ(bitmap.width, 2);
+    ASSERT_EQ(bitmap.height, 1);
+    EXPECT_EQ(PixelAt(bitmap, 0, 0), 0x80FF0000u);
+    EXPECT_EQ(PixelAt(bitmap, 1, 0), 0u);
+}
+
 TEST(ImageFit, LargeJpegIsDecodedToTheFittedSize) {
     Bytes jpg = ReadFixture("large.jpg"); // 1600 x 1200, the quarter pattern
     Bitmap bitmap;

@@ -139,6 +139,20 @@ TEST(ImageFormats, GifFrameIsPlacedOnItsScreen) {
         }
 }
 
+TEST(ImageFormats, RunLengthDeltasAndBitmapEndLeaveTransparentPixels) {
+    // Bottom row: two pixels of colour 1; a delta one right and one up; one pixel of
+    // colour 0 at x = 3; the bitmap ends, so the top row stays empty.
+    Bytes bmp = MakeRle8(4, 3, {0xFF0000, 0x0000FF}, {2, 1, 0, 2, 1, 1, 1, 0, 0, 1});
+    Bitmap bitmap;
+    ASSERT_EQ(Decode(bmp, bitmap), kImageOk);
+    const uint32_t want[3][4] = {{kClear, kClear, kClear, kClear},
+                                 {kClear, kClear, kClear, kRed},
+                                 {kBlue, kBlue, kClear, kClear}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(PixelAt(bitmap, x, y), want[y][x]) << x << "," << y;
+}
+
 TEST(ImageFormats, ProgressReportsEverySourceRow) {
     Bytes bytes = ReadFixture("rgb24.bmp");
     MemorySource src{&bytes};

@@ -97,3 +97,29 @@ inline Bytes MakeBmp24(int32_t w, int32_t h, const std::function<uint32_t(int, i
     }
     return out;
 }
+
+// An 8-bit run-length BMP (bottom-up) with the palette `colours` (0xRRGGBB) and the
+// run-length `data` as it is stored.
+inline Bytes MakeRle8(int32_t w, int32_t h, const std::vector<uint32_t>& colours,
+                      const Bytes& data) {
+    uint32_t offset = 54 + 4 * static_cast<uint32_t>(colours.size());
+    Bytes out = {'B', 'M'};
+    PutLe(out, offset + static_cast<uint32_t>(data.size()), 4);
+    PutLe(out, 0, 4);
+    PutLe(out, offset, 4);
+    PutLe(out, 40, 4);
+    PutLe(out, static_cast<uint32_t>(w), 4);
+    PutLe(out, static_cast<uint32_t>(h), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 8, 2);
+    PutLe(out, 1, 4); // RLE8
+    PutLe(out, static_cast<uint32_t>(data.size()), 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, static_cast<uint32_t>(colours.size()), 4);
+    PutLe(out, 0, 4);
+    for (uint32_t c : colours)
+        PutLe(out, c, 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
