@@ -48,6 +48,9 @@ void ReadImage(PngContext* c) {
     png_infop info = c->info;
     png_set_read_fn(png, c->src, ReadBytes);
     png_set_user_limits(png, 1u << 20, 1u << 20);
+    // Bounds for ancillary chunks: their count and the memory one may take when inflated.
+    png_set_chunk_cache_max(png, 1000);
+    png_set_chunk_malloc_max(png, 8u * 1024 * 1024);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
