@@ -100,6 +100,12 @@ class FltkPaneWidget : public Fl_Group {
     }
 
     void draw() override {
+        if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
+            // Only a form widget changed (typing): the page stays as drawn.
+            for (int i = 0; i < children(); ++i)
+                update_child(*child(i));
+            return;
+        }
         fl_push_clip(x(), y(), w(), h());
         fl_rectf(x(), y(), w(), h(), FL_WHITE);
         fl_push_clip(x(), y(), PageWidth(), h());

@@ -151,3 +151,40 @@ std::string FltkUrlBoxShown(Window& frame) {
         return {};
     return peer->UrlBoxWidget()->Input()->value();
 }
+
+bool FltkPaneKey(Window& pane, const std::string& key) {
+    Fl_Group* widget = FltkPaneWidgetOf(pane);
+    if (!widget)
+        return false;
+    int code = key == "Down"        ? FL_Down
+               : key == "Up"        ? FL_Up
+               : key == "Page_Down" ? FL_Page_Down
+               : key == "Page_Up"   ? FL_Page_Up
+               : key == "Home"      ? FL_Home
+               : key == "End"       ? FL_End
+               : key == "space"     ? ' '
+                                    : 0;
+    if (!code)
+        return false;
+    Fl::focus(widget);
+    int oldKey = Fl::e_keysym, oldState = Fl::e_state;
+    Fl::e_keysym = code;
+    Fl::e_state = 0;
+    int handled = widget->handle(FL_KEYBOARD);
+    Fl::e_keysym = oldKey;
+    Fl::e_state = oldState;
+    return handled != 0;
+}
+
+bool FltkPaneWheel(Window& pane, int steps) {
+    Fl_Group* widget = FltkPaneWidgetOf(pane);
+    if (!widget)
+        return false;
+    Fl::e_x = widget->x() + 10;
+    Fl::e_y = widget->y() + 10;
+    Fl::e_dx = 0;
+    Fl::e_dy = steps;
+    int handled = widget->handle(FL_MOUSEWHEEL);
+    Fl::e_dy = 0;
+    return handled != 0;
+}

@@ -21,5 +21,9 @@ bool FltkPanePress(Window& pane, size_t widget);
 bool FltkUrlBoxTypeEnter(Window& frame, const std::string& text);
 // The text the URL box shows.
 std::string FltkUrlBoxShown(Window& frame);
+// A key press in a pane that has the focus: "Down", "Up", "Page_Down", "Page_Up", "Home",
+// "End" or "space"; and a turn of the mouse wheel by `steps`.
+bool FltkPaneKey(Window& pane, const std::string& key);
+bool FltkPaneWheel(Window& pane, int steps);
 // The scroll position of a pane.
 int FltkPaneScroll(Window& pane);

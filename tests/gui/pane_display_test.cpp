@@ -127,6 +127,26 @@ TEST_F(PaneDisplayTest, FormWidgetsSubmitWhatWasTyped) {
     EXPECT_EQ(hot[1].data, "t=a%0D%0Ab");
 }
 
+TEST_F(PaneDisplayTest, KeysAndTheWheelScrollWithinThePage) {
+    Load("<div style='height:3000px'>tall</div><p>end</p>");
+    ASSERT_TRUE(FltkPaneKey(*pane, "Down"));
+    int line = FltkPaneScroll(*pane);
+    EXPECT_GT(line, 0);
+    ASSERT_TRUE(FltkPaneKey(*pane, "Page_Down"));
+    EXPECT_GT(FltkPaneScroll(*pane), line + 200);
+    ASSERT_TRUE(FltkPaneKey(*pane, "End"));
+    int bottom = FltkPaneScroll(*pane);
+    EXPECT_GT(bottom, 2500);
+    ASSERT_TRUE(FltkPaneKey(*pane, "Page_Down")); // never past the end
+    EXPECT_EQ(FltkPaneScroll(*pane), bottom);
+    ASSERT_TRUE(FltkPaneKey(*pane, "Home"));
+    EXPECT_EQ(FltkPaneScroll(*pane), 0);
+    ASSERT_TRUE(FltkPaneWheel(*pane, 3));
+    EXPECT_GT(FltkPaneScroll(*pane), 0);
+    ASSERT_TRUE(FltkPaneWheel(*pane, -10)); // never above the top
+    EXPECT_EQ(FltkPaneScroll(*pane), 0);
+}
+
 TEST_F(PaneDisplayTest, AnchorsScrollThePane) {
     Load("<p>top</p><div style='height:2500px'>tall</div><p id=far>far below</p>");
     EXPECT_EQ(FltkPaneScroll(*pane), 0);

@@ -1,6 +1,7 @@
 // Dialogs from templates: data exchange with ranges, radio groups, scripts and records.
 #include <gtest/gtest.h>
 
+#include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/headless/headless.h"
 #include "platform/message_box.h"
@@ -259,6 +260,18 @@ TEST_F(DialogTest, MessageBoxesAnswerFromTheQueueAndAreRecorded) {
     EXPECT_EQ(hl.MessageBoxes()[2].text, u"Invalid proxy request.");
     MessageBeep(MB_ICONQUESTION);
     EXPECT_EQ(hl.Beeps(), (std::vector<unsigned>{MB_ICONQUESTION}));
+}
+
+TEST_F(DialogTest, WaitCursorNestsAndEndsWithTheOuterWait) {
+    {
+        WaitCursor outer;
+        EXPECT_TRUE(hl.WaitCursorShown());
+        { WaitCursor inner; }
+        EXPECT_TRUE(hl.WaitCursorShown()); // the inner end leaves the outer wait
+    }
+    EXPECT_FALSE(hl.WaitCursorShown());
+    EndWaitCursor(); // an unmatched end does nothing
+    EXPECT_FALSE(IsWaitCursorShown());
 }
 
 TEST_F(DialogTest, MessageBoxFromAWorkerDoesNotWaitAndShowsLater) {
