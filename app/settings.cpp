@@ -177,7 +177,8 @@ void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16st
     if (RegOpenKey(RegRoot::CurrentUser, Key(IDS_AUTH_KEY), true, &auth) != REG_OK)
         return;
     RegKey realmKey = nullptr;
-    if (realm.empty() || RegOpenSubKey(auth, realm, false, &realmKey) != REG_OK) {
+    // An empty realm (a challenge without quotes) names the credentials key itself.
+    if (RegOpenSubKey(auth, realm, false, &realmKey) != REG_OK) {
         RegCloseKey(auth);
         return;
     }
@@ -203,8 +204,6 @@ void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16st
 
 void WriteCredentials(std::u16string_view realm, std::u16string_view user,
                       std::u16string_view password) {
-    if (realm.empty())
-        return;
     RegKey auth = nullptr;
     if (RegOpenKey(RegRoot::CurrentUser, Key(IDS_AUTH_KEY), true, &auth) != REG_OK)
         return;

@@ -2,6 +2,7 @@
 #include "app/wavelark_app.h"
 
 #include "app/app_values.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -33,12 +34,15 @@ bool CWavelarkApp::InitInstance(const std::vector<std::string>& args) {
         if (!arg.empty() && arg[0] != '-')
             m_strCommandLineTarget = AnsiToWide(arg);
     m_bSplashEnabled = m_strCommandLineTarget.empty() && g_settings.Splash;
-    return true;
+
+    // The one internet session; without it the program ends at once, without a message.
+    return CreateInternetSession();
 }
 
 int CWavelarkApp::ExitInstance() {
     // Only settings that were really read are written back: a failed start keeps the
     // stored values.
     SaveSettings();
+    CloseInternetSession();
     return 0;
 }

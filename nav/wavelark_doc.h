@@ -11,7 +11,7 @@
 
 class CDocumentView;
 class FrameWindow;
-struct CTransferState;
+class CTransferState;
 
 class CWavelarkDoc : public CommandTarget, public CUrlBase {
   public:

@@ -22,6 +22,11 @@ void AutoResetEvent::Reset() {
 
 bool AutoResetEvent::Wait(uint32_t milliseconds) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (milliseconds == 0) { // a test without waiting: no clock, no condition wait
+        bool was = m_set;
+        m_set = false;
+        return was;
+    }
     if (milliseconds == kWaitInfinite) {
         m_cond.wait(lock, [this] { return m_set; });
     } else if (!m_cond.wait_for(lock, std::chrono::milliseconds(milliseconds),

@@ -137,6 +137,13 @@ TEST(Settings, CredentialsPerRealm) {
     EXPECT_EQ(env.ReadFile(env.Registry()).find("pa55"), std::string::npos);
     ReadCredentials(u"Other", user, pass);
     EXPECT_TRUE(user.empty() && pass.empty());
+    // A challenge without quotes has the empty realm: the credentials key itself.
+    WriteCredentials(u"", u"anon", u"pw0");
+    ReadCredentials(u"", user, pass);
+    EXPECT_EQ(user, u"anon");
+    EXPECT_EQ(pass, u"pw0");
+    ReadCredentials(u"Members", user, pass);
+    EXPECT_EQ(user, u"ann");
 
     // A plain-text password is still read; one that is neither plain text nor our form
     // gives an empty password.
