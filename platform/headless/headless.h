@@ -169,6 +169,7 @@ class HeadlessHtmlPane : public Window {
         std::string name, value;
     };
 
+    // The messages since the last WM_SETTEXT (that one included), in order.
     virtual const std::vector<Record>& Messages() const = 0;
     virtual void ClearMessages() = 0;
     // The page text received since the last clear.

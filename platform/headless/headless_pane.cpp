@@ -11,6 +11,7 @@ class RecordingPane : public HeadlessHtmlPane {
   public:
     explicit RecordingPane(HeadlessWindowSystem& system) : m_system(system) {
         OnMessage(WM_SETTEXT, [this](WParam, LParam) {
+            m_records.clear(); // the record covers the current page only
             Record({WM_SETTEXT});
             m_doc.Clear();
             m_scrolledTo.clear();
