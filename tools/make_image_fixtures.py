@@ -89,6 +89,8 @@ def make_pngs():
     write("interlaced.png", png(W, H, 2, 8, adam7_rows(px, 3), interlace=1))
     # A header claiming 100000 x 100000 pixels.
     write("huge.png", png(100000, 100000, 2, 8, [b"\0\0\0"]))
+    # Interlaced needs the whole image in memory: refused from 16 Mpx on.
+    write("huge_interlaced.png", png(5000, 4000, 2, 8, [b"\0\0\0"], interlace=1))
 
 
 # ---------------------------------------------------------------- GIF

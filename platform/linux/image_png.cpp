@@ -11,6 +11,8 @@ namespace image {
 
 namespace {
 
+constexpr uint64_t kMaxInterlacedPixels = 16ull * 1024 * 1024;
+
 struct PngContext {
     ByteSource* src = nullptr;
     RowSink* sink = nullptr;
@@ -81,6 +83,11 @@ void ReadImage(PngContext* c) {
             DeliverRow(c, c->bytes.data(), width);
         }
     } else {
+        // Interlaced rows need the whole image at hand: bound what that may take.
+        if (static_cast<uint64_t>(width) * height > kMaxInterlacedPixels) {
+            c->result = kImageErrTooLarge;
+            return;
+        }
         c->bytes.assign(rowBytes * height, 0);
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y)

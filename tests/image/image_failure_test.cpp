@@ -42,7 +42,7 @@ TEST(ImageFailure, EveryTruncationFailsAndLeavesTheBitmapEmpty) {
 }
 
 TEST(ImageFailure, OversizedHeadersAreRefused) {
-    for (const char* file : {"huge.png", "huge.gif", "huge.jpg"}) {
+    for (const char* file : {"huge.png", "huge_interlaced.png", "huge.gif", "huge.jpg"}) {
         Bitmap bitmap;
         EXPECT_EQ(Decode(ReadFixture(file), bitmap), kImageErrTooLarge) << file;
     }
