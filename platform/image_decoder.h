@@ -16,7 +16,8 @@ constexpr int kImageErrCorrupt = 4;  // damaged or truncated image data
 constexpr int kImageErrTooLarge = 5; // more pixels than the decoder accepts
 constexpr int kImageErrNoMemory = 6;
 
-// The largest image (in source pixels) the decoder accepts.
+// The largest image (in source pixels) the decoder accepts; an interlaced PNG, which
+// has to be held whole while it decodes, at most a quarter of that.
 constexpr uint64_t kImageMaxPixels = 64ull * 1024 * 1024;
 
 // Delivers up to `maxBytes` bytes into `buffer` and answers how many; 0 ends the data.
