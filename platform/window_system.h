@@ -34,6 +34,10 @@ class WindowSystem {
     virtual void QuitMessageLoop(int exitCode) = 0;
 
     virtual int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) = 0;
+    // How many modal loops (dialogs, message boxes) are running; CancelModal ends them
+    // all as if cancelled (a question answers No), so the main window can close.
+    virtual int ModalDepth() const { return 0; }
+    virtual void CancelModal() {}
     virtual void Beep(unsigned type) = 0;
     virtual void SetWaitCursor(bool shown) = 0;
 };

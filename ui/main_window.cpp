@@ -14,6 +14,10 @@
 #include "ui/splash_screen.h"
 #include "view/wavelark_view.h"
 
+namespace {
+constexpr unsigned kCloseAfterModalTimer = 0x7E01;
+} // namespace
+
 int RunMainWindow(const MainWindowOptions& options) {
     std::unique_ptr<WindowSystem> system =
         options.headless ? MakeHeadlessWindowSystem() : MakeFltkWindowSystem();
@@ -44,9 +48,23 @@ int RunMainWindow(const MainWindowOptions& options) {
     frame->SetCommandRoute(view.get(), nullptr, nullptr);
     frame->OnCommand(ID_APP_ABOUT, [] { ShowAboutBox(); });
     bool closed = false;
-    frame->OnMessage(WM_CLOSE, [&](WParam, LParam) -> LResult {
+    frame->OnMessage(WM_TIMER, [framePtr = frame.get()](WParam id, LParam) -> LResult {
+        if (id == kCloseAfterModalTimer && CurrentWindowSystem()->ModalDepth() == 0) {
+            framePtr->KillTimer(kCloseAfterModalTimer);
+            framePtr->SendMessage(WM_CLOSE);
+        }
+        return 0;
+    });
+    CMainFrame* framePtr = frame.get();
+    frame->OnMessage(WM_CLOSE, [&, framePtr](WParam, LParam) -> LResult {
         if (closed)
             return 0;
+        if (CurrentWindowSystem()->ModalDepth() > 0) {
+            // A dialog or box is open (a signal came): end it, and close once it is gone.
+            CurrentWindowSystem()->CancelModal();
+            framePtr->SetTimer(kCloseAfterModalTimer, 50);
+            return 0;
+        }
         closed = true;
         if (options.closing)
             options.closing();

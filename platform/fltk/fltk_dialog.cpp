@@ -416,7 +416,7 @@ class DialogWidgets {
 
 int FltkWindowSystem::RunModalDialog(Dialog& dialog) {
     const DialogTemplate* t = dialog.Template();
-    if (!t)
+    if (!t || m_cancelModal)
         return -1;
     Rect rect{0, 0, DialogUnitsX(t->width), DialogUnitsY(t->height)};
     // The dialog's own window object carries its message map and timers.
@@ -431,10 +431,12 @@ int FltkWindowSystem::RunModalDialog(Dialog& dialog) {
         if (c.id != kNoControlId)
             widgets.Sync(c.id);
     window->show();
-    while (!dialog.IsEnded() && window->shown()) {
+    ++m_modalDepth;
+    while (!dialog.IsEnded() && window->shown() && !m_cancelModal) {
         Fl::wait(0.5);
         Drain();
     }
+    --m_modalDepth; // once cancelled, later boxes and dialogs answer at once until the end
     if (!dialog.IsEnded())
         dialog.EndDialog(IDCANCEL);
     dialog.SetChangeListener({});

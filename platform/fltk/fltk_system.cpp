@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -98,6 +99,7 @@ void FltkWindowSystem::Drain() {
 
 int FltkWindowSystem::RunMessageLoop() {
     m_quit = false;
+    m_cancelModal = false;
     while (!m_quit) {
         Fl::wait(0.5);
         Drain();
@@ -114,7 +116,27 @@ void FltkWindowSystem::QuitMessageLoop(int exitCode) {
     Fl::awake();
 }
 
+void FltkWindowSystem::CancelModal() {
+    if (m_modalDepth == 0)
+        return;
+    m_cancelModal = true;
+    // Hiding a modal window ends its loop: a box answers its first button ("No").
+    std::vector<Fl_Window*> modal;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->modal())
+            modal.push_back(w);
+    for (Fl_Window* w : modal)
+        w->hide();
+}
+
 int FltkWindowSystem::MessageBox(unsigned stringId, const std::u16string& text, unsigned type) {
+    if (m_cancelModal)
+        return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_modalDepth);
     std::string message = Utf8(text);
     fl_message_title("Wavelark");
     if ((type & 0xF) == MB_YESNO) {

@@ -30,6 +30,8 @@ class FltkWindowSystem : public WindowSystem {
     int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) override;
     void Beep(unsigned type) override;
     void SetWaitCursor(bool shown) override;
+    int ModalDepth() const override { return m_modalDepth; }
+    void CancelModal() override;
 
     // Runs the queued tasks (the awake handler calls it on the user-interface thread).
     void Drain();
@@ -42,6 +44,8 @@ class FltkWindowSystem : public WindowSystem {
     std::atomic<bool> m_awakePending{false};
     bool m_quit = false;
     int m_exitCode = 0;
+    int m_modalDepth = 0;
+    bool m_cancelModal = false;
 };
 
 // The parent FLTK group of a child window (the frame's client area or a parent widget).

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -12,10 +14,13 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "platform/dialog.h"
 #include "platform/fltk/fltk_testing.h"
+#include "platform/message_box.h"
 #include "res/strings.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
+#include "ui/main_window.h"
 #include "view/wavelark_view.h"
 
 namespace {
@@ -88,6 +93,48 @@ TEST(MainWindowTest, EnterInTheUrlBoxRunsGotoUrlAndWorkersSetItsText) {
         EXPECT_EQ(FltkUrlBoxShown(frame), "loading: 10 of 20 Bytes");
     }
     InstallWindowSystem(nullptr);
+}
+
+TEST(MainWindowTest, ASignalWhileABoxOrDialogIsOpenStillClosesTheWindow) {
+    REQUIRE_DISPLAY();
+    for (bool dialog : {false, true}) {
+        TempEnvironment env;
+        std::atomic<bool> finished{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !finished; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!finished) {
+                std::fprintf(stderr, "the main window did not close while a modal was open\n");
+                std::_Exit(1);
+            }
+        });
+        int answer = 0;
+        bool closing = false;
+        MainWindowOptions options;
+        options.created = [&](CMainFrame&, CWavelarkView&) {
+            CurrentWindowSystem()->PostTask([&] {
+                if (dialog) {
+                    Dialog general(140);
+                    answer = general.DoModal();
+                } else {
+                    answer = MessageBoxString(109, MB_YESNO);
+                }
+            });
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                kill(getpid(), SIGTERM);
+            }).detach();
+            return true;
+        };
+        options.closing = [&] { closing = true; };
+        int code = RunMainWindow(options);
+        finished = true;
+        watchdog.join();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(closing);
+        // The open question was answered No; the dialog was cancelled.
+        EXPECT_EQ(answer, dialog ? IDCANCEL : IDNO);
+    }
 }
 
 // Runs the program as a child on the temporary registry; answers its pid.
