@@ -182,18 +182,21 @@ def main():
     finally:
         stop(xvfb)
 
-    print("%-22s %12s %12s %8s %16s" % ("page", "wavelark kB", "dillo kB", "ratio",
-                                         "dillo helpers kB"))
+    print("%-22s %12s %12s %8s %16s %10s" % ("page", "wavelark kB", "dillo kB", "ratio",
+                                              "dillo helpers kB", "ratio all"))
     worst = 0.0
     for label, result in rows:
-        d = result["dillo"][0]
+        d, helpers = result["dillo"]
         if "wavelark" in result:
             w = result["wavelark"][0]
             ratio = w / d if d else float("inf")
             worst = max(worst, ratio)
-            print("%-22s %12d %12d %8.2f %16d" % (label, w, d, ratio, result["dillo"][1]))
+            print("%-22s %12d %12d %8.2f %16d %10.2f" % (label, w, d, ratio, helpers,
+                                                        w / (d + helpers) if d else 0))
         else:
-            print("%-22s %12s %12d %8s %16d" % (label, "-", d, "-", result["dillo"][1]))
+            print("%-22s %12s %12d %8s %16d %10s" % (label, "-", d, "-", helpers, "-"))
+    print("ratio: against the Dillo process; ratio all: against Dillo with the helper "
+          "processes it starts to read local files")
     for p in problems:
         print("note: " + p)
     verdict = "met" if worst <= TARGET_RATIO and not problems else "NOT met"
