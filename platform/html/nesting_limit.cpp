@@ -1,27 +1,72 @@
-// Caps how deeply a page's elements nest before it reaches the parser.
+// Caps how deeply a page's elements nest before it reaches the parser. The open
+// elements are followed the way the parser will build them (cells, rows, list items and
+// paragraphs close their open siblings), so long flat tables and lists are untouched;
+// a start tag that would open an element deeper than the cap is shown as text.
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/html/pane_document.h"
 
 namespace {
-bool IsVoid(const std::string& name) {
-    static const char* const kVoid[] = {
-        "area",   "base",  "br",  "col",    "embed", "hr", "img", "input", "link", "meta", "param",
-        "source", "track", "wbr", "option", "li",    "p",  "td",  "tr",    "th",   "dt",   "dd"};
-    // Elements that close themselves or are closed implicitly by their siblings count as
-    // void here: they never deepen the tree without bound.
-    for (const char* v : kVoid)
-        if (name == v)
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (name == n)
             return true;
     return false;
+}
+
+bool IsVoid(const std::string& name) {
+    return IsOneOf(name, {"area",     "base",    "br",    "col",    "embed",  "hr",     "img",
+                          "input",    "link",    "meta",  "param",  "source", "track",  "wbr",
+                          "basefont", "bgsound", "frame", "keygen", "image",  "isindex"});
+}
+
+bool IsRawText(const std::string& name) {
+    return IsOneOf(
+        name, {"script", "style", "textarea", "title", "xmp", "noembed", "noframes", "plaintext"});
+}
+
+// Pops open elements up to and including the nearest `target`, unless a `barrier` comes
+// first (then nothing is popped).
+void CloseNearest(std::vector<std::string>& open, std::initializer_list<const char*> targets,
+                  std::initializer_list<const char*> barriers) {
+    for (size_t i = open.size(); i-- > 0;) {
+        if (IsOneOf(open[i], barriers))
+            return;
+        if (IsOneOf(open[i], targets)) {
+            open.resize(i);
+            return;
+        }
+    }
+}
+
+// The elements a start tag closes implicitly.
+void CloseImplied(std::vector<std::string>& open, const std::string& name) {
+    if (IsOneOf(name, {"td", "th"}))
+        CloseNearest(open, {"td", "th"}, {"tr", "table"});
+    else if (name == "tr")
+        CloseNearest(open, {"tr"}, {"table", "tbody", "thead", "tfoot"});
+    else if (IsOneOf(name, {"tbody", "thead", "tfoot"}))
+        CloseNearest(open, {"tbody", "thead", "tfoot"}, {"table"});
+    else if (name == "li")
+        CloseNearest(open, {"li"}, {"ul", "ol", "menu", "table"});
+    else if (IsOneOf(name, {"dt", "dd"}))
+        CloseNearest(open, {"dt", "dd"}, {"dl", "table"});
+    else if (IsOneOf(name, {"option", "optgroup"}))
+        CloseNearest(open, {"option"}, {"select", "datalist", "table"});
+    if (IsOneOf(name, {"p",       "div",     "ul",     "ol",     "dl",  "table",   "h1",
+                       "h2",      "h3",      "h4",     "h5",     "h6",  "pre",     "blockquote",
+                       "form",    "hr",      "li",     "dt",     "dd",  "address", "center",
+                       "section", "article", "header", "footer", "nav", "menu"}))
+        CloseNearest(open, {"p"}, {"table", "td", "th", "button", "li", "dd", "dt"});
 }
 } // namespace
 
 std::string LimitNesting(std::string_view html, int maxDepth) {
     std::string out;
     out.reserve(html.size());
-    int depth = 0;
+    std::vector<std::string> open;
     size_t i = 0;
     while (i < html.size()) {
         char c = html[i];
@@ -53,32 +98,29 @@ std::string LimitNesting(std::string_view html, int maxDepth) {
         size_t end = html.find('>', j);
         bool selfClosing = end != std::string_view::npos && end > 0 && html[end - 1] == '/';
         if (closing) {
-            if (!IsVoid(name) && depth > 0)
-                --depth;
+            CloseNearest(open, {name.c_str()}, {});
         } else if (!IsVoid(name) && !selfClosing) {
-            if (depth >= maxDepth) {
+            CloseImplied(open, name);
+            if (static_cast<int>(open.size()) >= maxDepth) {
                 out += "&lt;"; // too deep: shown as text instead of opening an element
                 ++i;
                 continue;
             }
-            ++depth;
-            // Raw text elements: their content holds no tags.
-            if (name == "script" || name == "style" || name == "textarea" || name == "title" ||
-                name == "xmp") {
+            open.push_back(name);
+            if (IsRawText(name)) {
+                // Raw text: no tags inside up to the matching end tag.
                 std::string closeTag = "</" + name;
-                size_t k = end == std::string_view::npos ? html.size() : end;
-                size_t stop = k;
-                for (size_t p = k; p + closeTag.size() <= html.size(); ++p) {
-                    if (html[p] == '<' && p + 1 < html.size() && html[p + 1] == '/') {
-                        std::string candidate(html.substr(p, closeTag.size()));
-                        for (char& ch : candidate)
-                            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                        if (candidate == closeTag) {
-                            stop = p;
-                            break;
-                        }
+                size_t from = end == std::string_view::npos ? html.size() : end;
+                size_t stop = html.size();
+                for (size_t p = html.find("</", from); p != std::string_view::npos;
+                     p = html.find("</", p + 2)) {
+                    std::string candidate(html.substr(p, closeTag.size()));
+                    for (char& ch : candidate)
+                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                    if (candidate == closeTag) {
+                        stop = p;
+                        break;
                     }
-                    stop = p + 1;
                 }
                 out.append(html.substr(i, stop - i));
                 i = stop;

@@ -8,7 +8,9 @@
 #include "platform/text.h"
 
 namespace {
-constexpr int kMaxNesting = 400;
+constexpr int kMaxNesting = 160;
+// Tables and cells (counted together) in one chain of nesting: 12 tables deep.
+constexpr int kMaxTableNesting = 24;
 // Layout memory grows with the number of words (about 120 bytes of memory per byte of
 // text): beyond this the rest of a page is not laid out, and the page says so.
 constexpr size_t kMaxLayoutBytes = 2 * 1024 * 1024;
@@ -74,9 +76,42 @@ void PaneDocument::End(int width) {
     m_ended = true;
     if (!m_doc)
         return;
+    PruneDeepTables();
     if (m_doc->root())
         Scan(m_doc->root(), -1);
     Layout(width);
+}
+
+// Table layout costs grow about threefold with every table nested in a table, whether
+// by tags or by style: tables nested deeper than any real page does are left out.
+void PaneDocument::PruneDeepTables() {
+    if (!m_doc || !m_doc->root())
+        return;
+    auto tableLike = [](const litehtml::element::ptr& el) {
+        litehtml::style_display d = el->get_display();
+        return d == litehtml::display_table || d == litehtml::display_inline_table ||
+               d == litehtml::display_table_cell;
+    };
+    struct Item {
+        litehtml::element::ptr el;
+        int depth;
+    };
+    std::vector<Item> stack{{m_doc->root(), 0}};
+    std::vector<litehtml::element::ptr> cut;
+    while (!stack.empty()) {
+        Item item = stack.back();
+        stack.pop_back();
+        int depth = item.depth + (tableLike(item.el) ? 1 : 0);
+        if (depth > kMaxTableNesting) {
+            cut.push_back(item.el);
+            continue;
+        }
+        for (size_t i = 0; i < item.el->get_children_count(); ++i)
+            stack.push_back(Item{item.el->get_child(static_cast<int>(i)), depth});
+    }
+    for (const auto& el : cut)
+        if (auto parent = el->parent())
+            parent->removeChild(el);
 }
 
 void PaneDocument::Layout(int width) {

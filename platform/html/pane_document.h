@@ -175,6 +175,7 @@ class PaneDocument : public litehtml::document_container {
 
   private:
     void Scan(const litehtml::element::ptr& el, int formIndex);
+    void PruneDeepTables();
     litehtml::context m_context;
     litehtml::document::ptr m_doc;
     std::string m_pieces; // raw bytes of DTM_ADDTEXT and UTF-8 of DTM_ADDTEXTW

@@ -219,6 +219,12 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     for (int i = 0; i < 100000; ++i)
         deep += "<div><span>";
     deep += "bottom";
+    std::string tables, lists, quotes;
+    for (int i = 0; i < 20000; ++i) {
+        tables += "<table><tr><td>";
+        lists += "<ul><li>";
+        quotes += "<blockquote><p><font size=7><b><i>";
+    }
     std::string wideAttr = "<p title='" + std::string(2000000, 'x') + "'>attr</p>";
     std::string unclosed = "<table><tr><td><b><i><a href='x'>open<p><ul><li>";
     for (int i = 0; i < 2000; ++i)
@@ -229,7 +235,8 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     for (size_t i = 0; i < binary.size(); ++i)
         binary[i] = static_cast<char>((i * 7919) & 0xFF);
     binary[binary.size() - 1] = 1; // sent as a zero-terminated text it would stop early
-    const std::string* pages[] = {&deep, &wideAttr, &unclosed, &entities, &nohtml, &binary};
+    const std::string* pages[] = {&deep,     &tables,   &lists,  &quotes, &wideAttr,
+                                  &unclosed, &entities, &nohtml, &binary};
     for (const std::string* page : pages) {
         auto start = std::chrono::steady_clock::now();
         Load(*page);
