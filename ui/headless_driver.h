@@ -26,7 +26,6 @@ class HeadlessDriver {
     void Print(const std::string& line);
 
   private:
-    struct Waiter;
     bool Idle() const;
     HeadlessWindowSystem& m_system;
     CMainFrame& m_frame;

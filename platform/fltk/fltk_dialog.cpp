@@ -328,7 +328,6 @@ class DialogWidgets {
         m_treeRevision[c.id] = c.tree->Revision();
         m_syncingTree = true;
         tree->clear();
-        m_treeItems.clear();
         std::vector<std::pair<TreeItem, Fl_Tree_Item*>> stack;
         for (TreeItem top : c.tree->Children(TVI_ROOT))
             stack.emplace_back(top, tree->root());
@@ -408,7 +407,6 @@ class DialogWidgets {
     std::vector<std::unique_ptr<Fl_RGB_Image>> m_images;
     std::map<unsigned, std::unique_ptr<Fl_RGB_Image>> m_icons;
     std::map<unsigned, uint64_t> m_treeRevision;
-    std::vector<Fl_Tree_Item*> m_treeItems;
     bool m_syncingTree = false;
     bool m_treeSyncQueued = false;
 };

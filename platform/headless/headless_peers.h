@@ -44,6 +44,5 @@ class HeadlessFramePeer : public FramePeer, public HeadlessPeer {
     void ToolBarChanged() override {}
 
   private:
-    static std::string FormatWideAnsi(size_t count);
     bool m_menuShown = false, m_toolShown = false;
 };
