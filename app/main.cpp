@@ -1,6 +1,12 @@
 // The program's entry: options, then start-up, the main window and shutdown.
 #include "app/wavelark_app.h"
+#include "nav/status.h"
+#include "nav/wavelark_doc.h"
+#include "ui/main_frame.h"
 #include "ui/main_window.h"
+#include "view/wavelark_view.h"
+
+#include <memory>
 
 #include <cstdio>
 #include <cstring>
@@ -45,10 +51,26 @@ int main(int argc, char** argv) {
     int windowCode = 0;
     if (theApp.InitInstance(args)) {
         // Steps 10-12: frame, view and the message loop, until the main window closes.
+        // Steps 10-11: the document with its frame and view.
+        auto doc = std::make_unique<CWavelarkDoc>();
         MainWindowOptions options;
         options.headless = headless;
         options.splash = theApp.m_bSplashEnabled;
+        options.created = [&](CMainFrame& frame, CWavelarkView& view) {
+            SetStatusUrlBox(&frame.GetUrlBox());
+            doc->SetFrame(&frame);
+            doc->SetFirstView(&view);
+            view.AttachDocument(doc.get(), theApp.CommandLineAddress());
+            frame.SetCommandRoute(&view, doc.get(), &theApp);
+            return doc->OnNewDocument();
+        };
+        options.closing = [&] {
+            doc->OnCloseDocument();
+            SetStatusUrlBox(nullptr);
+        };
+        options.busy = [&] { return doc->m_bBusy; };
         windowCode = RunMainWindow(options);
+        SetStatusUrlBox(nullptr);
     }
     code = theApp.ExitInstance();
     if (windowCode != 0)

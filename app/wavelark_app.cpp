@@ -10,7 +10,31 @@
 #include "platform/text.h"
 #include "res/strings.h"
 
+#include "nav/url.h"
+#include "platform/device_fs.h"
+
+#include <climits>
+#include <cstdlib>
+
 CWavelarkApp theApp;
+
+CWavelarkApp::CWavelarkApp() {
+    OnCommand(ID_CONNECTION_CONFIGURE, [] { OnConfigureConnection(); });
+}
+
+std::u16string CWavelarkApp::CommandLineAddress() const {
+    if (m_strCommandLineTarget.empty() || GetUrlScheme(m_strCommandLineTarget) != -1)
+        return m_strCommandLineTarget;
+    // A file named on the command line: its absolute host path below the device root.
+    char resolved[PATH_MAX];
+    std::string host = WideToAnsi(m_strCommandLineTarget);
+    if (realpath(host.c_str(), resolved)) {
+        std::u16string device = HostToDevicePath(resolved);
+        if (!device.empty())
+            return u"file://" + device;
+    }
+    return m_strCommandLineTarget; // not a file here: taken as an address
+}
 
 bool CWavelarkApp::InitInstance(const std::vector<std::string>& args) {
     if (!InitializeSockets()) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "nav/document_view.h"
 #include "platform/window.h"
+
+class CWavelarkDoc;
 
 constexpr unsigned IDC_HTML_DOC = 103;
 constexpr unsigned IDC_HTML_LIST = 104;
@@ -22,7 +25,7 @@ struct FrameRect {
     uint16_t x = 0, y = 0, width = 0, height = 0;
 };
 
-class CWavelarkView : public Window {
+class CWavelarkView : public CDocumentView {
   public:
     // What the view reads of the document; the document sets these when it exists.
     struct DocumentLink {
@@ -37,6 +40,14 @@ class CWavelarkView : public Window {
 
     bool CreateView(Window* frame, const Rect& rect);
     void SetDocumentLink(DocumentLink link) { m_doc = std::move(link); }
+
+    // Connects the document: the view then takes its deliveries, answers about:
+    // addresses and loads `firstPage` (or Start) when the start timer fires.
+    void AttachDocument(CWavelarkDoc* doc, std::u16string firstPage = {});
+    void Navigate(const std::u16string& url, bool bNoCache, bool bFromHistory,
+                  const char* postData) override;
+    void ShowAboutPage(const std::u16string& url);
+    void WriteAboutPage(unsigned stringId);
 
     void ShowDocumentPane();
     void ShowListPane(bool history);
@@ -58,8 +69,17 @@ class CWavelarkView : public Window {
     uint16_t m_nFrames = 0;
     bool m_bListIsHistory = true;
 
+    std::u16string m_strAnchor; // the fragment to scroll to when the load ends
+    int32_t m_bNoCache = 0;
+
   private:
+    LResult OnPageOrImage(WParam wParam, LParam lParam);
+    LResult OnTransferFailed(WParam wParam, LParam lParam);
+    LResult OnDownloadDone(LParam lParam);
+    void EndOfLoad();
     void DrawView(class Painter& painter);
+    CWavelarkDoc* m_pDocument = nullptr;
+    std::u16string m_strFirstPage;
     bool Busy() const { return m_doc.isBusy && m_doc.isBusy(); }
     DocumentLink m_doc;
 };

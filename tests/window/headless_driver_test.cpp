@@ -98,7 +98,9 @@ TEST(CommandWordsTest, BlanksSeparateAndQuotesKeepThem) {
 
 TEST(HeadlessDriverTest, CommandsRunInOrderAndReportTheirEvents) {
     TempEnvironment env;
-    ProgramRun run = RunHeadless("state 32771\n"
+    // The start page arrives when the start timer fires: wait for it first.
+    ProgramRun run = RunHeadless("wait 10000\n"
+                                 "state 32771\n"
                                  "command 32771\n"
                                  "state 32771\n"
                                  "command 32775\n"
