@@ -46,12 +46,9 @@ bool HeadlessFramePeer::AttachUrlBox(UrlBox& box) {
     HeadlessWindowSystem* system = &m_system;
     box.SetTextListener(
         [system](const std::u16string& text) { system->Event("urlbox " + EscapeEventText(text)); });
-    box.SetListListener([system, &box] { system->Event(FormatWideAnsi(box.GetCount())); });
+    box.SetListListener(
+        [system, &box] { system->Event("urllist " + std::to_string(box.GetCount())); });
     return true;
-}
-
-std::string HeadlessFramePeer::FormatWideAnsi(size_t count) {
-    return "urllist " + std::to_string(count);
 }
 
 Rect HeadlessFramePeer::ViewRect(bool menuShown, bool urlShown, bool toolShown) const {
