@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -40,4 +41,23 @@ TEST(AppRun, HelpAndVersion) {
     TempEnvironment env;
     EXPECT_EQ(RunProgram(env, "--version"), 0);
     EXPECT_EQ(RunProgram(env, "--help"), 0);
+}
+
+TEST(AppRun, ShowsTheNamedFileAndSavesTheStores) {
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    env.WriteFile(env.Root() + "/pages/a.htm", "<html><body><p>Hello there</p></body></html>");
+    std::string out = env.Dir() + "/out.txt";
+    std::string cmd = "printf 'wait 10000\\ntext 103\\nquit\\n' | WAVELARK_REGISTRY='" +
+                      env.Registry() + "' WAVELARK_ROOT='" + env.Root() +
+                      "' timeout 30 '" WAVELARK_BINARY "' --headless '" + env.Root() +
+                      "/pages/a.htm' >'" + out + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string events = env.ReadFile(out);
+    EXPECT_NE(events.find("text 103 Hello there"), std::string::npos) << events;
+    // The stores were saved at close into the cache directory found at start.
+    for (const char* name : {"vorna.cac", "vorna.his", "vorna.fav", "vorna.coo"})
+        EXPECT_TRUE(std::filesystem::exists(env.Root() + "/Temp/" + name)) << name;
+}
+    EXPECT_NE(history.find(expected), std::string::npos);
 }
