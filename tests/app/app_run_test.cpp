@@ -59,5 +59,3 @@ TEST(AppRun, ShowsTheNamedFileAndSavesTheStores) {
     for (const char* name : {"vorna.cac", "vorna.his", "vorna.fav", "vorna.coo"})
         EXPECT_TRUE(std::filesystem::exists(env.Root() + "/Temp/" + name)) << name;
 }
-    EXPECT_NE(history.find(expected), std::string::npos);
-}
