@@ -121,8 +121,9 @@ def shows_file(wavelark, page, env):
         return None
     title = m.group(1).strip()[:30]
     try:
-        out = subprocess.run([wavelark, "--headless", page], env=env, input=b"",
-                             capture_output=True, timeout=10).stdout
+        out = subprocess.run([wavelark, "--headless", page], env=env,
+                             input=b"wait 10000\nquit\n", capture_output=True,
+                             timeout=20).stdout
     except subprocess.TimeoutExpired as e:
         out = e.stdout or b""
     return title in out
