@@ -16,9 +16,15 @@ bool CopyToBuffer(char16_t* buffer, std::size_t capacity, std::u16string_view te
 // Cuts 8-bit UTF-8 text to at most `maxBytes` bytes without splitting a character.
 std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);
 
+// UTF-8 helpers: whether bytes are valid UTF-8, and one code point appended as UTF-8.
+bool IsValidUtf8(std::string_view text);
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // ASCII-only case folding, as the device's name comparisons do.
 char16_t FoldCase(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// Case-insensitive order (ASCII folding); a shorter prefix sorts first.
+bool LessNoCase(std::u16string_view a, std::u16string_view b);
 
 // printf-style formatting into UTF-16; %s takes a const char16_t*, %hs a const char*,
 // %d/%ld/%u/%lu/%x/%lx take integers as in printf.

@@ -12,15 +12,6 @@ bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) 
         return false;
     return EqualsNoCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
 }
-bool LessNoCase(const std::u16string& a, const std::u16string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        char16_t x = FoldCase(a[i]), y = FoldCase(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
 } // namespace
 
 std::u16string UrlBox::GetText() const {

@@ -15,15 +15,11 @@ namespace {
 const char16_t kPlaceholderText[] = u"Dummy";
 
 // Case-insensitive order, as the tree sorts its items; equal names keep a fixed order.
-bool LessNoCase(const std::u16string& a, const std::u16string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        char16_t x = FoldCase(a[i]), y = FoldCase(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
+bool LessNoCaseStable(const std::u16string& a, const std::u16string& b) {
+    if (LessNoCase(a, b))
+        return true;
+    if (LessNoCase(b, a))
+        return false;
     return a < b;
 }
 
@@ -80,7 +76,7 @@ void CFileBrowserDlg::ReadDirectory(TreeItem target, const std::u16string& direc
         if (entry.isDirectory && IsAddressable(entry.name) &&
             directory.size() + entry.name.size() + 1 <= kMaxPath)
             directories.push_back(entry.name);
-    std::sort(directories.begin(), directories.end(), LessNoCase);
+    std::sort(directories.begin(), directories.end(), LessNoCaseStable);
     for (const std::u16string& name : directories) {
         TreeItem item = tree->Insert(target, name, kImageClosedFolder, 0);
         if (!item)

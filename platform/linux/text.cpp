@@ -1,6 +1,7 @@
 // UTF-16 <-> UTF-8 conversion, bounded copies and wide formatting.
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c) {
+void AppendUtf8Char(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -86,7 +87,7 @@ std::string WideToAnsi(std::u16string_view text) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
         }
-        AppendUtf8(out, c);
+        AppendUtf8Char(out, c);
     }
     return out;
 }
@@ -106,6 +107,19 @@ std::u16string AnsiToWide(std::string_view text) {
         }
     }
     return out;
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) { AppendUtf8Char(out, codePoint); }
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        std::size_t len = Utf8SequenceLength(text, i, &c);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
 }
 
 bool CopyToBuffer(char16_t* buffer, std::size_t capacity, std::u16string_view text) {
@@ -141,6 +155,16 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
         if (FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     return true;
+}
+
+bool LessNoCase(std::u16string_view a, std::u16string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t x = FoldCase(a[i]), y = FoldCase(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
 }
 
 std::u16string FormatWide(const char16_t* format, ...) {
