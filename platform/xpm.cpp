@@ -8,23 +8,23 @@
 #include "platform/ui_resources.h"
 
 namespace {
-bool ParseColour(const std::string& spec, uint32_t& argb) {
-    if (spec == "None" || spec == "none") {
+bool ParseColour(const std::string& colour, uint32_t& argb) {
+    if (colour == "None" || colour == "none") {
         argb = 0x00000000u;
         return true;
     }
-    if (spec == "black") {
+    if (colour == "black") {
         argb = 0xFF000000u;
         return true;
     }
-    if (spec == "white") {
+    if (colour == "white") {
         argb = 0xFFFFFFFFu;
         return true;
     }
-    if (spec.size() == 7 && spec[0] == '#') {
+    if (colour.size() == 7 && colour[0] == '#') {
         unsigned value = 0;
         for (size_t i = 1; i < 7; ++i) {
-            char c = spec[i];
+            char c = colour[i];
             int digit = (c >= '0' && c <= '9')   ? c - '0'
                         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
@@ -58,10 +58,10 @@ std::optional<Bitmap> DecodeXpm(const char* const* xpm, size_t maxLines) {
             return std::nullopt;
         std::string key(line, perPixel);
         std::istringstream rest(line + perPixel);
-        std::string kind, spec;
-        rest >> kind >> spec;
+        std::string kind, colour;
+        rest >> kind >> colour;
         uint32_t argb = 0;
-        if (kind != "c" || !ParseColour(spec, argb))
+        if (kind != "c" || !ParseColour(colour, argb))
             return std::nullopt;
         table[key] = argb;
     }
