@@ -25,6 +25,13 @@ TEST(AppRun, FirstRunStoresDefaultsAndSecondKeepsHandEdits) {
     std::string first = env.ReadFile(env.Registry());
     EXPECT_NE(first.find("\"MaxHistory\"=dword:00000032"), std::string::npos) << first;
     EXPECT_NE(first.find("\"Start\"=\"about:info\""), std::string::npos);
+    for (const char* name :
+         {"Splash", "ToolBar", "MenuBar", "Verbose", "LoadImages", "MaintainHistory",
+          "MaintainLocal", "MaintainRemote", "ConfirmDelete", "EnableCache", "UseProxy",
+          "ProxyPort", "Cache Size", "AcceptAlways", "ConfirmAccept", "MaxCookies", "MaxHistory",
+          "MaxFavorites", "TimeOut"})
+        EXPECT_NE(first.find("\"" + std::string(name) + "\"=dword:"), std::string::npos) << name;
+    EXPECT_NE(first.find("\"CachePath\"=\""), std::string::npos);
 
     std::string edited = std::regex_replace(first, std::regex("\"MaxHistory\"=dword:00000032"),
                                             "\"MaxHistory\"=dword:00000007");
