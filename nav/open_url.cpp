@@ -130,6 +130,12 @@ int CWavelarkDoc::OpenLocalFile(const std::u16string& address, const std::u16str
     std::unique_ptr<InternetFile> file = OpenLocalInternetFile(path);
     if (!file)
         return 0;
+    return StartFileTransfer(std::move(file), bImage, pLength);
+}
+
+int CWavelarkDoc::StartFileTransfer(std::unique_ptr<InternetFile> file, bool bImage,
+                                    uint32_t* pLength) {
+    // A local file or a cached copy: its length is known, and it is never cached again.
     uint64_t size = file->GetLength();
     uint32_t length = size > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(size);
     if (bImage && pLength)
@@ -153,13 +159,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
     CachedCopy cached;
     if (!bNoCache && !postData)
         cached = FindCachedSource(address);
-    auto startCached = [&]() {
-        uint64_t size = cached.file->GetLength();
-        uint32_t length = size > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(size);
-        if (bImage && pLength)
-            *pLength = length;
-        return m_pTransfer->StartTransfer(nullptr, std::move(cached.file), length, bImage, 1);
-    };
+    auto startCached = [&] { return StartFileTransfer(std::move(cached.file), bImage, pLength); };
 
     std::unique_ptr<HttpConnection> connection;
     std::unique_ptr<HttpFile> request;

@@ -12,6 +12,7 @@
 class CDocumentView;
 class FrameWindow;
 class CTransferState;
+class InternetFile;
 
 class CWavelarkDoc : public CommandTarget, public CUrlBase {
   public:
@@ -64,6 +65,7 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     int OpenHttp(const std::u16string& address, const std::u16string& host,
                  const std::u16string& path, bool bImage, uint32_t* pLength, bool bNoCache,
                  bool bDownload, const char* postData);
+    int StartFileTransfer(std::unique_ptr<InternetFile> file, bool bImage, uint32_t* pLength);
     void PostToView(unsigned message, WParam wParam, LParam lParam);
 
     CDocumentView* m_pView = nullptr;
