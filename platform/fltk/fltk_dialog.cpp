@@ -327,7 +327,7 @@ class DialogWidgets {
         }
         m_treeRevision[c.id] = c.tree->Revision();
         m_syncingTree = true;
-        tree->clear();
+        tree->clear_children(tree->root());
         std::vector<std::pair<TreeItem, Fl_Tree_Item*>> stack;
         for (TreeItem top : c.tree->Children(TVI_ROOT))
             stack.emplace_back(top, tree->root());

@@ -64,6 +64,9 @@ std::u16string HostToDevicePath(const std::string& hostPath) {
 }
 
 bool MatchNamePattern(std::u16string_view pattern, std::u16string_view name) {
+    // As on the device's own file system, "*.*" names every entry, with a dot or not.
+    if (pattern == u"*.*")
+        return true;
     // Iterative wildcard match with backtracking to the last '*'.
     std::size_t p = 0, n = 0, star = std::u16string_view::npos, mark = 0;
     while (n < name.size()) {
@@ -198,14 +201,17 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(std::u16string_view path, DeviceOpe
         break;
     }
     std::string host = DeviceToHostPath(path);
-    int fd = ::open(host.c_str(), flags, 0644);
+    // Only regular files: a FIFO or a device (a picked /dev/zero) would block the open or
+    // never end. Opening without blocking lets the check run before anything is read.
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK, 0644);
     if (fd < 0)
         return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::unique_ptr<DeviceFile>(new DeviceFile(fd, std::u16string(path)));
 }
 

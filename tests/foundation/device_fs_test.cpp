@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 TEST(DeviceFs, PatternsIgnoreCase) {
     struct Case {
@@ -19,7 +20,8 @@ TEST(DeviceFs, PatternsIgnoreCase) {
         {u"*", u"", true},
         {u"*.htm", u"x.HTM", true},
         {u"*.htm", u"x.html", false},
-        {u"**a*", u"bab", true},
+        {u"**a*", u"bab", true},                      {u"*.*", u"README", true},
+        {u"*.?", u"README", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchNamePattern(c.pattern, c.name), c.match);
@@ -70,6 +72,9 @@ TEST(DeviceFs, FilesAndSearch) {
     EXPECT_FALSE(DeviceFile::Open(u"\\dir\\new.bin", DeviceOpenMode::Read));
     EXPECT_FALSE(DeviceFile::Open(u"\\dir\\Sub", DeviceOpenMode::Read));
     EXPECT_TRUE(DeviceIsDirectory(u"\\dir\\Sub"));
+    // Only regular files open: a FIFO would block the open and a device never ends.
+    ASSERT_EQ(mkfifo(env.HostPath("\\dir\\pipe").c_str(), 0644), 0);
+    EXPECT_FALSE(DeviceFile::Open(u"\\dir\\pipe", DeviceOpenMode::Read));
 }
 
 TEST(DeviceFs, AtomicWriteReplacesWholeOrNothing) {
