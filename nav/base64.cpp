@@ -4,7 +4,6 @@
 #include "platform/memory.h"
 #include "platform/text.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>

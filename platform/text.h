@@ -23,6 +23,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // ASCII-only case folding, as the device's name comparisons do.
 char16_t FoldCase(char16_t c);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+// The same for 8-bit text such as header names.
+bool EqualsNoCaseAnsi(std::string_view a, std::string_view b);
 // Case-insensitive order (ASCII folding); a shorter prefix sorts first.
 bool LessNoCase(std::u16string_view a, std::u16string_view b);
 

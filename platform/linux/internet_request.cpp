@@ -4,22 +4,11 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
-
-bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -94,7 +83,7 @@ void ConfigureRound(RequestState& s) {
     bool hasAccept = false;
     for (const std::string& line : s.headers)
         hasAccept =
-            hasAccept || (line.size() > 7 && EqualsNoCaseAscii(line.substr(0, 7), "Accept:"));
+            hasAccept || (line.size() > 7 && EqualsNoCaseAnsi(line.substr(0, 7), "Accept:"));
     if (!hasAccept)
         s.headerList = curl_slist_append(s.headerList, "Accept:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headerList);
@@ -104,7 +93,7 @@ void ConfigureRound(RequestState& s) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.postData.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(s.postData.size()));
-    } else if (EqualsNoCaseAscii(WideToAnsi(s.verb), "GET") || s.verb.empty()) {
+    } else if (EqualsNoCaseAnsi(WideToAnsi(s.verb), "GET") || s.verb.empty()) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, WideToAnsi(s.verb).c_str());
@@ -185,7 +174,7 @@ bool FollowRedirect(RequestState& s) {
     long oldPort = 0, newPort = 0;
     UrlHostPort(s.url, oldHost, oldPort);
     UrlHostPort(next, newHost, newPort);
-    bool otherHost = !EqualsNoCaseAscii(oldHost, newHost) || oldPort != newPort;
+    bool otherHost = !EqualsNoCaseAnsi(oldHost, newHost) || oldPort != newPort;
     bool toGet = s.status == 303 || ((s.status == 301 || s.status == 302) && s.post);
 
     Detach(s);
@@ -195,9 +184,9 @@ bool FollowRedirect(RequestState& s) {
         std::string_view name = HeaderName(line);
         // Credentials and cookies of one host never go to another.
         if (otherHost &&
-            (EqualsNoCaseAscii(name, "Authorization") || EqualsNoCaseAscii(name, "Cookie")))
+            (EqualsNoCaseAnsi(name, "Authorization") || EqualsNoCaseAnsi(name, "Cookie")))
             continue;
-        if (toGet && EqualsNoCaseAscii(name, "Content-Type"))
+        if (toGet && EqualsNoCaseAnsi(name, "Content-Type"))
             continue;
         kept.push_back(line);
     }
@@ -263,7 +252,7 @@ bool HttpFile::AddRequestHeaders(std::string_view headers, uint32_t flags) {
         }
         auto& list = m_state->headers;
         auto same = [&](const std::string& held) {
-            return EqualsNoCaseAscii(HeaderName(held), name);
+            return EqualsNoCaseAnsi(HeaderName(held), name);
         };
         bool held = std::find_if(list.begin(), list.end(), same) != list.end();
         if (flags & HTTP_ADDREQ_FLAG_REPLACE) {
@@ -282,7 +271,7 @@ void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
     if (s.sent || s.closed)
         throw InternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     s.sent = true;
-    s.post = EqualsNoCaseAscii(WideToAnsi(s.verb), "POST");
+    s.post = EqualsNoCaseAnsi(WideToAnsi(s.verb), "POST");
     if (optional && optionalLength)
         s.postData.assign(static_cast<const char*>(optional), optionalLength);
     bool statusWanted;
@@ -319,7 +308,7 @@ bool HttpFile::QueryHeader(std::string_view name, std::string& value, uint32_t i
     const auto& lines = m_state->responseLines;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string_view line = lines[i];
-        if (!EqualsNoCaseAscii(HeaderName(line), name))
+        if (!EqualsNoCaseAnsi(HeaderName(line), name))
             continue;
         if (index-- == 0) {
             value = std::string(Trim(line.substr(line.find(':') + 1)));

@@ -109,7 +109,9 @@ std::u16string AnsiToWide(std::string_view text) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint) { AppendUtf8Char(out, codePoint); }
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    AppendUtf8Char(out, codePoint);
+}
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -153,6 +155,16 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+bool EqualsNoCaseAnsi(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(static_cast<unsigned char>(a[i])) !=
+            FoldCase(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }

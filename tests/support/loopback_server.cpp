@@ -1,6 +1,8 @@
 // The loopback HTTP server for tests.
 #include "support/loopback_server.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -19,21 +21,11 @@ constexpr std::size_t kMaxHead = 1 << 20;
 constexpr std::size_t kMaxBody = 64 << 20;
 constexpr int kReadTimeoutMs = 10000;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::string LoopbackRequest::Header(std::string_view name) const {
     for (const auto& [n, v] : headers)
-        if (EqualsNoCase(n, name))
+        if (EqualsNoCaseAnsi(n, name))
             return v;
     return {};
 }
@@ -45,7 +37,7 @@ bool LoopbackRequest::HasHeader(std::string_view name) const {
 int LoopbackRequest::HeaderCount(std::string_view name) const {
     int count = 0;
     for (const auto& header : headers)
-        if (EqualsNoCase(header.first, name))
+        if (EqualsNoCaseAnsi(header.first, name))
             ++count;
     return count;
 }
