@@ -1,5 +1,5 @@
-// What reaches the view from the document and its worker: pages, failures and finished
-// downloads; and the one entry for every navigation.
+// What reaches the view from the document and its worker: pages, failures, finished
+// downloads and list changes; and the end of a load.
 #include "view/wavelark_view.h"
 
 #include "app/settings.h"
@@ -8,7 +8,16 @@
 #include "nav/wavelark_doc.h"
 #include "platform/html_pane.h"
 #include "platform/memory.h"
-#include "platform/text.h"
+
+namespace {
+// The view takes the data block over from the record.
+void ReleaseBlock(TransferRecord* record) {
+    if (record && record->pData) {
+        FreeBlock(record->pData);
+        record->pData = nullptr;
+    }
+}
+} // namespace
 
 void CWavelarkView::AttachDocument(CWavelarkDoc* doc, std::u16string firstPage) {
     m_pDocument = doc;
@@ -18,69 +27,89 @@ void CWavelarkView::AttachDocument(CWavelarkDoc* doc, std::u16string firstPage) 
     link.currentIsFrameset = [doc] {
         return doc->m_pCurrentEntry && doc->m_pCurrentEntry->m_dwValue;
     };
+    link.writeHistoryPage = [this, doc] { WriteHistoryPage(doc->m_historyList); };
+    link.writeFavoritesPage = [this, doc] { WriteFavoritesPage(doc->m_favoritesList); };
     SetDocumentLink(std::move(link));
+}
+
+void CWavelarkView::RegisterMessages() {
     OnMessage(WM_TRANSFER_DONE, [this](WParam w, LParam l) { return OnPageOrImage(w, l); });
     OnMessage(WM_TRANSFER_FAILED, [this](WParam w, LParam l) { return OnTransferFailed(w, l); });
     OnMessage(WM_DOWNLOAD_DONE, [this](WParam, LParam l) { return OnDownloadDone(l); });
+    OnMessage(WM_HISTORY_CHANGED, [this](WParam, LParam l) -> LResult {
+        if (m_bListIsHistory && l)
+            WriteHistoryPage(*reinterpret_cast<const CUrlList*>(l));
+        return 0;
+    });
     OnMessage(WM_SHOW_DOCUMENT, [this](WParam, LParam) {
         ShowDocumentPane();
         return 0;
     });
-    OnMessage(WM_TIMER, [this](WParam id, LParam) -> LResult {
-        if (id != kStartPageTimer)
-            return 0;
-        // The start: the busy state ends and the first page is loaded.
-        KillTimer(kStartPageTimer);
-        m_pDocument->m_bBusy = false;
-        Navigate(m_strFirstPage.empty() ? g_settings.Start : m_strFirstPage, false, false, nullptr);
+    OnMessage(WM_FAVORITES_CHANGED, [this](WParam, LParam l) -> LResult {
+        if (!m_bListIsHistory && l)
+            WriteFavoritesPage(*reinterpret_cast<const CUrlList*>(l));
         return 0;
     });
+    OnMessage(WM_TIMER, [this](WParam id, LParam) { return OnTimer(static_cast<unsigned>(id)); });
+    OnNotify([this](const NotifyHeader& h) { return OnPaneNotify(h); });
 }
-
-void CWavelarkView::Navigate(const std::u16string& address, bool bNoCache, bool bFromHistory,
-                             const char* postData) {
-    std::u16string url = address;
-    if (url.size() >= 6 && EqualsNoCase(std::u16string_view(url).substr(0, 6), u"about:")) {
-        ShowAboutPage(url);
-        return;
-    }
-    std::size_t hash = url.rfind(u'#');
-    if (hash != std::u16string::npos) {
-        m_strAnchor = url.substr(hash + 1);
-        url.resize(hash);
-    }
-    if (m_pDocument && m_pDocument->OpenUrl(url, false, nullptr, bNoCache, bFromHistory, postData))
-        ShowDocumentPane();
-    m_bNoCache = bNoCache ? 1 : 0;
-}
-
-namespace {
-// Takes the data block over from the record.
-void ReleaseBlock(TransferRecord* record) {
-    if (record && record->pData) {
-        FreeBlock(record->pData);
-        record->pData = nullptr;
-    }
-}
-} // namespace
 
 LResult CWavelarkView::OnPageOrImage(WParam wParam, LParam lParam) {
     auto* record = reinterpret_cast<TransferRecord*>(lParam);
     if (!record || !record->pData)
-        return 0;
-    if (wParam == 0 && m_wndDocPane) {
-        m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
-        m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(record->pData));
-        m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
-        ShowDocumentPane();
-    }
-    ReleaseBlock(record);
-    EndOfLoad();
+        return 0; // nothing delivered: nothing changes, not even the busy flag
+    if (wParam == 0)
+        DeliverPage(*record);
+    else
+        DeliverImage(*record);
+    DeliveryTail(*record);
     return 0;
+}
+
+void CWavelarkView::DeliverPage(TransferRecord& record) {
+    const char* text = reinterpret_cast<const char*>(record.pData);
+    const uint32_t length = record.dwLength;
+    if (g_settings.UseMetaRefresh)
+        HandleMetaRefresh(text, length);
+    // The copy for the source editor, exactly as delivered.
+    m_pSource = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
+    std::copy(text, text + length, m_pSource.get());
+    m_pSource[length] = '\0';
+    m_nSourceLength = length;
+
+    FrameNodeList nodes;
+    if (ContainsFrameset(text, length) && ParseFrameset(text, length, nodes)) {
+        StoreFrames(nodes);
+        ShowDocumentPane();
+        Invalidate(true);
+        return;
+    }
+    if (m_wndDocPane) {
+        // The pane reports the page's images while it takes the text: they queue up.
+        m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
+        m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
+        m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+    }
+    ShowDocumentPane();
+}
+
+void CWavelarkView::DeliveryTail(TransferRecord& record) {
+    ReleaseBlock(&record);
+    if (!m_imageQueue.empty()) {
+        RequestNextImage();
+        return;
+    }
+    EndOfLoad();
 }
 
 LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     ReleaseBlock(reinterpret_cast<TransferRecord*>(lParam));
+    // Every image still waiting will not come.
+    while (!m_imageQueue.empty()) {
+        if (m_wndDocPane)
+            m_wndDocPane->SendMessage(DTM_IMAGEFAIL, 0, m_imageQueue.front()->m_dwCookie);
+        m_imageQueue.pop_front();
+    }
     if (wParam == 0) {
         ShowAboutPage(u"about:navigation cancelled");
         if (!m_strAnchor.empty() && m_wndDocPane) {
@@ -89,9 +118,10 @@ LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
             m_strAnchor.clear();
         }
     }
-    SetUrlBoxText(m_pDocument ? m_pDocument->m_strUrl : std::u16string());
-    if (m_pDocument)
+    if (m_pDocument) {
+        SetUrlBoxText(m_pDocument->m_strUrl);
         m_pDocument->m_bBusy = false;
+    }
     return 0;
 }
 

@@ -24,6 +24,8 @@ CWavelarkView::CWavelarkView() {
             m_wndDocPane->Show(true);
         if (m_wndListPane)
             m_wndListPane->Show(false);
+        m_pImageBuffer = std::make_unique<uint8_t[]>(kImageBufferSize);
+        m_strAnchor.clear();
         return 0;
     });
     OnMessage(WM_SIZE, [this](WParam, LParam l) {
@@ -54,9 +56,14 @@ CWavelarkView::CWavelarkView() {
     OnCommand(
         ID_VIEW_LOADIMAGES, [] { g_settings.LoadImages = g_settings.LoadImages ? 0 : 1; },
         [](CommandUI& ui) { ui.SetCheck(g_settings.LoadImages != 0); });
+    OnCommand(
+        ID_VIEW_AUTOLOAD, [this] { ToggleAutoLoad(); },
+        [this](CommandUI& ui) { ui.SetCheck(m_bAutoLoadOn); });
+    RegisterMessages();
 }
 
 CWavelarkView::~CWavelarkView() {
+    m_imageQueue.clear();
     m_wndFramePane.reset();
     m_wndListPane.reset();
     m_wndDocPane.reset();

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,8 +11,11 @@
 
 #include "nav/document_view.h"
 #include "platform/window.h"
+#include "store/url_entry.h"
+#include "view/frameset_parser.h"
 
 class CWavelarkDoc;
+struct TransferRecord;
 
 constexpr unsigned IDC_HTML_DOC = 103;
 constexpr unsigned IDC_HTML_LIST = 104;
@@ -20,6 +24,25 @@ constexpr unsigned ID_VIEW_FAVORITES = 32786;
 constexpr unsigned ID_VIEW_DOCUMENT = 32787;
 constexpr unsigned ID_VIEW_HISTORY = 32788;
 constexpr unsigned ID_VIEW_LOADIMAGES = 32789;
+constexpr unsigned ID_VIEW_AUTOLOAD = 32816;
+
+// The working buffer handed to the image decoder, and the largest decoded picture.
+constexpr std::size_t kImageBufferSize = 100000;
+constexpr uint32_t kMaxImageSide = 1000;
+// The most characters of a link or image address taken from a pane: the address
+// buffer of the navigation request.
+constexpr std::size_t kPaneTargetChars = 1000;
+// A META refresh that sends a page to its own address waits at least this long.
+constexpr uint16_t kSelfRefreshMinSeconds = 5;
+
+// One inline image waiting to be fetched.
+struct CImageRequest {
+    std::u16string m_strUrl; // as the pane reported it
+    uint32_t m_dwCookie = 0; // the pane's placeholder
+    uint16_t m_nBitDepth = 24;
+};
+// 8 when the text after the URL's last '.' holds "gif" or "GIF", else 24.
+uint16_t ImageBitDepth(const std::u16string& url);
 
 struct FrameRect {
     uint16_t x = 0, y = 0, width = 0, height = 0;
@@ -53,6 +76,16 @@ class CWavelarkView : public CDocumentView {
     void ShowListPane(bool history);
     // Shows a whole page in a pane: clear, the text, end of source.
     void WritePage(Window* pane, const std::u16string& text);
+    void WriteHistoryPage(const CUrlList& list);
+    void WriteFavoritesPage(const CUrlList& list);
+    void WriteFrameLinksPage();
+    // Keeps the frames of a parsed frameset for the diagram and the frame-links page,
+    // and marks the current navigation entry as a frameset.
+    void StoreFrames(const FrameNodeList& nodes);
+
+    // Auto load: timer 1 on or off; the META refresh handling of a delivered page.
+    void ToggleAutoLoad();
+    void HandleMetaRefresh(const char* text, std::size_t length);
 
     Window* DocPane() const { return m_wndDocPane.get(); }
     Window* ListPane() const { return m_wndListPane.get(); }
@@ -69,13 +102,31 @@ class CWavelarkView : public CDocumentView {
     uint16_t m_nFrames = 0;
     bool m_bListIsHistory = true;
 
-    std::u16string m_strAnchor; // the fragment to scroll to when the load ends
+    std::deque<std::unique_ptr<CImageRequest>> m_imageQueue;
+    // The text of the last page given to the document pane, zero-terminated, as it
+    // arrived (the source editor shows and saves it); m_nSourceLength bytes before the zero.
+    std::unique_ptr<char[]> m_pSource;
+    uint32_t m_nSourceLength = 0;
     int32_t m_bNoCache = 0;
+    std::u16string m_strAnchor; // the fragment to scroll to when the load ends
+    std::unique_ptr<uint8_t[]> m_pImageBuffer;
+    // Image bytes still to hand to the decoder: the request sets the length it learns.
+    uint32_t m_dwImageBytesLeft = 0;
+
+    bool m_bAutoLoadOn = false;
+    std::u16string m_strRefreshUrl;
 
   private:
+    void RegisterMessages();
     LResult OnPageOrImage(WParam wParam, LParam lParam);
+    void DeliverPage(TransferRecord& record);
+    void DeliverImage(TransferRecord& record);
+    void DeliveryTail(TransferRecord& record);
+    void RequestNextImage();
     LResult OnTransferFailed(WParam wParam, LParam lParam);
     LResult OnDownloadDone(LParam lParam);
+    LResult OnPaneNotify(const NotifyHeader& header);
+    LResult OnTimer(unsigned id);
     void EndOfLoad();
     void DrawView(class Painter& painter);
     CWavelarkDoc* m_pDocument = nullptr;

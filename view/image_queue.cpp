@@ -1,0 +1,118 @@
+// Inline images: queued as the pane reports them, fetched strictly one after another
+// through the navigation request, decoded on arrival and handed to the pane by cookie.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/settings.h"
+#include "nav/status.h"
+#include "nav/transfer.h"
+#include "nav/wavelark_doc.h"
+#include "platform/html_pane.h"
+#include "platform/image_decoder.h"
+#include "platform/message_box.h"
+#include "res/strings.h"
+#include "view/wavelark_view.h"
+
+namespace {
+// What the decoder pulls from: the delivered block, how far it has been handed out,
+// and the view's count of bytes still to hand over.
+struct ImageSource {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    uint32_t position = 0;
+    uint32_t* bytesLeft = nullptr;
+};
+
+std::size_t ImageGetData(void* buffer, std::size_t maxBytes, void* param) {
+    auto* source = static_cast<ImageSource*>(param);
+    std::size_t n =
+        std::min<std::size_t>({maxBytes, *source->bytesLeft, source->length - source->position});
+    if (n == 0)
+        return 0;
+    std::memcpy(buffer, source->data + source->position, n);
+    source->position += static_cast<uint32_t>(n);
+    *source->bytesLeft -= static_cast<uint32_t>(n);
+    return n;
+}
+
+void ImageProgress(uint32_t, uint32_t, void*) {}
+
+// A page instead of a picture: the first 99 bytes, up to a zero byte, name html.
+bool LooksLikeHtml(const uint8_t* data, uint32_t length) {
+    char head[100] = {};
+    std::memcpy(head, data, std::min<uint32_t>(length, 99));
+    return std::strstr(head, "html") || std::strstr(head, "HTML");
+}
+} // namespace
+
+uint16_t ImageBitDepth(const std::u16string& url) {
+    std::size_t dot = url.rfind(u'.');
+    if (dot == std::u16string::npos)
+        return 24;
+    std::u16string_view ext = std::u16string_view(url).substr(dot + 1);
+    return ext.find(u"gif") != ext.npos || ext.find(u"GIF") != ext.npos ? 8 : 24;
+}
+
+void CWavelarkView::DeliverImage(TransferRecord& record) {
+    if (m_imageQueue.empty())
+        return;
+    const CImageRequest& request = *m_imageQueue.front();
+    Window* pane = m_wndDocPane.get();
+    auto fail = [&] {
+        if (pane)
+            pane->SendMessage(DTM_IMAGEFAIL, 0, request.m_dwCookie);
+    };
+    if (LooksLikeHtml(record.pData, record.dwLength)) {
+        fail();
+    } else {
+        // An answer without a length reported none: what was delivered is the image.
+        if (m_dwImageBytesLeft == 0 || m_dwImageBytesLeft > record.dwLength)
+            m_dwImageBytesLeft = record.dwLength;
+        ImageSource source{record.pData, record.dwLength, 0, &m_dwImageBytesLeft};
+        DecompressImageInfo info;
+        info.buffer = m_pImageBuffer.get();
+        info.bufferSize = m_pImageBuffer ? kImageBufferSize : 0;
+        info.bitDepth = request.m_nBitDepth;
+        info.param = &source;
+        info.maxWidth = kMaxImageSide;
+        info.maxHeight = kMaxImageSide;
+        info.getData = ImageGetData;
+        info.progress = ImageProgress;
+        try {
+            auto bitmap = std::make_unique<Bitmap>();
+            if (DecompressImageIndirect(info, *bitmap) == kImageOk) {
+                InlineImageInfo image{request.m_dwCookie, bitmap->height, bitmap->width,
+                                      bitmap.release(), true};
+                if (pane)
+                    pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&image));
+                delete image.bitmap; // still ours when no pane took it
+            } else {
+                fail();
+            }
+            if (m_pImageBuffer)
+                std::memset(m_pImageBuffer.get(), 0, kImageBufferSize);
+        } catch (const std::exception&) {
+            // The decoder gave up in a way it does not report: the user is told, and
+            // the image is dropped.
+            MessageBoxString(IDS_DECODER_FAILED, MB_OK);
+        }
+    }
+    m_imageQueue.pop_front();
+}
+
+void CWavelarkView::RequestNextImage() {
+    while (!m_imageQueue.empty()) {
+        const CImageRequest& request = *m_imageQueue.front();
+        m_dwImageBytesLeft = 0;
+        if (m_pDocument && m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft,
+                                                m_bNoCache != 0, false, nullptr))
+            return; // its data comes as WM_TRANSFER_DONE or WM_TRANSFER_FAILED
+        if (m_wndDocPane)
+            m_wndDocPane->SendMessage(DTM_IMAGEFAIL, 0, request.m_dwCookie);
+        m_imageQueue.pop_front();
+        // The last image could not start: the load ends here, with its fragment.
+        if (m_imageQueue.empty())
+            EndOfLoad();
+    }
+}
