@@ -11,7 +11,7 @@ constexpr uint16_t kFramesetWidth = 1024;
 constexpr uint16_t kFramesetHeight = 768;
 // Cells laid out per frameset, and framesets followed inside one another.
 constexpr uint32_t kMaxFramesetCells = 20;
-constexpr int kMaxFramesetDepth = 32;
+constexpr int kMaxFramesetDepth = 64;
 
 struct FrameNode {
     // A frameset: its tag from '<' to the first '>', lowercased. A frame: its source
