@@ -17,7 +17,8 @@ TEST(AppBrowse, FollowsLinksAndSubmitsFormsAcrossPages) {
                std::to_string(body.size()) + "\r\n\r\n" + body;
     };
     LoopbackServer server(LoopbackServer::Routes({
-        {"/one.html", page("<html><body><p>Page one</p><a href=\"two.html\">two</a></body></html>")},
+        {"/one.html",
+         page("<html><body><p>Page one</p><a href=\"two.html\">two</a></body></html>")},
         {"/two.html", page("<html><body><p>Page two</p><a href=\"/a.html\">a</a>"
                            "<a href=\"three.html\">three</a></body></html>")},
         {"/three.html", page("<html><body><p>Page three</p><form action=\"find.html\">"
@@ -36,8 +37,8 @@ TEST(AppBrowse, FollowsLinksAndSubmitsFormsAcrossPages) {
                           "quit\n");
     std::string out = env.Dir() + "/out.txt";
     std::string cmd = "WAVELARK_REGISTRY='" + env.Registry() + "' WAVELARK_ROOT='" + env.Root() +
-                      "' timeout 60 '" WAVELARK_BINARY "' --headless '" +
-                      server.Url("/one.html") + "' <'" + script + "' >'" + out + "' 2>&1";
+                      "' timeout 60 '" WAVELARK_BINARY "' --headless '" + server.Url("/one.html") +
+                      "' <'" + script + "' >'" + out + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string events = env.ReadFile(out);
     EXPECT_NE(events.find("text 103 Found it"), std::string::npos) << events;

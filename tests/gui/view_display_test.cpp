@@ -1,0 +1,204 @@
+// The view on the display with its document: inline images decoded into their
+// placeholders, a link clicked with the pointer (real X input), a frameset's diagram.
+// Each test saves its screenshot (see png_writer.h) for a person to look at.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "app/session.h"
+#include "app/settings.h"
+#include "gui_support.h"
+#include "nav/status.h"
+#include "nav/wavelark_doc.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/text.h"
+#include "png_writer.h"
+#include "support/temp_env.h"
+#include "ui/main_frame.h"
+#include "view/wavelark_view.h"
+
+namespace {
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(WAVELARK_SOURCE_DIR) + "/tests/fixtures/images/" + name,
+                     std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A picture of colour bands that no placeholder looks like.
+Bitmap Bands(int w, int h) {
+    Bitmap b{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+    const uint32_t colours[] = {0xFFE03020u, 0xFF20A040u, 0xFF2040E0u, 0xFFF0C000u};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.pixels[static_cast<size_t>(y) * w + x] = colours[(x * 4) / w];
+    return b;
+}
+
+class ViewDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        SetDefaultSettings();
+        g_settings.CachePath = u"\\cache\\";
+        std::filesystem::create_directories(env.Root() + "/cache");
+        std::filesystem::create_directories(env.Root() + "/pages");
+        LoadSettings();
+        g_settings.EnableCache = 0;
+        ASSERT_TRUE(CreateInternetSession());
+        auto system = MakeFltkWindowSystem();
+        ASSERT_TRUE(system) << "the display could not be opened";
+        InstallWindowSystem(std::move(system));
+    }
+    // The main frame, the view and the document as the program makes them; `first`
+    // is loaded when the start timer fires.
+    void Start(const std::u16string& first, const std::u16string& title) {
+        frame = std::make_unique<CMainFrame>();
+        view = std::make_unique<CWavelarkView>();
+        doc = std::make_unique<CWavelarkDoc>();
+        ASSERT_TRUE(frame->CreateMainFrame());
+        ASSERT_TRUE(view->CreateView(frame.get(), frame->GetViewRect()));
+        frame->SetClient(view.get());
+        SetStatusUrlBox(&frame->GetUrlBox());
+        doc->SetFrame(frame.get());
+        doc->SetFirstView(view.get());
+        view->AttachDocument(doc.get(), first);
+        frame->SetCommandRoute(view.get(), doc.get(), nullptr);
+        frame->SetText(title);
+        ASSERT_TRUE(doc->OnNewDocument());
+        frame->Show(true);
+        ASSERT_TRUE(WaitLoaded(8.0));
+    }
+    // Pumps until the start page timer has fired and the load has ended.
+    bool WaitLoaded(double seconds) {
+        FltkPump(0.2);
+        for (double t = 0; t < seconds; t += 0.1) {
+            if (!doc->m_bBusy && !doc->m_strUrl.empty())
+                break;
+            FltkPump(0.1);
+        }
+        FltkPump(0.3);
+        return !doc->m_bBusy;
+    }
+    void TearDown() override {
+        if (doc)
+            doc->OnCloseDocument();
+        SetStatusUrlBox(nullptr);
+        doc.reset();
+        view.reset();
+        frame.reset();
+        InstallWindowSystem(nullptr);
+        CloseInternetSession();
+    }
+    std::u16string Page(const std::string& name, const std::string& html) {
+        env.WriteFile(env.Root() + "/pages/" + name, html);
+        return u"file://\\pages\\" + AnsiToWide(name);
+    }
+    uint32_t At(const Bitmap& shot, int x, int y) {
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+            return 0;
+        return shot.pixels[static_cast<size_t>(y) * shot.width + x] & 0xFFFFFF;
+    }
+    size_t Colours(const Bitmap& shot, const Rect& r) {
+        std::set<uint32_t> seen;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 1; x < r.right - 1; ++x)
+                seen.insert(At(shot, x, y));
+        return seen.size();
+    }
+
+    TempEnvironment env;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CWavelarkView> view;
+    std::unique_ptr<CWavelarkDoc> doc;
+};
+
+TEST_F(ViewDisplayTest, DecodedPicturesReplaceTheirPlaceholders) {
+    env.WriteFile(env.Root() + "/pages/bands.png", EncodePng(Bands(120, 60)));
+    env.WriteFile(env.Root() + "/pages/photo.jpg", Fixture("baseline.jpg"));
+    env.WriteFile(env.Root() + "/pages/pattern.gif", Fixture("pattern.gif"));
+    env.WriteFile(env.Root() + "/pages/rgb.bmp", Fixture("rgb24.bmp"));
+    Start(Page("images.html", "<html><body style='margin:8px'><p>Four pictures:</p>"
+                              "<img id=png src='bands.png'> "
+                              "<img id=jpg src='photo.jpg' width=96 height=72> "
+                              "<img id=gif src='pattern.gif' width=96 height=72> "
+                              "<img id=bmp src='rgb.bmp' width=96 height=72>"
+                              "<p id=after>Text after the pictures</p></body></html>"),
+          u"wavelark view images");
+    Window& pane = *view->DocPane();
+    Bitmap shot;
+    ASSERT_TRUE(FltkReadPixels(pane, shot));
+    std::string path = SaveScreenshot(shot, "view_images");
+    // The PNG has no size in the page: its placeholder took the picture's size, and
+    // the text below moved down under it.
+    Rect png = FltkPaneElementRect(pane, "png");
+    EXPECT_EQ(png.Width(), 120) << path;
+    EXPECT_EQ(png.Height(), 60);
+    EXPECT_GE(FltkPaneElementRect(pane, "after").top, png.bottom);
+    EXPECT_EQ(At(shot, png.left + 15, png.top + 30), 0xE03020u) << path;
+    EXPECT_EQ(At(shot, png.left + 105, png.top + 30), 0xF0C000u);
+    for (const char* id : {"jpg", "gif", "bmp"}) {
+        Rect r = FltkPaneElementRect(pane, id);
+        ASSERT_EQ(r.Width(), 96) << id;
+        EXPECT_GE(Colours(shot, r), 4u) << id << " still looks like a placeholder: " << path;
+    }
+    EXPECT_EQ(frame->GetUrlBox().GetText(), doc->m_strUrl);
+}
+
+TEST_F(ViewDisplayTest, APointerClickOnALinkShowsTheNextPage) {
+    Page("next.html", "<html><body><h1 id=second>Second page</h1></body></html>");
+    Start(Page("first.html", "<html><body><p>First page</p><p><a id=link href='next.html' "
+                             "style='font-size:32px; display:inline-block'>Go to the next "
+                             "page</a></p></body></html>"),
+          u"wavelark view click");
+    frame->Move(Rect{300, 200, 300 + 640, 200 + 480});
+    FltkPump(0.5);
+    Window& pane = *view->DocPane();
+    Rect link = FltkPaneElementRect(pane, "link");
+    ASSERT_GT(link.Width(), 0);
+    Rect vr = frame->GetViewRect();
+    int x = vr.left + link.left + 20, y = vr.top + link.top + link.Height() / 2;
+    std::string cmd = "timeout 10 xdotool search --name '^wavelark view click$' windowraise "
+                      "mousemove --window %1 " +
+                      std::to_string(x) + " " + std::to_string(y) + " click 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    FltkPump(0.3);
+    ASSERT_TRUE(WaitLoaded(5.0));
+    EXPECT_NE(doc->m_strUrl.find(u"next.html"), std::u16string::npos);
+    Bitmap shot;
+    ASSERT_TRUE(FltkReadPixels(pane, shot));
+    std::string path = SaveScreenshot(shot, "view_link_clicked");
+    EXPECT_GT(FltkPaneElementRect(pane, "second").Width(), 0) << path;
+    EXPECT_EQ(FltkPaneElementRect(pane, "link").Width(), 0);
+}
+
+TEST_F(ViewDisplayTest, AFramesetIsDrawnAsADiagramAboveItsLinks) {
+    Start(Page("frames.html", "<html><frameset cols=\"200,*\"><frame src=\"menu.html\">"
+                              "<frameset rows=\"30%,*\"><frame src=\"top.html\">"
+                              "<frame src=\"main.html\"></frameset></frameset></html>"),
+          u"wavelark view frames");
+    ASSERT_EQ(view->m_nFrames, 3);
+    EXPECT_FALSE(view->DocPane()->IsVisible());
+    EXPECT_TRUE(view->FramePane()->IsVisible());
+    FltkPump(0.3);
+    Bitmap shot;
+    ASSERT_TRUE(FltkReadPixels(*view, shot));
+    std::string path = SaveScreenshot(shot, "view_frameset");
+    // The diagram in the upper half: the blue background, red frame borders.
+    Rect client = view->GetClientRect();
+    int half = client.Height() / 2;
+    EXPECT_EQ(At(shot, 5, 5), 0x8080FFu) << path;
+    int red = 0;
+    for (int y = 0; y < half; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            red += At(shot, x, y) == 0xFF0000u;
+    EXPECT_GT(red, 100) << path;
+    // The frame-links page below lists the three frames.
+    EXPECT_GE(view->FramePane()->GetWindowRect().top, half);
+}
+} // namespace
