@@ -203,6 +203,15 @@ TEST_F(ImageQueueTest, TwoThousandImagesAllEnd) {
     EXPECT_GT(std::count(states.begin(), states.end(), ImageState::Shown), 40);
 }
 
+TEST_F(ImageQueueTest, APictureAddressShowsThePicturePage) {
+    server = std::make_unique<LoopbackServer>(LoopbackServer::Routes(
+        {{"/photo.jpg", HttpAnswer(FixtureImage("baseline.jpg"), "image/jpeg")}}));
+    Go(server->Url("/photo.jpg"));
+    EXPECT_NE(DocPane()->Source().find("Wavelark loaded for you:"), std::string::npos);
+    ASSERT_EQ(DocPane()->Images().size(), 1u);
+    EXPECT_EQ(DocPane()->Images()[0].state, ImageState::Shown);
+}
+
 TEST_F(ImageQueueTest, ADeliveryWithoutDataChangesNothing) {
     doc->m_bBusy = true;
     TransferRecord empty;
