@@ -105,7 +105,7 @@ def make_page(folder):
             name, data = "b%02d.bmp" % i, bmp(160, 120, i)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-        tags.append('<img src="%s" width="120" height="90">' % name)
+        tags.append('<img src="%s" width="64" height="48">' % name)
     page = os.path.join(folder, "images.html")
     with open(page, "w") as f:
         f.write("<html><head><title>Thirty images</title></head><body>"
@@ -273,6 +273,8 @@ def main():
               % (idle, idle - START_DELAY))
     print("shown: from the start of the browser to the last change of the screen "
           "(read every few ms, %.1f s without change ends a run)" % args.settle)
+    print("note: Dillo decodes no BMP: its 7 BMP placeholders stay empty (it counts 23 of"
+          " 30 images), so its figure covers 23 images, Wavelark's all 30")
     print("screens of the last run (xwd): %s" % work)
     return 0
 
