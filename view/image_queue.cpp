@@ -94,8 +94,9 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
                 std::memset(m_pImageBuffer.get(), 0, kImageBufferSize);
         } catch (const std::exception&) {
             // The decoder gave up in a way it does not report: the user is told, and
-            // the image is dropped.
+            // the placeholder ends as a failure like every image that does not come.
             MessageBoxString(IDS_DECODER_FAILED, MB_OK);
+            fail();
         }
     }
     m_imageQueue.pop_front();
