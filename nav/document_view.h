@@ -23,4 +23,7 @@ class CDocumentView : public Window {
     // Navigates to `url`: about: addresses are answered by the view, others fetched.
     virtual void Navigate(const std::u16string& url, bool bNoCache, bool bFromHistory,
                           const char* postData) = 0;
+    // How long after the start the first page is loaded: the start page waits
+    // kStartPageDelay, a page the user named at launch comes as soon as the loop runs.
+    virtual unsigned StartPageDelay() const { return kStartPageDelay; }
 };

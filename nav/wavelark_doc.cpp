@@ -63,7 +63,7 @@ bool CWavelarkDoc::OnNewDocument() {
     if (m_pFrame)
         m_pFrame->GetUrlBox().AddString(kMakerWebAddress);
     if (m_pView)
-        m_pView->SetTimer(kStartPageTimer, kStartPageDelay);
+        m_pView->SetTimer(kStartPageTimer, m_pView->StartPageDelay());
     return true;
 }
 

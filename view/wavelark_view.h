@@ -69,6 +69,10 @@ class CWavelarkView : public CDocumentView {
     void AttachDocument(CWavelarkDoc* doc, std::u16string firstPage = {});
     void Navigate(const std::u16string& url, bool bNoCache, bool bFromHistory,
                   const char* postData) override;
+    // A page named at launch is loaded at once; the start page keeps its delay.
+    unsigned StartPageDelay() const override {
+        return m_strFirstPage.empty() ? kStartPageDelay : 1;
+    }
     void ShowAboutPage(const std::u16string& url);
     void WriteAboutPage(unsigned stringId);
 

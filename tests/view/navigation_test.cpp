@@ -134,4 +134,17 @@ TEST_F(NavigationTest, AVeryLongLinkTargetIsCutToTheAddressBuffer) {
     ASSERT_EQ(server.RequestCount(), 2u);
     EXPECT_LT(server.Requests()[1].target.size(), kPaneTargetChars);
 }
+class LaunchTest : public ViewFixture {
+  protected:
+    LaunchTest() { firstPage = u"about:blank"; }
+};
+
+TEST_F(LaunchTest, APageNamedAtLaunchComesWithoutTheStartDelay) {
+    EXPECT_EQ(Texts(DocPane()),
+              (std::vector<std::string>{"<clear>",
+                                        WideToAnsi(LoadStringResource(IDS_ABOUT_BLANK_PAGE)),
+                                        "<end>"}));
+    EXPECT_FALSE(doc->m_bBusy);
+    EXPECT_FALSE(ui->IsTimerRunning(view.get(), kStartPageTimer));
+}
 } // namespace

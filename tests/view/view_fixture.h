@@ -45,6 +45,8 @@ inline std::string HttpAnswer(const std::string& body, const std::string& type =
 
 class ViewFixture : public ::testing::Test {
   protected:
+    std::u16string firstPage; // as named on the command line; empty for the start page
+
     void SetUp() override {
         ui = &InstallHeadless();
         SetDefaultSettings();
@@ -59,10 +61,12 @@ class ViewFixture : public ::testing::Test {
         view = std::make_unique<CWavelarkView>();
         ASSERT_TRUE(view->CreateView(nullptr, Rect{0, 0, 600, 400}));
         doc->SetFirstView(view.get());
-        view->AttachDocument(doc.get());
+        view->AttachDocument(doc.get(), firstPage);
         ASSERT_TRUE(doc->OnNewDocument());
         ui->PumpMessages();
-        ui->AdvanceClock(kStartPageDelay); // the start page (about:info)
+        // The start page (about:info) waits for its timer; a page named at launch
+        // is loaded as soon as the loop runs.
+        ui->AdvanceClock(firstPage.empty() ? kStartPageDelay : 1);
         ui->PumpMessages();
     }
     void TearDown() override {
