@@ -51,6 +51,9 @@ class DeviceFile {
     DeviceFile& operator=(const DeviceFile&) = delete;
 
     static std::unique_ptr<DeviceFile> Open(std::u16string_view path, DeviceOpenMode mode);
+    // Opens for reading only a file that really lies below the device root: none when a
+    // symbolic link on the way leads outside it.
+    static std::unique_ptr<DeviceFile> OpenInsideRoot(std::u16string_view path);
 
     // Reads up to `size` bytes; answers the count (0 at the end), or -1 on failure.
     long Read(void* buffer, std::size_t size);

@@ -1,6 +1,8 @@
 // Text conversion between the UTF-16 strings of the user interface and 8-bit text.
-// The device's 8-bit code page is UTF-8; bytes or code units that do not form valid
-// text become U+FFFD.
+// The device's 8-bit code page is UTF-8. Conversion keeps every byte: a byte that is not
+// part of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF and turns back into the
+// same byte, so names from the network and from store files that differ in such a byte
+// stay distinct. Other lone surrogates become U+FFFD.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -8,6 +10,13 @@
 
 std::string WideToAnsi(std::u16string_view text);
 std::u16string AnsiToWide(std::string_view text);
+// Always valid UTF-8, for text handed to a parser or a display that needs it: every lone
+// surrogate, escaped bytes included, becomes U+FFFD.
+std::string WideToValidUtf8(std::u16string_view text);
+
+// True when 8-bit text holds a control character other than tab (0x00-0x08, 0x0A-0x1F,
+// 0x7F): such text may not go into a header line or a cookie.
+bool HasControlCharacter(std::string_view text);
 
 // Copies `text` into a UTF-16 buffer of `capacity` units, always terminated; answers
 // false (and leaves an empty string) when the text plus terminator does not fit.

@@ -6,6 +6,7 @@
 #include "nav/url.h"
 #include "platform/device_fs.h"
 #include "platform/message_box.h"
+#include "platform/public_suffix.h"
 #include "platform/text.h"
 #include "res/strings.h"
 #include "store/cookie_archive.h"
@@ -37,19 +38,39 @@ void RequestHostAndPath(const std::u16string& url, std::u16string& host, std::u1
         path.push_back(u'/');
 }
 
+// Where an attribute `name` stands in any letter case as an attribute of its own: after
+// a ";" and blanks, followed by blanks and "=". npos when it does not.
+std::size_t FindAttributeNoCase(std::string_view value, std::string_view name) {
+    for (std::size_t semicolon = value.find(';'); semicolon != std::string_view::npos;
+         semicolon = value.find(';', semicolon + 1)) {
+        std::size_t at = value.find_first_not_of(" \t", semicolon + 1);
+        if (at == std::string_view::npos)
+            return std::string_view::npos;
+        if (!EqualsNoCaseAnsi(value.substr(at, name.size()), name))
+            continue;
+        std::size_t next = value.find_first_not_of(" \t", at + name.size());
+        if (next != std::string_view::npos && value[next] == '=')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 // Looks for the attribute `lower` (or, when that text is absent, `upper`) anywhere in
 // the value; when a "=" follows it, `text` is what stands after that "=" up to the next
-// ";" or the end.
+// ";" or the end. When neither spelling leads to a text, the attribute is looked for in
+// any letter case where it stands as an attribute ("Path=/", "Domain=.example.com").
 bool FindAttribute(std::string_view value, std::string_view lower, std::string_view upper,
                    std::string& text) {
     std::size_t at = value.find(lower);
     if (at == std::string_view::npos)
         at = value.find(upper);
-    if (at == std::string_view::npos)
-        return false;
-    std::size_t equals = value.find('=', at + lower.size());
-    if (equals == std::string_view::npos)
-        return false;
+    std::size_t equals = at == std::string_view::npos ? at : value.find('=', at + lower.size());
+    if (equals == std::string_view::npos) {
+        at = FindAttributeNoCase(value, lower);
+        if (at == std::string_view::npos)
+            return false;
+        equals = value.find('=', at + lower.size());
+    }
     std::size_t end = value.find(';', equals + 1);
     text = std::string(value.substr(
         equals + 1, end == std::string_view::npos ? std::string_view::npos : end - equals - 1));
@@ -67,9 +88,13 @@ bool WriteCookieFile(const std::u16string& path, std::string_view text) {
     return written;
 }
 
-// Appends up to `room` bytes of a cookie file; false when it cannot be opened.
-bool AppendCookieFile(const std::u16string& path, std::size_t room, std::string& out) {
-    auto file = DeviceFile::Open(path, DeviceOpenMode::Read);
+// Reads up to `room` bytes of a cookie file; false when it cannot be opened, when a
+// symbolic link leads outside the device root, or when the text holds a control
+// character (as a Set-Cookie value with one is never stored, a file with one is never
+// sent: it would split the Cookie line).
+bool ReadCookieFile(const std::u16string& path, std::size_t room, std::string& out) {
+    out.clear();
+    auto file = DeviceFile::OpenInsideRoot(path);
     if (!file)
         return false;
     char buffer[kMaxCookieBytes];
@@ -80,7 +105,7 @@ bool AppendCookieFile(const std::u16string& path, std::size_t room, std::string&
         out.append(buffer, static_cast<std::size_t>(n));
         room -= static_cast<std::size_t>(n);
     }
-    return true;
+    return !HasControlCharacter(out);
 }
 } // namespace
 
@@ -109,6 +134,10 @@ void LoadCookies() {
     if (!ReadStoreFile(StorePath(kCookieStoreFileName), bytes))
         return;
     ParseCookieArchive(bytes, *g_cookieStore, kMaxCookieCount);
+    // An entry naming a file anywhere but directly in the cache directory would be sent
+    // as a Cookie header and deleted at Clear: it is dropped, its file left alone.
+    std::erase_if(*g_cookieStore,
+                  [](const auto& cookie) { return !IsInCacheDirectory(cookie->m_strFile); });
 }
 
 void SaveCookies() {
@@ -148,7 +177,7 @@ bool BuildCookieHeader(const std::u16string& url, std::string& value) {
         if (path.find(cookie->m_strPath) == std::u16string::npos)
             continue;
         std::string text;
-        if (!AppendCookieFile(cookie->m_strFile, kMaxCookieBytes, text))
+        if (!ReadCookieFile(cookie->m_strFile, kMaxCookieBytes, text))
             continue;
         if (!value.empty()) {
             // A separator goes in only when some text can follow it.
@@ -182,7 +211,9 @@ void EnforceCookieLimit() {
 }
 
 void StoreCookie(const std::u16string& url, std::string_view value) {
-    if (!g_cookieStore || value.size() > kMaxSetCookieBytes)
+    // A control character (a bare CR or LF above all) could split the Cookie line of a
+    // later request: such a value is ignored whole, as browsers do.
+    if (!g_cookieStore || value.size() > kMaxSetCookieBytes || HasControlCharacter(value))
         return;
     std::size_t semicolon = value.find(';');
     if (semicolon == std::string_view::npos)
@@ -206,6 +237,9 @@ void StoreCookie(const std::u16string& url, std::string_view value) {
     if (FindAttribute(value, "expires", "EXPIRES", attribute))
         persistent = 1;
     if (domainGiven && !CookieDomainMatches(host, domain))
+        return;
+    // A cookie for a public suffix ("com", "co.uk") would reach every site below it.
+    if (domainGiven && IsPublicSuffix(domain))
         return;
 
     RemoveMatchingCookies(domain, path, name);

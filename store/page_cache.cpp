@@ -116,6 +116,10 @@ void LoadCacheIndex() {
         return;
     if (read)
         ParseCacheIndex(bytes, *g_cacheIndex);
+    // An entry naming a file anywhere but directly in the cache directory would be
+    // served as a page and deleted on eviction: it is dropped, its file left alone.
+    std::erase_if(*g_cacheIndex,
+                  [](const auto& entry) { return !IsInCacheDirectory(entry->m_strFile); });
     g_cacheTotal = 0;
     for (const auto& entry : *g_cacheIndex)
         g_cacheTotal += entry->m_dwSize;
@@ -144,8 +148,9 @@ std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url) {
     for (std::size_t i = 0; i < index.size(); ++i) {
         if (index[i]->m_strUrl != url)
             continue;
+        // A symbolic link that leads outside the device root is never opened.
         if (DeviceFileExists(index[i]->m_strFile))
-            return DeviceFile::Open(index[i]->m_strFile, DeviceOpenMode::Read);
+            return DeviceFile::OpenInsideRoot(index[i]->m_strFile);
         RemoveEntryLocked(i, false);
         return nullptr;
     }

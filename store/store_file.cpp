@@ -95,8 +95,34 @@ std::u16string StorePath(std::u16string_view name) {
     return g_settings.CachePath + std::u16string(name);
 }
 
+bool IsInCacheDirectory(std::u16string_view path) {
+    const std::u16string& directory = g_settings.CachePath;
+    if (directory.empty() || path.size() <= directory.size() ||
+        path.substr(0, directory.size()) != directory)
+        return false;
+    std::u16string_view name = path.substr(directory.size());
+    if (name == u"." || name == u"..")
+        return false;
+    for (char16_t c : name)
+        if (c == u'\\' || c == u'/' || c < 0x20)
+            return false;
+    return true;
+}
+
 bool ReadStoreFile(std::u16string_view path, std::string& bytes) {
-    return DeviceReadFile(path, bytes);
+    bytes.clear();
+    auto file = DeviceFile::OpenInsideRoot(path);
+    if (!file)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        long n = file->Read(buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 bool WriteStoreFile(std::u16string_view path, const std::string& bytes) {

@@ -49,7 +49,11 @@ class CStoreReader {
 
 // CachePath followed directly by `name`: the path is a plain prefix.
 std::u16string StorePath(std::u16string_view name);
-// The whole file; false when it cannot be opened or read.
+// True when `path` names a file directly in the cache directory: CachePath followed by
+// one plain name. Entries of the store files that name any other file are dropped.
+bool IsInCacheDirectory(std::u16string_view path);
+// The whole file; false when it cannot be opened or read, or when a symbolic link leads
+// outside the device root.
 bool ReadStoreFile(std::u16string_view path, std::string& bytes);
 // Writes the whole file through a temporary file renamed over the old one, so that a
 // crash or a full disk leaves the previous file intact.

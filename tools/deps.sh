@@ -3,7 +3,7 @@
 # Sourced by run.sh and test.sh; pass extra package names as arguments.
 wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config
-        libfltk1.3-dev liblitehtml-dev libcurl4-openssl-dev libsodium-dev
+        libfltk1.3-dev liblitehtml-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
         libjpeg62-turbo-dev libpng-dev libgif-dev
         libgtest-dev libgmock-dev xvfb xauth xdotool "$@")
     local missing=()

@@ -61,7 +61,7 @@ int FltkFrameWidget::handle(int event) {
 }
 
 FltkFramePeer::FltkFramePeer(FrameWindow& frame, const Rect& rect, const std::u16string& title)
-    : FltkPeerBase(frame), m_frame(frame), m_title(WideToAnsi(title)) {
+    : FltkPeerBase(frame), m_frame(frame), m_title(WideToValidUtf8(title)) {
     m_text = title;
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
@@ -110,7 +110,7 @@ void FltkFramePeer::UpdateWindow() {
 }
 void FltkFramePeer::SetText(const std::u16string& text) {
     FltkPeerBase::SetText(text);
-    m_title = WideToAnsi(text);
+    m_title = WideToValidUtf8(text);
     m_widget->label(m_title.c_str());
 }
 

@@ -58,7 +58,9 @@ void PaneDocument::AddText(std::string_view bytes) {
 }
 
 void PaneDocument::AddTextWide(std::u16string_view text) {
-    m_pieces += WideToAnsi(text);
+    // Bytes kept from non-UTF-8 text become U+FFFD here: one such byte in a generated
+    // page must not make the whole page read as Windows-1252.
+    m_pieces += WideToValidUtf8(text);
 }
 
 void PaneDocument::End(int width) {

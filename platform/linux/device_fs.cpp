@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -213,6 +214,29 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(std::u16string_view path, DeviceOpe
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::unique_ptr<DeviceFile>(new DeviceFile(fd, std::u16string(path)));
+}
+
+std::unique_ptr<DeviceFile> DeviceFile::OpenInsideRoot(std::u16string_view path) {
+    std::unique_ptr<DeviceFile> file = Open(path, DeviceOpenMode::Read);
+    if (!file)
+        return nullptr;
+    // The open file's real name, read back from the descriptor, is what was reached:
+    // no link can be swapped in between the check and the read.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file->m_fd);
+    char* real = ::realpath(link, nullptr);
+    std::string root = DeviceRoot();
+    char* realRoot = ::realpath(root.empty() ? "/" : root.c_str(), nullptr);
+    bool inside = false;
+    if (real && realRoot) {
+        std::string r = realRoot, f = real;
+        if (r.back() != '/')
+            r += '/';
+        inside = f.compare(0, r.size(), r) == 0;
+    }
+    std::free(real);
+    std::free(realRoot);
+    return inside ? std::move(file) : nullptr;
 }
 
 long DeviceFile::Read(void* buffer, std::size_t size) {

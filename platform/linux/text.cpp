@@ -9,6 +9,14 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte that does not belong to valid UTF-8 (always 0x80..0xFF) stands in UTF-16 as the
+// lone low surrogate kByteEscape + byte. Valid UTF-8 never yields a lone surrogate, so the
+// mapping is lossless both ways and valid text is left exactly as it is.
+constexpr char16_t kByteEscape = 0xDC00;
+
+bool IsByteEscape(char16_t unit) {
+    return unit >= kByteEscape + 0x80 && unit <= kByteEscape + 0xFF;
+}
 
 void AppendUtf8Char(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -73,9 +81,8 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i, char32_t* valu
     return len;
 }
 
-} // namespace
-
-std::string WideToAnsi(std::u16string_view text) {
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, or its byte with `bytes`.
+std::string WideToUtf8(std::u16string_view text, bool bytes) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -84,12 +91,25 @@ std::string WideToAnsi(std::u16string_view text) {
             text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (bytes && IsByteEscape(text[i])) {
+            out += static_cast<char>(text[i] - kByteEscape);
+            continue;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = kReplacement;
         }
         AppendUtf8Char(out, c);
     }
     return out;
+}
+
+} // namespace
+
+std::string WideToAnsi(std::u16string_view text) {
+    return WideToUtf8(text, true);
+}
+
+std::string WideToValidUtf8(std::u16string_view text) {
+    return WideToUtf8(text, false);
 }
 
 std::u16string AnsiToWide(std::string_view text) {
@@ -99,7 +119,7 @@ std::u16string AnsiToWide(std::string_view text) {
         char32_t c;
         std::size_t len = Utf8SequenceLength(text, i, &c);
         if (len == 0) {
-            AppendUtf16(out, kReplacement);
+            out += static_cast<char16_t>(kByteEscape + static_cast<unsigned char>(text[i]));
             ++i;
         } else {
             AppendUtf16(out, c);
@@ -238,4 +258,11 @@ std::u16string FormatWide(const char16_t* format, ...) {
     }
     va_end(args);
     return out;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return true;
+    return false;
 }

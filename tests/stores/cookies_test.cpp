@@ -87,7 +87,7 @@ TEST_F(CookieTest, AnExpiryAttributeMakesItPersistentWhateverTheDate) {
     EXPECT_EQ(Header(kShop), "A=1; C=3");
 }
 
-TEST_F(CookieTest, AttributesAreFoundInLowerOrUpperCaseOnly) {
+TEST_F(CookieTest, AttributesAreFoundInAnyLetterCase) {
     struct Case {
         const char* value;
         const char16_t* name;
@@ -96,9 +96,11 @@ TEST_F(CookieTest, AttributesAreFoundInLowerOrUpperCaseOnly) {
     };
     const Case cases[] = {
         {"A=1; PATH=/up", u"A", u"/up", 0},
-        {"A=1; Path=/mixed", u"A", u"/shop/index.html", 0},
+        {"A=1; Path=/mixed", u"A", u"/mixed", 0},
+        {"A=1;pAtH = /odd", u"A", u" /odd", 0},
         {"A=1; path=/p; expires=x", u"A", u"/p", 1},
-        {"A=1; Expires=x", u"A", u"/shop/index.html", 0},
+        {"A=1; Expires=x", u"A", u"/shop/index.html", 1},
+        {"A=1; Max=Path; secure", u"A", u"/shop/index.html", 0}, // not where an attribute stands
         {"A=1; expires", u"A", u"/shop/index.html", 0}, // no "=" after it
         {"xpath=1; secure", u"xpath", u"1", 0},         // a plain substring search
         {"token; path=/", u"Name", u"/", 0},
@@ -245,7 +247,7 @@ TEST_F(CookieTest, OversizedValuesAreIgnoredAndBytesAreKeptAsReceived) {
     EXPECT_EQ(GetCookieCount(), 1);
 
     ClearCookies(true);
-    const std::string raw = std::string("k=\xff\x80\x01 \"q\"", 10);
+    const std::string raw = "k=\xff\x80\t \"q\"";
     StoreCookie(kShop, raw + "; path=/");
     ASSERT_EQ(GetCookieCount(), 1);
     EXPECT_EQ(m_env.ReadFile(Host(GetCookies()[0]->m_strFile)), raw);

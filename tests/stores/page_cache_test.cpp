@@ -214,7 +214,8 @@ TEST_F(PageCacheTest, SavedIndexReadsBackInOrder) {
 
 TEST_F(PageCacheTest, DamagedIndexFilesKeepTheRecordsBeforeTheDamage) {
     const std::string good = "0900 6800 7400 7400 7000 3a00 2f00 2f00 6100 2f00"
-                             "0100 5800 05000000"; // "http://a/" -> "X", 5 bytes
+                             "0800 5c00 7300 7400 6f00 7200 6500 5c00 5800"
+                             "05000000"; // "http://a/" -> "\\store\\X", 5 bytes
     struct Case {
         const char* name;
         std::string hex;
@@ -231,7 +232,9 @@ TEST_F(PageCacheTest, DamagedIndexFilesKeepTheRecordsBeforeTheDamage) {
         {"URL length above 1000", "0200" + good + "e903" + std::string(4000, '4'), 1, 5},
         {"path length above 1000", "0200" + good + "0100 5900 ffff", 1, 5},
         {"length of exactly 1000 is accepted",
-         "0100 e803" + std::string(4000, '4') + "0000 09000000", 1, 9},
+         "0100 e803" + std::string(4000, '4') +
+             "0800 5c00 7300 7400 6f00 7200 6500 5c00 5800 09000000",
+         1, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
