@@ -224,8 +224,9 @@ std::unique_ptr<HttpFile> HttpConnection::OpenRequest(std::u16string_view verb,
         host = "[" + host + "]";
     state->url = "http://" + host + ":" + std::to_string(m_core->port) +
                  EncodeTarget(WideToAnsi(state->object));
-    if (!referrer.empty())
-        state->headers.push_back("Referer: " + WideToAnsi(referrer));
+    std::string referer = WideToAnsi(referrer);
+    if (!referer.empty() && !HasControlCharacter(referer))
+        state->headers.push_back("Referer: " + referer);
     return std::unique_ptr<HttpFile>(new HttpFile(std::move(state)));
 }
 
@@ -238,13 +239,17 @@ HttpFile::~HttpFile() {
 bool HttpFile::AddRequestHeaders(std::string_view headers, uint32_t flags) {
     bool allAdded = true;
     while (!headers.empty()) {
-        std::size_t end = headers.find_first_of("\r\n");
+        // Lines end at CR LF. A line that still holds a CR, an LF or another control
+        // character (a tab aside) is refused whole: a value never starts a header line.
+        std::size_t end = headers.find("\r\n");
         std::string_view line = headers.substr(0, end);
-        headers.remove_prefix(end == std::string_view::npos ? headers.size() : end);
-        while (!headers.empty() && (headers.front() == '\r' || headers.front() == '\n'))
-            headers.remove_prefix(1);
+        headers.remove_prefix(end == std::string_view::npos ? headers.size() : end + 2);
         if (Trim(line).empty())
             continue;
+        if (HasControlCharacter(line)) {
+            allAdded = false;
+            continue;
+        }
         std::string_view name = HeaderName(line);
         if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
             allAdded = false;
