@@ -211,12 +211,11 @@ void WriteCredentials(std::u16string_view realm, std::u16string_view user,
     if (RegOpenSubKey(auth, realm, true, &realmKey) == REG_OK) {
         WriteString(realmKey, u"User", std::u16string(user));
         std::vector<uint8_t> protectedPass = ProtectSecret(password.substr(0, kMaxSettingChars));
-        // Without a key the password is not stored at all rather than in the clear.
+        // Without a key the password is not stored at all rather than in the clear; a
+        // password saved before stays as it was.
         if (!protectedPass.empty())
             RegSetValue(realmKey, u"Pass", REG_BINARY, protectedPass.data(),
                         static_cast<uint32_t>(protectedPass.size()));
-        else
-            RegDeleteValue(realmKey, u"Pass");
         RegCloseKey(realmKey);
     }
     RegCloseKey(auth);

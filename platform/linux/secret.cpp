@@ -5,6 +5,8 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -34,6 +36,19 @@ bool ReadExact(int fd, unsigned char* buf, std::size_t n) {
     return true;
 }
 
+// Reads the key file; 1 when read, 0 when there is none, -1 when it is not a key.
+int ReadKeyFile(const std::string& path, unsigned char key[crypto_secretbox_KEYBYTES]) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              st.st_size == crypto_secretbox_KEYBYTES &&
+              ReadExact(fd, key, crypto_secretbox_KEYBYTES);
+    ::close(fd);
+    return ok ? 1 : -1;
+}
+
 // Loads the key, creating it (0600) when `create` and it is missing.
 bool LoadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
     static std::mutex mutex;
@@ -41,16 +56,9 @@ bool LoadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
     if (sodium_init() < 0)
         return false;
     std::string path = KeyFilePath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st;
-        bool ok = ::fstat(fd, &st) == 0 && st.st_size == crypto_secretbox_KEYBYTES &&
-                  ReadExact(fd, key, crypto_secretbox_KEYBYTES);
-        ::close(fd);
-        return ok;
-    }
-    if (!create)
-        return false;
+    int read = ReadKeyFile(path, key);
+    if (read != 0 || !create)
+        return read == 1;
     std::size_t cut = path.find_last_of('/');
     if (cut != std::string::npos) {
         std::string dir = path.substr(0, cut);
@@ -59,22 +67,25 @@ bool LoadKey(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
                 ::mkdir(dir.substr(0, i).c_str(), 0700);
     }
     crypto_secretbox_keygen(key);
-    std::string temp = path + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, key, crypto_secretbox_KEYBYTES) == crypto_secretbox_KEYBYTES;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    // Never replace a key another process made meanwhile: link fails if it exists.
-    if (ok && ::link(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    ::unlink(temp.c_str());
-    if (!ok) {
-        sodium_memzero(key, crypto_secretbox_KEYBYTES);
-        return false;
+    // A temporary name of its own (made 0600 by mkstemp): a file left by a crash, or one
+    // another process is writing, never stands in the way.
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ok = ::write(fd, key, crypto_secretbox_KEYBYTES) == crypto_secretbox_KEYBYTES;
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        // Never replace a key another process made meanwhile: link fails if it exists,
+        // and that key is the one to use.
+        if (ok && ::link(temp.c_str(), path.c_str()) != 0)
+            ok = errno == EEXIST && ReadKeyFile(path, key) == 1;
+        ::unlink(temp.c_str());
     }
-    return true;
+    if (!ok)
+        sodium_memzero(key, crypto_secretbox_KEYBYTES);
+    return ok;
 }
 
 } // namespace

@@ -146,6 +146,24 @@ TEST(Registry, DamagedFileIsMovedAsideNotLost) {
     }
 }
 
+TEST(Secret, AKeyFileLeftHalfMadeDoesNotStopProtection) {
+    TempEnvironment env;
+    // What a crash while the key was being made leaves behind.
+    env.WriteFile(env.Dir() + "/secret.key.tmp", "");
+    std::vector<uint8_t> box = ProtectSecret(u"pw");
+    ASSERT_FALSE(box.empty());
+    std::u16string back;
+    EXPECT_TRUE(UnprotectSecret(box.data(), box.size(), back));
+    EXPECT_EQ(back, u"pw");
+    // The key made is the one used from then on, and no temporary file is left.
+    std::vector<uint8_t> again = ProtectSecret(u"pw2");
+    EXPECT_TRUE(UnprotectSecret(again.data(), again.size(), back));
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(env.Dir()))
+        files += e.path().filename().string().rfind("secret.key", 0) == 0;
+    EXPECT_EQ(files, 2); // secret.key and the stale secret.key.tmp
+}
+
 TEST(Secret, ProtectsWithAPrivateKeyFile) {
     TempEnvironment env;
     std::vector<uint8_t> box = ProtectSecret(u"s3cret \u00E9");

@@ -173,3 +173,21 @@ TEST(Settings, CredentialsPerRealm) {
     EXPECT_EQ(g_settings.ProxyUser, u"user");
     EXPECT_EQ(g_settings.ProxyAuthorization, "Proxy-Authorization: Basic dXNlcjpwdw==");
 }
+
+TEST(Settings, APasswordIsNeverDeletedBecauseNoKeyCanBeMade) {
+    TempEnvironment env;
+    RegKey key = nullptr;
+    RegOpenKey(RegRoot::CurrentUser, u"Software\\Vorna Development\\Wavelark\\Auth\\Old", true,
+               &key);
+    const char16_t pass[] = u"saved";
+    RegSetValue(key, u"Pass", REG_SZ, pass, sizeof pass);
+    RegCloseKey(key);
+    // A key file that cannot be read or made: protection fails.
+    std::filesystem::create_directories(env.Dir() + "/secret.key");
+    WriteCredentials(u"Old", u"bob", u"new");
+    std::u16string user, password;
+    ReadCredentials(u"Old", user, password);
+    EXPECT_EQ(user, u"bob");
+    EXPECT_EQ(password, u"saved");
+    EXPECT_EQ(env.ReadFile(env.Registry()).find("new"), std::string::npos);
+}
