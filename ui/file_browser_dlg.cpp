@@ -179,16 +179,17 @@ void CFileBrowserDlg::OnSelectionChanged(TreeItem item) {
 }
 
 void CFileBrowserDlg::OnOK() {
-    std::u16string name = GetItemText(IDC_FB_FILE_NAME);
-    // A name must be one plain name in the directory shown: no separators, no "." or
-    // "..", nothing that would lead outside the chosen directory.
-    if (name.empty() || !IsPlainFileName(name)) {
+    std::u16string typed = GetItemText(IDC_FB_FILE_NAME);
+    // The typed text may lead into folders below the directory shown ("Windows\x.html")
+    // or above it, but never above the device root, and it must end in a file name.
+    std::u16string folder, name;
+    if (typed.size() > kMaxPath || !ResolveTypedName(m_strDirPath, typed, folder, name)) {
         MessageBeep(MB_ICONQUESTION);
         return;
     }
     if (name.find(u'.') == std::u16string::npos && m_strExtension != u"*")
         name += u'.' + m_strExtension;
-    std::u16string path = m_strDirPath + name;
+    std::u16string path = folder + name;
     if (name.size() > kMaxPath || path.size() > kMaxPath || DeviceIsDirectory(path)) {
         MessageBeep(MB_ICONQUESTION);
         return;
@@ -201,6 +202,7 @@ void CFileBrowserDlg::OnOK() {
         MessageBeep(MB_ICONQUESTION);
         return;
     }
+    m_strDirPath = folder;
     m_strFileName = name;
     Dialog::OnOK();
 }

@@ -45,3 +45,38 @@ std::u16string PlainFileNameOf(std::u16string_view name) {
         return {};
     return std::u16string(last);
 }
+
+bool ResolveTypedName(std::u16string_view directory, std::u16string_view typed,
+                      std::u16string& folder, std::u16string& name) {
+    std::vector<std::u16string_view> parts;
+    auto walk = [&parts](std::u16string_view path, bool lastIsName) {
+        while (!path.empty()) {
+            size_t cut = path.find_first_of(u"\\/");
+            std::u16string_view part = path.substr(0, cut);
+            path = cut == std::u16string_view::npos ? std::u16string_view() : path.substr(cut + 1);
+            if (lastIsName && path.empty() && cut == std::u16string_view::npos)
+                return IsPlainFileName(part);
+            if (part == u"..") {
+                if (parts.empty())
+                    return false; // above the device root
+                parts.pop_back();
+            } else if (!part.empty() && part != u".") {
+                parts.push_back(part);
+            }
+        }
+        return !lastIsName; // a typed name ending in a separator names no file
+    };
+    // A typed name that starts with a separator starts at the device root.
+    bool fromRoot = !typed.empty() && (typed.front() == u'\\' || typed.front() == u'/');
+    if (typed.empty() || (!fromRoot && !walk(directory, false)))
+        return false;
+    size_t last = typed.find_last_of(u"\\/");
+    std::u16string_view leaf = last == std::u16string_view::npos ? typed : typed.substr(last + 1);
+    if (!walk(typed, true))
+        return false;
+    folder = u"\\";
+    for (std::u16string_view part : parts)
+        folder.append(part).push_back(u'\\');
+    name = std::u16string(leaf);
+    return true;
+}

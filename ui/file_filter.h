@@ -24,3 +24,10 @@ bool IsPlainFileName(std::u16string_view name);
 // The last component of a name that may carry a directory ("a/b\c.txt" -> "c.txt"); ""
 // when that component is "." or "..".
 std::u16string PlainFileNameOf(std::u16string_view name);
+// A name typed into the browser, taken relative to `directory` (a device path ending in
+// a backslash): plain ("x.html") or with folders ("Windows\x.html", "..\x.html",
+// "\Windows\x.html"). `folder` becomes the directory the name leads to, ending in a
+// backslash, and `name` its last component. False when the name is empty, ends in a
+// separator, "." or "..", or when a ".." would climb above the device root.
+bool ResolveTypedName(std::u16string_view directory, std::u16string_view typed,
+                      std::u16string& folder, std::u16string& name);

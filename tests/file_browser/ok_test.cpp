@@ -1,5 +1,5 @@
 // OK: the name field, the appended extension, the overwrite question, the must-exist
-// refusal, and names that would lead outside the chosen directory.
+// refusal, typed paths into folders, and names that would leave the device root.
 #include "browser_fixture.h"
 
 TEST_F(FileBrowserTest, EmptyNameIsRefusedWithTheQuestionSound) {
@@ -83,13 +83,12 @@ TEST_F(FileBrowserTest, OpeningFormRefusesMissingFileAndTakesAPickedOne) {
     EXPECT_TRUE(m_headless.MessageBoxes().empty());
 }
 
-TEST_F(FileBrowserTest, NamesLeadingOutOfTheDirectoryOrNamingOneAreRefused) {
+TEST_F(FileBrowserTest, NamesLeadingOutOfTheDeviceRootOrNamingNoFileAreRefused) {
     MakeFile("Windows/a.html");
-    for (const char16_t* typed :
-         {u"..\\..\\etc\\passwd", u"../x.html", u"a\\b.html", u"..", u".", u"Windows"}) {
+    for (const char16_t* typed : {u"..\\..\\etc\\passwd", u"../x.html", u"Windows\\..\\..\\x",
+                                  u"..", u".", u"Windows", u"Windows\\", u"Windows\\.."}) {
         SCOPED_TRACE(WideToAnsi(typed));
-        CFileBrowserDlg& dlg = Open(kAllFilesFilter, CFileBrowserDlg::kOverwritePrompt |
-                                                         CFileBrowserDlg::kFileMustExist);
+        CFileBrowserDlg& dlg = Open(kAllFilesFilter, CFileBrowserDlg::kOverwritePrompt);
         size_t before = QuestionBeeps();
         dlg.UserSetText(IDC_FB_FILE_NAME, typed);
         dlg.OnOK();
@@ -97,6 +96,41 @@ TEST_F(FileBrowserTest, NamesLeadingOutOfTheDirectoryOrNamingOneAreRefused) {
         EXPECT_EQ(QuestionBeeps(), before + 1);
     }
     EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
+TEST_F(FileBrowserTest, ATypedPathInsideTheDeviceRootIsTaken) {
+    MakeFile("Windows/x.html", "old");
+    MakeFile("Windows/sub/y.html");
+    struct Case {
+        const char16_t* typed;
+        const char* chosen;
+        bool exists;
+    } cases[] = {
+        {u"Windows\\x.html", "\\Windows\\x.html", true},
+        {u"Windows/sub/y", "\\Windows\\sub\\y.html", true},
+        {u".\\Windows\\sub\\..\\x.html", "\\Windows\\x.html", true},
+        {u"\\Windows\\sub\\y.html", "\\Windows\\sub\\y.html", true},
+        {u"Windows\\new", "\\Windows\\new.html", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToAnsi(c.typed));
+        CFileBrowserDlg& dlg = Open(kOpenFilter, CFileBrowserDlg::kOverwritePrompt);
+        if (c.exists)
+            m_headless.QueueMessageBoxAnswer(IDYES);
+        dlg.UserSetText(IDC_FB_FILE_NAME, c.typed);
+        dlg.OnOK();
+        ASSERT_TRUE(dlg.IsEnded());
+        EXPECT_EQ(WideToAnsi(dlg.GetPathName()), c.chosen);
+    }
+    // From a folder chosen in the tree, ".." steps back up, but not above the root.
+    CFileBrowserDlg& dlg = Open(kOpenFilter, CFileBrowserDlg::kFileMustExist);
+    Expand({"Windows"});
+    Select({"Windows", "sub"});
+    dlg.UserSetText(IDC_FB_FILE_NAME, u"..\\x.html");
+    dlg.OnOK();
+    ASSERT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\Windows\\x.html");
+    EXPECT_EQ(QuestionBeeps(), 0u);
 }
 
 TEST_F(FileBrowserTest, ProposedNameKeepsOnlyItsLastComponent) {
