@@ -2,8 +2,6 @@
 // untouched, deep ones are cut at the cap, raw text keeps its tags.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "platform/html/pane_document.h"
 
 namespace {
@@ -48,12 +46,14 @@ TEST(NestingLimitTest, DeepNestingIsCutAtTheCap) {
         if (!c.impliedCloses)
             EXPECT_EQ(kept, 60u) << c.unit;
         EXPECT_EQ(out.substr(out.size() - 1), "x");
-        // The page that results lays out in bounded time.
+        // The page that results lays out (its time is measured in bench/layout_bench.cpp),
+        // and the text below the cut is still there
         PaneDocument doc;
-        auto start = std::chrono::steady_clock::now();
-        doc.AddText(Repeat(c.unit, 20000));
+        doc.AddText(Repeat(c.unit, 20000) + "bottom");
         doc.End(600);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.unit;
+        // (tables nested past twelve levels go with their text, as tested below).
+        if (c.unit != "<table><tr><td>")
+            EXPECT_NE(doc.PlainText().find("bottom"), std::string::npos) << c.unit;
     }
     // Closed elements free their depth again.
     std::string balanced = Repeat(Repeat("<div>", 40) + Repeat("</div>", 40), 10);
@@ -64,11 +64,10 @@ TEST(NestingLimitTest, TablesNestedByTagsOrStylesAreCutAtTwelve) {
     for (const std::string unit : {"<table><tr><td>", "<div style='display:table-cell'>",
                                    "<span style='display:inline-table'>"}) {
         PaneDocument doc;
-        auto start = std::chrono::steady_clock::now();
         doc.AddText(Repeat(unit, 40) + "<p id=deep>deep</p>");
+        // Without the cut, forty levels would take longer than the age of the universe
+        // (the time with the cut is measured in bench/layout_bench.cpp).
         doc.End(600);
-        // Without the cut, forty levels would take longer than the age of the universe.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << unit;
         EXPECT_EQ(doc.AnchorY("deep"), -1) << unit; // cut away with the deep tables
     }
     PaneDocument shallow;

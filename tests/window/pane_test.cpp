@@ -2,8 +2,6 @@
 // cookies, images and failures by cookie, links and forms as hotspots, anchors.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "platform/headless/headless.h"
 #include "platform/html_pane.h"
 
@@ -237,31 +235,29 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     binary[binary.size() - 1] = 1; // sent as a zero-terminated text it would stop early
     const std::string* pages[] = {&deep,     &tables,   &lists,  &quotes, &wideAttr,
                                   &unclosed, &entities, &nohtml, &binary};
+    // Each is laid out to the end (bench/layout_bench.cpp measures how long that takes).
     for (const std::string* page : pages) {
-        auto start = std::chrono::steady_clock::now();
         Load(*page);
-        auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(pane->Ended());
-        EXPECT_LT(took, std::chrono::seconds(10));
     }
+    Load(deep);
+    EXPECT_NE(pane->PlainText().find("bottom"), std::string::npos);
+    Load(wideAttr);
+    EXPECT_NE(pane->PlainText().find("attr"), std::string::npos);
     Load(nohtml);
     EXPECT_EQ(pane->PlainText(), nohtml);
 }
 
-TEST_F(PaneTest, TenMegabytePageLaysOutInBoundedTime) {
+TEST_F(PaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
+    // bench/layout_bench.cpp measures how long this page takes.
     std::string big = "<html><body>";
     big.reserve(10 * 1024 * 1024 + 100);
     while (big.size() < 10 * 1024 * 1024)
         big += "<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit.</p>\n";
-    auto start = std::chrono::steady_clock::now();
     Load(big);
-    auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(pane->Ended());
-    EXPECT_LT(took, std::chrono::seconds(30));
     EXPECT_EQ(pane->Source().size(), big.size()); // the whole text is kept
     std::string text = pane->PlainText();
     EXPECT_NE(text.find("is too long to be shown."), std::string::npos);
-    std::cout << "10 MB page: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 } // namespace
