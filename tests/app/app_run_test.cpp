@@ -9,11 +9,13 @@
 #include <regex>
 
 namespace {
-int RunProgram(const TempEnvironment& env, const std::string& args) {
+// Runs the program with `args`; its standard output goes to `output` when given.
+int RunProgram(const TempEnvironment& env, const std::string& args,
+               const std::string& output = "/dev/null") {
     std::string cmd = "WAVELARK_REGISTRY='" + env.Registry() + "' WAVELARK_ROOT='" + env.Root() +
                       "' XDG_CACHE_HOME='" + env.Dir() +
-                      "/cache' timeout 20 '" WAVELARK_BINARY "' " + args +
-                      " </dev/null >/dev/null 2>&1";
+                      "/cache' timeout 20 '" WAVELARK_BINARY "' " + args + " </dev/null >'" +
+                      output + "' 2>/dev/null";
     return std::system(cmd.c_str());
 }
 } // namespace
@@ -46,8 +48,15 @@ TEST(AppRun, FirstRunStoresDefaultsAndSecondKeepsHandEdits) {
 
 TEST(AppRun, HelpAndVersion) {
     TempEnvironment env;
-    EXPECT_EQ(RunProgram(env, "--version"), 0);
-    EXPECT_EQ(RunProgram(env, "--help"), 0);
+    const std::string out = env.Dir() + "/out.txt";
+    ASSERT_EQ(RunProgram(env, "--version", out), 0);
+    EXPECT_NE(env.ReadFile(out).find(WAVELARK_VERSION), std::string::npos) << env.ReadFile(out);
+    ASSERT_EQ(RunProgram(env, "--help", out), 0);
+    // The help names every option and the environment variables the program reads.
+    std::string help = env.ReadFile(out);
+    for (const char* word :
+         {"--headless", "--help", "--version", "WAVELARK_REGISTRY", "WAVELARK_ROOT"})
+        EXPECT_NE(help.find(word), std::string::npos) << word << " in:\n" << help;
 }
 
 TEST(AppRun, ShowsTheNamedFileAndSavesTheStores) {

@@ -256,10 +256,12 @@ TEST_F(DocTest, LocalFiles) {
 TEST_F(DocTest, HugeAddressesAreBounded) {
     LoopbackServer server(LoopbackServer::Answer(200, "x"));
     std::u16string url = server.WideUrl("/") + std::u16string(1500, u'a') + u".htm";
-    int started = Open(url);
-    if (started) {
-        ASSERT_FALSE(server.Requests().empty());
-        EXPECT_LT(server.Requests().back().target.size(), 1000u);
-        EXPECT_LT(doc->m_strUrl.size(), 1000u);
-    }
+    // The address is cut to what the navigation keeps, and that much is still asked for.
+    ASSERT_EQ(Open(url), 1);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string target = server.Requests()[0].target;
+    EXPECT_LT(target.size(), 1000u);
+    EXPECT_EQ(target.rfind("/" + std::string(900, 'a'), 0), 0u) << target;
+    EXPECT_LT(doc->m_strUrl.size(), 1000u);
+    EXPECT_EQ(doc->m_strUrl.rfind(server.WideUrl("/aaaa"), 0), 0u);
 }
