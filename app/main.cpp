@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     int code = 1;
     int windowCode = 0;
     if (theApp.InitInstance(args)) {
-        // Steps 10-12: frame, view and the message loop, until the main window closes.
-        // Steps 10-11: the document with its frame and view.
+        // The document, connected to the frame and view once the main window makes them;
+        // the message loop runs until the main window closes.
         auto doc = std::make_unique<CWavelarkDoc>();
         MainWindowOptions options;
         options.headless = headless;

@@ -18,8 +18,8 @@ class CMainFrame : public FrameWindow {
     CMainFrame();
     ~CMainFrame() override;
 
-    // Creates the window with its bars (WM_CREATE steps 1-7); false when a bar cannot
-    // be created, which ends program start.
+    // Creates the window with its command bar, tool bar and URL box; false when a bar
+    // cannot be created, which ends program start.
     bool CreateMainFrame();
     // Commands go to the view, the document, this frame and the application, in order.
     void SetCommandRoute(CommandTarget* view, CommandTarget* document, CommandTarget* application);

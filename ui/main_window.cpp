@@ -1,4 +1,5 @@
-// Program start steps 10-12 and the message loop.
+// The main window's start (window system, splash, frame, view, start page) and the
+// message loop.
 #include "ui/main_window.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
-// Bringing up the main window (program start steps 10-12): the window system, the main
-// frame with the view, the start page; the message loop until the main window closes.
+// Bringing up the main window: the window system, the main frame with the view, the
+// start page; the message loop until the main window closes.
 #pragma once
 #include <functional>
 
