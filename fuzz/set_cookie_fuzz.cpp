@@ -1,7 +1,8 @@
 // Fuzz target: Set-Cookie values from a server. The input is split at its first zero
 // byte into the request's host and path and the value; the cookie is stored in a
 // private device root, the Cookie header is built, and the store is cleared with its
-// files. The header stays within its bound, and a stored cookie follows the rules.
+// files. The header stays within its bound and free of control characters, and a stored
+// cookie follows the rules.
 #include "app/settings.h"
 #include "platform/text.h"
 #include "store/cookies.h"
@@ -56,11 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreCookie(url, value); // the same again replaces it
     StoreCookie(u"http://other.example/", value);
     Check(GetCookieCount() <= 3);
-    if (value.find(';') == std::string_view::npos || value.size() > kMaxSetCookieBytes)
+    if (value.find(';') == std::string_view::npos || value.size() > kMaxSetCookieBytes ||
+        HasControlCharacter(value))
         Check(GetCookieCount() == 0);
     std::string header;
     bool any = BuildCookieHeader(url, header);
     Check(any == !header.empty() && header.size() <= kMaxCookieBytes);
+    // Nothing a server sends can split the Cookie line.
+    Check(!HasControlCharacter(header));
     ClearCookies(true);
     DeleteCookieStore();
     return 0;

@@ -155,3 +155,14 @@ TEST_F(FileBrowserTest, ChosenPathLongerThanTheLimitIsRefused) {
     ASSERT_TRUE(dlg.IsEnded());
     EXPECT_EQ(dlg.GetPathName().size(), 259u);
 }
+
+TEST_F(FileBrowserTest, AFileWhoseNameIsNotUtf8CanBePicked) {
+    // A name in an 8-bit code page ("café" in Latin-1) keeps its byte through the tree.
+    MakeFile("caf\xE9.html");
+    CFileBrowserDlg& dlg = Open(kOpenFilter, CFileBrowserDlg::kFileMustExist);
+    Select({"caf\xE9.html"});
+    dlg.OnOK();
+    ASSERT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\caf\xE9.html");
+    EXPECT_EQ(QuestionBeeps(), 0u);
+}

@@ -5,9 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -93,6 +98,81 @@ TEST(FileBrowserOnFltk, ReadsExpandsChangesTypeAndChoosesAFile) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\Windows\\b.txt");
     EXPECT_EQ(seen, (std::vector<std::string>{"Sub", "a.html", "b.txt"}));
+    InstallWindowSystem(nullptr);
+}
+
+// An X server of this test's own, so that key presses cannot reach another test's
+// window on a shared display. Each test runs in a process of its own.
+class PrivateDisplay {
+  public:
+    PrivateDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            m_name = ":" + number;
+    }
+    ~PrivateDisplay() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return m_name; }
+
+  private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+TEST(FileBrowserOnFltk, ATypedSubFolderPathIsTakenFromTheKeyboard) {
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Windows");
+    env.WriteFile(env.Root() + "/Windows/x.html", "x");
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "no xdotool or Xvfb";
+    PrivateDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    std::unique_ptr<WindowSystem> system = MakeFltkWindowSystem();
+    if (!system)
+        GTEST_SKIP() << "no display";
+    InstallWindowSystem(std::move(system));
+
+    CFileBrowserDlg dlg(u"HTML Files (*.html)|*.html||", CFileBrowserDlg::kFileMustExist);
+    dlg.SetTitle(u"Typed Path Test");
+    dlg.SetInitialDir(u"\\");
+    // Real key presses into the name field, which has the focus, then Enter for OK.
+    int typed = -1;
+    std::thread keys([&typed] {
+        typed = std::system("timeout 15 xdotool search --sync --name '^Typed Path Test$' "
+                            "windowfocus --sync && sleep 0.3 && "
+                            "xdotool type --delay 20 'Windows\\x' && xdotool key Return");
+    });
+    int result;
+    {
+        Watchdog watchdog(dlg);
+        result = dlg.DoModal();
+        EXPECT_FALSE(watchdog.Fired());
+    }
+    keys.join();
+    EXPECT_EQ(typed, 0);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\Windows\\x.html");
     InstallWindowSystem(nullptr);
 }
 
