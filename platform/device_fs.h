@@ -32,6 +32,8 @@ bool ListDeviceDirectory(std::u16string_view directory, std::u16string_view patt
                          std::vector<DeviceFindData>& entries);
 
 bool DeviceFileExists(std::u16string_view path);
+// True when any entry has the name, a symbolic link that leads nowhere too.
+bool DeviceNameTaken(std::u16string_view path);
 bool DeviceIsDirectory(std::u16string_view path);
 bool DeviceDeleteFile(std::u16string_view path);
 bool DeviceCreateDirectory(std::u16string_view path);

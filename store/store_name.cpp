@@ -29,11 +29,12 @@ std::u16string MakeStoreFileNameFrom(uint64_t time, bool cookie) {
     // The cache (worker thread) and the cookies (user-interface thread) both make names.
     std::lock_guard<std::mutex> lock(g_nameLock);
     // Within one clock tick, and when the clock goes back, the value moves on from the
-    // last name given; a name already on disk (from an earlier run) is passed over too.
+    // last name given; a name already on disk (from an earlier run) is passed over too,
+    // and so is a link leading nowhere, which a write would follow out of the folder.
     if (time <= g_lastNameTime)
         time = g_lastNameTime + 1;
     std::u16string path = FormatStoreFileName(time, cookie);
-    while (DeviceFileExists(path))
+    while (DeviceNameTaken(path))
         path = FormatStoreFileName(++time, cookie);
     g_lastNameTime = time;
     return path;

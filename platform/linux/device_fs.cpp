@@ -162,6 +162,11 @@ bool DeviceFileExists(std::u16string_view path) {
     return StatDevice(DeviceToHostPath(path), st);
 }
 
+bool DeviceNameTaken(std::u16string_view path) {
+    struct stat st;
+    return ::lstat(DeviceToHostPath(path).c_str(), &st) == 0;
+}
+
 bool DeviceIsDirectory(std::u16string_view path) {
     struct stat st;
     return StatDevice(DeviceToHostPath(path), st) && S_ISDIR(st.st_mode);
@@ -225,6 +230,8 @@ std::unique_ptr<DeviceFile> DeviceFile::OpenInsideRoot(std::u16string_view path)
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", file->m_fd);
     char* real = ::realpath(link, nullptr);
+    if (!real) // no /proc: the name's own resolution has to do
+        real = ::realpath(DeviceToHostPath(path).c_str(), nullptr);
     std::string root = DeviceRoot();
     char* realRoot = ::realpath(root.empty() ? "/" : root.c_str(), nullptr);
     bool inside = false;

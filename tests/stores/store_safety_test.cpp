@@ -2,6 +2,7 @@
 // suffixes, 8-bit names, store files that name other files, and symbolic links.
 #include "store_fixture.h"
 
+#include "platform/clock.h"
 #include "platform/device_fs.h"
 #include "platform/text.h"
 #include "store/cookie_archive.h"
@@ -163,6 +164,15 @@ TEST_F(StoreSafetyTest, ALinkOutOfTheDeviceRootIsNeitherReadSentNorFollowedOnDel
     EXPECT_EQ(m_env.ReadFile(Outside()), "S=outside");
     EXPECT_FALSE(std::filesystem::is_symlink(HostFile("c1.coo")));
     EXPECT_FALSE(std::filesystem::is_symlink(HostFile("c2.cac")));
+
+    // A new store file never goes through a link that leads nowhere yet (the tick is just
+    // ahead of the clock, as names made before by this process may be later).
+    const uint64_t time = GetFileTimeNow() + 10000;
+    std::filesystem::create_symlink(m_env.Dir() + "/planted",
+                                    Host(FormatStoreFileName(time, false)));
+    std::u16string made = MakeStoreFileNameFrom(time, false);
+    EXPECT_NE(made, FormatStoreFileName(time, false));
+    EXPECT_TRUE(IsInCacheDirectory(made));
 
     // A store file that is itself such a link is not read either.
     WriteStore("c4.coo", "S=4");
