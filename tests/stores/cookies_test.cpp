@@ -101,8 +101,8 @@ TEST_F(CookieTest, AttributesAreFoundInAnyLetterCase) {
         {"A=1; path=/p; expires=x", u"A", u"/p", 1},
         {"A=1; Expires=x", u"A", u"/shop/index.html", 1},
         {"A=1; Max=Path; secure", u"A", u"/shop/index.html", 0}, // not where an attribute stands
-        {"A=1; expires", u"A", u"/shop/index.html", 0}, // no "=" after it
-        {"xpath=1; secure", u"xpath", u"1", 0},         // a plain substring search
+        {"A=1; expires", u"A", u"/shop/index.html", 0},          // no "=" after it
+        {"xpath=1; secure", u"xpath", u"1", 0},                  // a plain substring search
         {"token; path=/", u"Name", u"/", 0},
         {"A=1;path=", u"A", u"", 0},
     };
