@@ -2,6 +2,7 @@
 #include "app/wavelark_app.h"
 #include "nav/status.h"
 #include "nav/wavelark_doc.h"
+#include "ui/dialog_commands.h"
 #include "ui/main_frame.h"
 #include "ui/main_window.h"
 #include "view/wavelark_view.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
             doc->SetFrame(&frame);
             doc->SetFirstView(&view);
             view.AttachDocument(doc.get(), theApp.CommandLineAddress());
+            RegisterDialogCommands(*doc, view);
             frame.SetCommandRoute(&view, doc.get(), &theApp);
             return doc->OnNewDocument();
         };
