@@ -29,6 +29,34 @@
 namespace {
 constexpr int kButtonRow = 34;
 
+// The id of the template's default push button; 0 when it has none.
+unsigned DefaultButtonId(const Dialog& dialog) {
+    for (const ControlTemplate& t : dialog.Template()->controls)
+        if (t.kind == ControlKind::Button && (t.style & StyleDefault))
+            return t.id;
+    return 0;
+}
+
+// A multi-line edit field that does not take Enter for itself when the dialog has a
+// default button: Enter goes to that button, as on the original platform.
+class DialogTextEditor : public Fl_Text_Editor {
+  public:
+    DialogTextEditor(int x, int y, int w, int h, Dialog& dialog, unsigned defaultId)
+        : Fl_Text_Editor(x, y, w, h), m_dialog(dialog), m_defaultId(defaultId) {}
+    int handle(int event) override {
+        if (m_defaultId && event == FL_KEYBOARD &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            m_dialog.UserClick(m_defaultId);
+            return 1;
+        }
+        return Fl_Text_Editor::handle(event);
+    }
+
+  private:
+    Dialog& m_dialog;
+    unsigned m_defaultId;
+};
+
 class DialogWidgets {
   public:
     explicit DialogWidgets(Dialog& dialog) : m_dialog(dialog) {}
@@ -47,7 +75,10 @@ class DialogWidgets {
         for (DialogControl& c : m_dialog.Controls())
             Make(c);
         // The caption's OK button of the original platform becomes an OK and a Cancel button.
-        auto* ok = new Fl_Return_Button(w - 170, h - kButtonRow + 5, 80, 25, "OK");
+        // Enter presses OK unless the template names a default button of its own.
+        Fl_Button* ok = DefaultButtonId(m_dialog)
+                            ? new Fl_Button(w - 170, h - kButtonRow + 5, 80, 25, "OK")
+                            : new Fl_Return_Button(w - 170, h - kButtonRow + 5, 80, 25, "OK");
         ok->callback([](Fl_Widget*, void* d) { static_cast<DialogWidgets*>(d)->Ok(); }, this);
         auto* cancel = new Fl_Button(w - 85, h - kButtonRow + 5, 80, 25, "Cancel");
         cancel->callback(
@@ -191,7 +222,8 @@ class DialogWidgets {
         }
         case ControlKind::Edit:
             if (t.style & StyleMultiLine) {
-                auto* editor = new Fl_Text_Editor(x, y, w, h);
+                auto* editor =
+                    new DialogTextEditor(x, y, w, h, m_dialog, DefaultButtonId(m_dialog));
                 auto buffer = std::make_unique<Fl_Text_Buffer>();
                 editor->buffer(buffer.get());
                 editor->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);

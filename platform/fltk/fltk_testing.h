@@ -27,3 +27,8 @@ bool FltkPaneKey(Window& pane, const std::string& key);
 bool FltkPaneWheel(Window& pane, int steps);
 // The scroll position of a pane.
 int FltkPaneScroll(Window& pane);
+// Saves the screen rectangle (root window coordinates; a zero width or height means the
+// whole screen) as a PNG file, whoever owns the windows on it; `pixels`, when given,
+// receives the same picture.
+bool FltkScreenShot(const std::string& pngPath, Bitmap* pixels = nullptr, int x = 0, int y = 0,
+                    int width = 0, int height = 0);
