@@ -31,11 +31,18 @@ class SourceTest : public DialogsTest {
     }
     // Opens the editor on `source` with the editor's and the browser's scripts.
     void Edit(const std::string& source, DialogScript editor, DialogScript browser = {}) {
-        page->m_pSource = std::make_unique<std::string>(source);
+        SetSource(source);
         Script(std::move(editor));
         if (browser.templateId)
             Script(std::move(browser));
         OnEditSource(*page);
+    }
+    // What the view keeps of a delivered page.
+    void SetSource(const std::string& bytes) {
+        page->m_pSource = std::make_unique<char[]>(bytes.size() + 1);
+        std::copy(bytes.begin(), bytes.end(), page->m_pSource.get());
+        page->m_pSource[bytes.size()] = '\0';
+        page->m_nSourceLength = static_cast<uint32_t>(bytes.size());
     }
     std::string Root(const std::string& name) const { return env.Root() + "/" + name; }
     bool Exists(const std::string& name) const { return std::filesystem::exists(Root(name)); }
@@ -139,10 +146,12 @@ TEST_F(SourceTest, EnterDoesNothingAndACancelledBrowserLosesTheEdits) {
     ASSERT_EQ(ui->Dialogs().size(), 2u);
     EXPECT_EQ(ui->Dialogs()[1].result, IDOK);
     EXPECT_EQ(FileCount(), files);
-    EXPECT_EQ(*page->m_pSource, "<p>one</p>") << "the page's source is not changed";
+    EXPECT_EQ(std::string(page->m_pSource.get(), page->m_nSourceLength), "<p>one</p>")
+        << "the page's source is not changed";
 
     // Before the first page the editor is empty; a save writes an empty file.
     page->m_pSource.reset();
+    page->m_nSourceLength = 0;
     Script(On(IDD_SOURCE).Ok());
     Script(SaveAs(u"empty"));
     OnEditSource(*page);
