@@ -233,4 +233,23 @@ TEST_F(FavoritesTest, AThousandAddsWithTheLimitRaisedInTheRegistry) {
     EXPECT_EQ(menu.front(), "entry 0");
 }
 
+TEST_F(FavoritesTest, AMenuTextWithMarkupOrAQuotedAddressStaysTextOnTheFavoritesPage) {
+    ASSERT_TRUE(realView->CreateView(&frame(), frame().GetViewRect()));
+    realView->AttachDocument(doc.get());
+    doc->SetFirstView(realView.get());
+    realView->ShowListPane(false); // the favorites page is in the list pane
+    const std::u16string url = u"http://e.example/a\"onmouseover=\"x";
+    Script(On(IDD_FAVORITES)
+               .Set(IDC_FAV_URL, url)
+               .Set(IDC_FAV_ENTRY, u"<b>bold</b> & <script>x</script>")
+               .Click(IDC_FAV_ADD)
+               .Ok());
+    ASSERT_TRUE(frame().ExecuteCommand(ID_OPTIONS_FAVORITES));
+    HeadlessHtmlPane* pane = ui->FindPane(IDC_HTML_LIST);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->Links(), std::vector<std::string>{WideToAnsi(url)});
+    EXPECT_NE(pane->PlainText().find("<b>bold</b> & <script>x</script>"), std::string::npos)
+        << pane->PlainText();
+}
+
 } // namespace
