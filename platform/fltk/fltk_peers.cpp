@@ -58,7 +58,8 @@ FltkTimers::~FltkTimers() {
 
 bool FltkTimers::Set(unsigned id, unsigned milliseconds) {
     Kill(id);
-    auto timer = std::make_unique<Timer>(Timer{this, id, std::max(1u, milliseconds) / 1000.0});
+    auto timer = std::make_unique<Timer>(
+        Timer{this, id, std::max(1u, milliseconds) / 1000.0, ++m_nextSerial, false});
     Fl::add_timeout(timer->seconds, &FltkTimers::Tick, timer.get());
     m_timers[id] = std::move(timer);
     return true;
@@ -76,8 +77,30 @@ bool FltkTimers::Kill(unsigned id) {
 void FltkTimers::Tick(void* data) {
     auto* timer = static_cast<Timer*>(data);
     Fl::repeat_timeout(timer->seconds, &FltkTimers::Tick, timer);
+    // As on the original platform, ticks never pile up: while one waits in the queue no
+    // other is queued, and one queued before the timer was killed (or set again) is
+    // dropped. A start timer killed by its first tick so runs its handler once, however
+    // late the queue is.
+    if (timer->pending)
+        return;
+    timer->pending = true;
+    std::weak_ptr<int> alive = timer->owner->m_alive;
+    FltkTimers* owner = timer->owner;
+    unsigned id = timer->id;
+    uint64_t serial = timer->serial;
+    CurrentWindowSystem()->PostTask([alive, owner, id, serial] {
+        if (!alive.expired())
+            owner->Deliver(id, serial);
+    });
+}
+
+void FltkTimers::Deliver(unsigned id, uint64_t serial) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end() || it->second->serial != serial)
+        return;
+    it->second->pending = false;
     // The handler may kill this timer or destroy the window: nothing is touched after.
-    timer->owner->m_window.PostMessage(WM_TIMER, timer->id, 0);
+    m_window.SendMessage(WM_TIMER, id, 0);
 }
 
 FltkChildWidget::FltkChildWidget(Window& window, int x, int y, int w, int h)

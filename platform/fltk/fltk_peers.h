@@ -26,10 +26,16 @@ class FltkTimers {
         FltkTimers* owner;
         unsigned id;
         double seconds;
+        uint64_t serial = 0;  // tells this setting of the id from a later one
+        bool pending = false; // a tick is queued and not yet handled
     };
     static void Tick(void* data);
+    void Deliver(unsigned id, uint64_t serial);
     Window& m_window;
     std::map<unsigned, std::unique_ptr<Timer>> m_timers;
+    uint64_t m_nextSerial = 0;
+    // Gone with the timers: a queued tick then finds nothing to deliver to.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class FltkPeerBase : public virtual WindowPeer {

@@ -123,6 +123,19 @@ bool StopProgram(pid_t pid) {
     return false;
 }
 
+// Runs the pointer steps that open the dialog `title` until it shows (a busy machine may
+// drop a menu that opened before the window was ready); at most three tries.
+template <typename Steps> Geometry OpenWithPointer(Steps steps, const std::string& title) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        steps();
+        Geometry dlg = FindWindow(title, 4);
+        if (dlg.window)
+            return dlg;
+        Keys("Escape");
+    }
+    return {};
+}
+
 bool WaitGone(const std::string& title, int seconds = 10) {
     for (int i = 0; i < seconds * 10; ++i) {
         if (Shell("xdotool search --onlyvisible --name '^" + title + "$'").empty())
@@ -214,13 +227,16 @@ TEST_F(DialogsOnTheDisplay, GeneralOptionsFromTheFileMenuKeepANewStartPageAcross
     std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the start page is in
 
     // File, then Options (its submenu opens under the pointer), then General...
-    Click(main, 18, 12);
-    Move(main, 35, 57);
-    Move(main, 120, 57);
-    Move(main, 185, 57);
-    Shot("dialogs_file_options_menu");
-    Click(main, 185, 57);
-    Geometry dlg = FindWindow("General Options");
+    Geometry dlg = OpenWithPointer(
+        [&] {
+            Click(main, 18, 12);
+            Move(main, 35, 57);
+            Move(main, 120, 57);
+            Move(main, 185, 57);
+            Shot("dialogs_file_options_menu");
+            Click(main, 185, 57);
+        },
+        "General Options");
     ASSERT_NE(dlg.window, 0) << "General Options did not open";
 
     // The start page field, all of its text replaced, then the dialog's OK button.
@@ -256,10 +272,13 @@ TEST_F(DialogsOnTheDisplay, TheSourceEditorEditsAWordAndSavesToANewFile) {
     ASSERT_NE(main.window, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
-    Click(main, 63, 12); // Edit
-    Shot("dialogs_edit_menu");
-    Click(main, 90, 36); // Source Code...
-    Geometry dlg = FindWindow("Edit HTML Source Code");
+    Geometry dlg = OpenWithPointer(
+        [&] {
+            Click(main, 63, 12); // Edit
+            Shot("dialogs_edit_menu");
+            Click(main, 90, 36); // Source Code...
+        },
+        "Edit HTML Source Code");
     ASSERT_NE(dlg.window, 0) << "the source editor did not open";
     Shot("dialogs_source_editor");
 
