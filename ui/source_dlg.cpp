@@ -9,7 +9,8 @@
 #include "ui/file_browser_dlg.h"
 
 CSourceDlg::CSourceDlg(const char* source, std::size_t length, Window* parent)
-    : Dialog(IDD_SOURCE, parent), m_pSource(source), m_nLength(source ? length : 0) {
+    : Dialog(IDD_SOURCE, parent), m_bHasSource(source != nullptr),
+      m_source(source ? std::string(source, length) : std::string()) {
     // Enter reaches the hidden default button, which does nothing: it neither closes the
     // dialog nor starts a new line.
     OnCommand(IDC_SOURCE_DEFAULT, [] {});
@@ -17,15 +18,15 @@ CSourceDlg::CSourceDlg(const char* source, std::size_t length, Window* parent)
 
 bool CSourceDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    m_shown = m_pSource ? DecodeSource(std::string_view(m_pSource, m_nLength)) : SourceText{};
+    m_shown = m_bHasSource ? DecodeSource(m_source) : SourceText{};
     SetItemText(IDC_SOURCE_TEXT, m_shown.text);
     FocusItem(IDC_SOURCE_DEFAULT);
     return true; // the focus stays where it was put
 }
 
 std::string CSourceDlg::BytesToSave(const std::u16string& text) const {
-    if (m_pSource && text == m_shown.text)
-        return std::string(m_pSource, m_nLength);
+    if (m_bHasSource && text == m_shown.text)
+        return m_source;
     return EncodeSource(text, m_shown);
 }
 

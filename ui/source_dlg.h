@@ -15,6 +15,7 @@ constexpr unsigned IDC_SOURCE_TEXT = 1029;
 class CSourceDlg : public Dialog {
   public:
     // `source`: the delivered page's `length` bytes, or nullptr before the first page.
+    // The dialog keeps a copy: a page delivered while it is open replaces the view's.
     CSourceDlg(const char* source, std::size_t length, Window* parent = nullptr);
 
     void DoDataExchange(DataExchange& dx) override {}
@@ -26,7 +27,7 @@ class CSourceDlg : public Dialog {
     std::string BytesToSave(const std::u16string& text) const;
 
   private:
-    const char* m_pSource;
-    std::size_t m_nLength;
+    bool m_bHasSource;
+    std::string m_source;
     SourceText m_shown; // the text put into the editor and how it was decoded
 };

@@ -159,6 +159,17 @@ TEST_F(SourceTest, EnterDoesNothingAndACancelledBrowserLosesTheEdits) {
     EXPECT_TRUE(Exists("empty.html"));
 }
 
+TEST_F(SourceTest, APageDeliveredWhileTheEditorIsOpenDoesNotChangeWhatItSaves) {
+    std::string delivered = "<p>first page</p>";
+    CSourceDlg dlg(delivered.data(), delivered.size());
+    // The view's copy is replaced (and its memory reused) after the editor was made.
+    delivered.assign("<p>second</p>");
+    Script(On(IDD_SOURCE).Ok());
+    Script(On(IDD_FILE_BROWSER).Ok());
+    dlg.DoModal();
+    EXPECT_EQ(Read("new.html"), "<p>first page</p>");
+}
+
 TEST_F(SourceTest, TheCommandIsDisabledBeforeTheFirstCommit) {
     RegisterDialogCommands(*doc, *page);
     CommandUI state;
