@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "gui_support.h"
 #include "platform/bitmap.h"
 #include "platform/fltk/fltk_testing.h"
+#include "support/private_display.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -162,37 +164,6 @@ size_t CountColour(const Bitmap& shot, uint32_t rgb) {
     return n;
 }
 
-// A display server of the test's own, so that the windows of display tests running at
-// the same time never cover the ones the pointer goes to.
-pid_t StartOwnDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    pid_t server = fork();
-    if (server == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (server < 0 || number.empty()) {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-        return -1;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return server;
-}
-
 class DialogsOnTheDisplay : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -200,21 +171,20 @@ class DialogsOnTheDisplay : public ::testing::Test {
             GTEST_SKIP() << "no DISPLAY: the display tests run under xvfb-run (test.sh)";
         if (!HaveXdotool())
             GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
-        server = StartOwnDisplay();
-        ASSERT_GT(server, 0) << "Xvfb did not start";
+        // A server of its own, so that the windows of display tests running at the
+        // same time never cover the ones the pointer goes to.
+        display = std::make_unique<PrivateDisplay>();
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
         WriteRegistry(env);
     }
     void TearDown() override {
         if (pid > 0)
             StopProgram(pid);
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        display.reset();
     }
     TempEnvironment env;
     pid_t pid = 0;
-    pid_t server = 0;
+    std::unique_ptr<PrivateDisplay> display;
 };
 
 TEST_F(DialogsOnTheDisplay, GeneralOptionsFromTheFileMenuKeepANewStartPageAcrossARestart) {

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "platform/window_system.h"
 #include "res/file_browser_ids.h"
+#include "support/private_display.h"
 #include "support/temp_env.h"
 #include "ui/file_browser_dlg.h"
 
@@ -101,53 +102,15 @@ TEST(FileBrowserOnFltk, ReadsExpandsChangesTypeAndChoosesAFile) {
     InstallWindowSystem(nullptr);
 }
 
-// An X server of this test's own, so that key presses cannot reach another test's
-// window on a shared display. Each test runs in a process of its own.
-class PrivateDisplay {
-  public:
-    PrivateDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (m_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~PrivateDisplay() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return m_name; }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
 TEST(FileBrowserOnFltk, ATypedSubFolderPathIsTakenFromTheKeyboard) {
     TempEnvironment env;
     std::filesystem::create_directories(env.Root() + "/Windows");
     env.WriteFile(env.Root() + "/Windows/x.html", "x");
     if (std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null") != 0)
         GTEST_SKIP() << "no xdotool or Xvfb";
-    PrivateDisplay display;
+    // A server of its own, so that key presses cannot reach another test's window.
+    PrivateDisplay display("800x600x24");
     ASSERT_FALSE(display.Name().empty());
-    setenv("DISPLAY", display.Name().c_str(), 1);
     std::unique_ptr<WindowSystem> system = MakeFltkWindowSystem();
     if (!system)
         GTEST_SKIP() << "no display";

@@ -17,6 +17,7 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/text.h"
 #include "png_writer.h"
+#include "support/private_display.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
 #include "view/wavelark_view.h"
@@ -44,6 +45,9 @@ class ViewDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
+        // A server of its own: the pointer and the screenshots meet only this window.
+        display = std::make_unique<PrivateDisplay>();
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
         SetDefaultSettings();
         g_settings.CachePath = u"\\cache\\";
         std::filesystem::create_directories(env.Root() + "/cache");
@@ -94,6 +98,7 @@ class ViewDisplayTest : public ::testing::Test {
         frame.reset();
         InstallWindowSystem(nullptr);
         CloseInternetSession();
+        display.reset();
     }
     std::u16string Page(const std::string& name, const std::string& html) {
         env.WriteFile(env.Root() + "/pages/" + name, html);
@@ -113,6 +118,7 @@ class ViewDisplayTest : public ::testing::Test {
     }
 
     TempEnvironment env;
+    std::unique_ptr<PrivateDisplay> display;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CWavelarkView> view;
     std::unique_ptr<CWavelarkDoc> doc;
