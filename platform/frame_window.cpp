@@ -22,6 +22,10 @@ bool FrameWindow::CreateFrame(const std::u16string& title, int width, int height
     return Create(WindowKind::Frame, nullptr, Rect{0, 0, width, height}, 0, title);
 }
 
+bool FrameWindow::CreateFrame(const std::u16string& title, const Rect& rect) {
+    return Create(WindowKind::Frame, nullptr, rect, 0, title);
+}
+
 bool FrameWindow::CreateMenuBar(unsigned menuId) {
     if (!Frame())
         return false;

@@ -29,6 +29,8 @@ class FrameWindow : public Window {
 
     // The top-level window with its title; WM_CREATE runs during the call.
     bool CreateFrame(const std::u16string& title, int width, int height);
+    // The same at a place on the screen (`rect` in screen coordinates).
+    bool CreateFrame(const std::u16string& title, const Rect& rect);
     // The bars (each answers false when its resource is missing).
     bool CreateMenuBar(unsigned menuId);
     bool CreateToolBar(unsigned toolBarId);
@@ -58,6 +60,18 @@ class FrameWindow : public Window {
     // What Enter in the URL box does: runs command 32790 through the command chain.
     bool UrlBoxEnter();
 
+    // A key of the desktop key table (or a side button of the mouse as its key) pressed
+    // in the frame (platform/frame_keys.cpp).
+    enum class KeyAction {
+        NotBound, // not in the table, or its command has no handler: the widgets get it
+        Disabled, // the enabling rule says no: nothing happens
+        Posted,   // the command is posted through the command chain
+        FocusedUrlBox,
+    };
+    KeyAction DesktopKey(unsigned modifiers, int key, unsigned* command = nullptr);
+    // The URL box takes the keyboard focus with all its text selected.
+    void FocusUrlBox();
+
   private:
     FramePeer* Frame() const;
     std::unique_ptr<Menu> m_menu;
@@ -77,4 +91,9 @@ class FramePeer : public virtual WindowPeer {
     virtual void Layout(bool menuShown, bool urlShown, bool toolShown, Window* client) = 0;
     virtual Rect ViewRect(bool menuShown, bool urlShown, bool toolShown) const = 0;
     virtual void ToolBarChanged() = 0;
+    virtual void FocusUrlBox() {}
 };
+
+// "ctrl+r", "alt+Left", "F5", "Escape", "mouse8", ... (the names xdotool uses, any case)
+// into the modifiers and key of the desktop key table; false for a name it does not know.
+bool ParseKeyName(const std::string& name, unsigned& modifiers, int& key);

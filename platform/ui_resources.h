@@ -23,6 +23,20 @@ struct AcceleratorEntry {
     unsigned command = 0;
 };
 constexpr int KeyBackspace = 0x08, KeyDelete = 0x2E, KeyInsert = 0x2D, KeyF6 = 0x75;
+constexpr int KeyEscape = 0x1B, KeyLeft = 0x25, KeyRight = 0x27, KeyF5 = 0x74;
+// The mouse's fourth and fifth side buttons (X buttons 8 and 9), as keys.
+constexpr int KeyMouseBack = 0x05, KeyMouseForward = 0x06;
+
+// One key of the desktop key table: the keys users know from other desktop browsers,
+// besides accelerator table 128.
+struct DesktopKeyEntry {
+    unsigned modifiers = AcceleratorEntry::NoModifier;
+    int key = 0;          // as in AcceleratorEntry
+    unsigned command = 0; // kFocusUrlBoxKey: no command, the URL box takes the focus
+    // A key whose command is disabled goes on to the widgets (Escape); others are used up.
+    bool passWhenDisabled = false;
+};
+constexpr unsigned kFocusUrlBoxKey = 0;
 
 struct ToolBarResource {
     int buttonWidth = 16, buttonHeight = 16;
@@ -82,6 +96,7 @@ constexpr unsigned kNoControlId = 0xFFFF;
 // Lookups; nullptr when the resource does not exist.
 const std::vector<MenuResourceItem>* FindMenuResource(unsigned id);
 const std::vector<AcceleratorEntry>* FindAcceleratorResource(unsigned id);
+const std::vector<DesktopKeyEntry>& DesktopKeyTable();
 const ToolBarResource* FindToolBarResource(unsigned id);
 const DialogTemplate* FindDialogTemplate(unsigned id);
 // XPM text of bitmap `id`, nullptr when none.

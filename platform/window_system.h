@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -40,6 +41,9 @@ class WindowSystem {
     virtual void CancelModal() {}
     virtual void Beep(unsigned type) = 0;
     virtual void SetWaitCursor(bool shown) = 0;
+    // The work areas of the display's screens, the primary one first; none without a
+    // display.
+    virtual std::vector<Rect> ScreenWorkAreas() const { return {}; }
 };
 
 // The window system of this run; null before one is installed.

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "platform/ui_resources.h"
 #include "ui/command_line_words.h"
 #include "ui/main_frame.h"
 
@@ -255,8 +256,32 @@ bool HeadlessDriver::Execute(const std::string& line, std::function<void()> done
         }
         m_system.QueueDialogScript(std::move(script));
     } else if (cmd == "key" || cmd == "tap") {
-        if (FilterInput(cmd == "key" ? WM_KEYDOWN : WM_LBUTTONDOWN))
+        // "key NAME" and "tap 8|9" also reach the desktop keys once the filter lets
+        // them through.
+        unsigned modifiers = 0;
+        int key = 0;
+        std::string name = w.size() > 1 ? (cmd == "tap" ? "mouse" + w[1] : w[1]) : "";
+        if (w.size() > 2 || (!name.empty() && !ParseKeyName(name, modifiers, key)))
+            return error("usage: key [NAME] or tap [8|9]");
+        bool alt = (modifiers & AcceleratorEntry::Alt) != 0;
+        if (FilterInput(cmd == "key" ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : WM_LBUTTONDOWN)) {
             Print("consumed " + cmd);
+        } else if (key) {
+            unsigned id = 0;
+            switch (m_frame.DesktopKey(modifiers, key, &id)) {
+            case FrameWindow::KeyAction::Posted:
+                Print(cmd + " " + w[1] + " command " + std::to_string(id));
+                break;
+            case FrameWindow::KeyAction::Disabled:
+                Print("disabled " + std::to_string(id));
+                break;
+            case FrameWindow::KeyAction::NotBound:
+                Print(cmd + " " + w[1] + " unbound");
+                break;
+            case FrameWindow::KeyAction::FocusedUrlBox:
+                break; // the URL box reports its focus
+            }
+        }
     } else if (cmd == "wait" || cmd == "sleep") {
         long ms = cmd == "wait" ? 30000 : 0;
         if (w.size() > 1 && (!ParseNumber(w[1], ms) || ms < 0))

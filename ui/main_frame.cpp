@@ -6,6 +6,7 @@
 #include "platform/sip.h"
 #include "res/strings.h"
 #include "ui/splash_screen.h"
+#include "ui/window_place.h"
 
 namespace {
 CMainFrame* g_mainFrame = nullptr;
@@ -73,6 +74,9 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::CreateMainFrame() {
+    // On a display: the size and place kept from the last run (ui/window_place.h).
+    if (auto place = InitialWindowPlace())
+        return CreateFrame(FrameTitle(), *place);
     return CreateFrame(FrameTitle(), 640, 480);
 }
 

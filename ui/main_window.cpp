@@ -13,6 +13,7 @@
 #include "ui/headless_driver.h"
 #include "ui/main_frame.h"
 #include "ui/splash_screen.h"
+#include "ui/window_place.h"
 #include "view/wavelark_view.h"
 
 namespace {
@@ -67,6 +68,7 @@ int RunMainWindow(const MainWindowOptions& options) {
             return 0;
         }
         closed = true;
+        SaveWindowPlace(*framePtr);
         if (options.closing)
             options.closing();
         HideSplash();

@@ -10,8 +10,10 @@
 void RegisterPeerWidget(Fl_Widget* widget);
 void DeletePeerWidget(Fl_Widget* widget);
 
-FltkFrameWidget::FltkFrameWidget(FrameWindow& frame, int w, int h, const char* title)
-    : Fl_Double_Window(w, h, title), m_frame(frame) {
+FltkFrameWidget::FltkFrameWidget(FrameWindow& frame, const Rect& rect, const char* title)
+    : Fl_Double_Window(rect.left, rect.top, std::max(rect.Width(), 200),
+                       std::max(rect.Height(), 150), title),
+      m_frame(frame) {
     end();
     resizable(this);
     size_range(200, 150);
@@ -65,8 +67,7 @@ FltkFramePeer::FltkFramePeer(FrameWindow& frame, const Rect& rect, const std::u1
     m_text = title;
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
-    m_widget = new FltkFrameWidget(frame, std::max(rect.Width(), 200), std::max(rect.Height(), 150),
-                                   m_title.c_str());
+    m_widget = new FltkFrameWidget(frame, rect, m_title.c_str());
     Fl_Group::current(current);
     m_widget->label(m_title.c_str());
     m_widget->onResize = [this] { Layout(m_menuShown, m_urlShown, m_toolShown, m_client); };

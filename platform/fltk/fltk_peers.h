@@ -114,7 +114,7 @@ class FltkPopupPeer : public FltkPeerBase {
 // The main frame: a window with the menu bar, the URL box, the tool bar and the view.
 class FltkFrameWidget : public Fl_Double_Window {
   public:
-    FltkFrameWidget(FrameWindow& frame, int w, int h, const char* title);
+    FltkFrameWidget(FrameWindow& frame, const Rect& rect, const char* title);
     void resize(int x, int y, int w, int h) override;
     int handle(int event) override;
     FrameWindow& Frame() { return m_frame; }
@@ -144,6 +144,7 @@ class FltkFramePeer : public FramePeer, public FltkPeerBase {
     void Layout(bool menuShown, bool urlShown, bool toolShown, Window* client) override;
     Rect ViewRect(bool menuShown, bool urlShown, bool toolShown) const override;
     void ToolBarChanged() override;
+    void FocusUrlBox() override; // fltk_desktop.cpp
 
     FltkFrameWidget* Widget() { return m_widget; }
     FltkMenuBar* MenuBarWidget() { return m_menuBar; }

@@ -33,6 +33,8 @@ int DispatchThroughFilter(int event, Fl_Window* window) {
         message = Fl::event_alt() ? WM_SYSKEYDOWN : WM_KEYDOWN;
     if (message && FilterInput(message))
         return 1;
+    if (FltkDesktopInput(event, window))
+        return 1;
     return Fl::handle_(event, window);
 }
 } // namespace

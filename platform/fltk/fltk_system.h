@@ -13,6 +13,7 @@
 #include "platform/window_system.h"
 
 class Fl_RGB_Image;
+class Fl_Window;
 
 class FltkWindowSystem : public WindowSystem {
   public:
@@ -32,6 +33,7 @@ class FltkWindowSystem : public WindowSystem {
     void SetWaitCursor(bool shown) override;
     int ModalDepth() const override { return m_modalDepth; }
     void CancelModal() override;
+    std::vector<Rect> ScreenWorkAreas() const override; // fltk_desktop.cpp
 
     // Runs the queued tasks (the awake handler calls it on the user-interface thread).
     void Drain();
@@ -52,5 +54,8 @@ class FltkWindowSystem : public WindowSystem {
 Fl_Group* ParentGroupOf(Window* parent);
 // An FLTK image of a bitmap (alpha kept); the caller owns it.
 Fl_RGB_Image* MakeFltkImage(const Bitmap& bitmap);
+// The desktop keys and mouse side buttons of the main frame (fltk_desktop.cpp);
+// true when the event was used.
+bool FltkDesktopInput(int event, Fl_Window* window);
 // UTF-16 to the UTF-8 FLTK shows.
 std::string Utf8(const std::u16string& text);

@@ -42,6 +42,7 @@ class HeadlessFramePeer : public FramePeer, public HeadlessPeer {
     void Layout(bool menuShown, bool urlShown, bool toolShown, Window* client) override;
     Rect ViewRect(bool menuShown, bool urlShown, bool toolShown) const override;
     void ToolBarChanged() override {}
+    void FocusUrlBox() override { m_system.Event("urlbox focus"); }
 
   private:
     bool m_menuShown = false, m_toolShown = false;
