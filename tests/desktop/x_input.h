@@ -1,0 +1,32 @@
+// Real X input for the desktop tests: xdotool (XTest) run as a child process, bounded in
+// time, and the window of a process found through it.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+// Runs "xdotool ARGS" (at most 10 seconds); answers its standard output.
+std::string XdoTool(const std::string& args);
+bool HaveXdoTool();
+
+struct WindowGeometry {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string Str() const;
+};
+// The shown window of process `pid` (waits up to `seconds` for it to appear).
+std::optional<WindowGeometry> WindowOfProcess(pid_t pid, double seconds = 10);
+// The geometry of window `id` now.
+std::optional<WindowGeometry> GeometryOf(const std::string& id);
+// The size of the display's screen.
+bool DisplaySize(int& width, int& height);
+
+#define REQUIRE_X_INPUT()                                                                          \
+    do {                                                                                           \
+        const char* display = std::getenv("DISPLAY");                                              \
+        if (!display || !*display)                                                                 \
+            GTEST_SKIP() << "no DISPLAY: the display tests run under xvfb-run (test.sh)";          \
+        ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";            \
+    } while (0)

@@ -1,0 +1,46 @@
+// Where the main window comes up: the default size on each screen, a kept place, and
+// places that lie on no screen any more.
+#include <gtest/gtest.h>
+
+#include "ui/window_place.h"
+
+namespace {
+std::string Str(const Rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) +
+           "x" + std::to_string(r.Height());
+}
+
+TEST(WindowPlaceTest, FitsTheStoredPlaceOntoTheScreens) {
+    const Rect big{0, 0, 1920, 1080}, small{0, 0, 800, 600};
+    const Rect right{1920, 0, 3200, 1024}; // a second screen right of `big`
+    struct Case {
+        const char* what;
+        StoredWindowPlace stored;
+        std::vector<Rect> screens;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"first run: 1024 x 768, centred", {}, {big}, "448,156 1024x768"},
+        {"first run on a small screen: cut to it", {}, {small}, "0,0 800x600"},
+        {"first run: the primary screen", {}, {right, big}, "2048,128 1024x768"},
+        {"kept as it was", {100, 80, 700, 500}, {big}, "100,80 700x500"},
+        {"kept on the second screen", {2000, 100, 900, 700}, {big, right}, "2000,100 900x700"},
+        {"partly off the right edge, still reachable",
+         {1800, 50, 600, 400},
+         {big},
+         "1800,50 600x400"},
+        {"size only: centred", {{}, {}, 640, 480}, {big}, "640,300 640x480"},
+        {"too small a size grows to the least", {10, 10, 5, 5}, {big}, "10,10 200x150"},
+        {"right of every screen", {5000, 100, 700, 500}, {big}, "1220,100 700x500"},
+        {"above every screen", {300, -4000, 700, 500}, {big}, "300,0 700x500"},
+        {"title bar above the screen", {300, -20, 700, 500}, {big}, "300,0 700x500"},
+        {"left of every screen", {-900, 200, 700, 500}, {big}, "0,200 700x500"},
+        {"a screen gone: onto the one left", {2500, 300, 900, 700}, {big}, "1020,300 900x700"},
+        {"larger than the screen it lands on", {9000, 9000, 12000, 9000}, {small}, "0,0 800x600"},
+        {"corner barely showing", {1900, 1070, 700, 500}, {big}, "1220,580 700x500"},
+        {"extreme values", {-(1 << 20), 1 << 20, 16384, 16384}, {small}, "0,0 800x600"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Str(FitWindowPlace(c.stored, c.screens)), c.expected) << c.what;
+}
+} // namespace
