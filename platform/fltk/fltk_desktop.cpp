@@ -33,10 +33,16 @@ int KeyOfEvent(int event) {
 } // namespace
 
 bool FltkDesktopInput(int event, Fl_Window* window) {
-    if ((event != FL_KEYDOWN && event != FL_PUSH) || !window || Fl::modal() || Fl::grab())
+    if (!window || Fl::modal() || Fl::grab())
         return false;
     Fl_Window* top = window->top_window() ? window->top_window() : window;
     auto* frame = dynamic_cast<FltkFrameWidget*>(top);
+    // The release of a side button reaches no widget: with no press before it, it would go
+    // to the widget under the mouse, and a pane takes a release on a link for a click.
+    if (event == FL_RELEASE && frame && (Fl::event_button() == 8 || Fl::event_button() == 9))
+        return true;
+    if (event != FL_KEYDOWN && event != FL_PUSH)
+        return false;
     int key = KeyOfEvent(event);
     if (!frame || !key || Fl::event_state(FL_META))
         return false;

@@ -7,12 +7,12 @@
 #include <map>
 #include <vector>
 
+#include "gui/gui_support.h"
 #include "platform/fltk/fltk_testing.h"
+#include "platform/html_pane.h"
 #include "platform/window_system.h"
-#include "res/strings.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
-#include "view/wavelark_view.h"
 #include "x_input.h"
 
 namespace {
@@ -39,23 +39,36 @@ class KeysDisplayTest : public ::testing::Test {
         ASSERT_TRUE(system);
         InstallWindowSystem(std::move(system));
         frame = std::make_unique<CMainFrame>();
-        view = std::make_unique<CWavelarkView>();
         ASSERT_TRUE(frame->CreateMainFrame());
-        ASSERT_TRUE(view->CreateView(frame.get(), frame->GetViewRect()));
-        frame->SetClient(view.get());
-        frame->SetCommandRoute(&recorder, view.get(), nullptr);
-        view->WritePage(view->DocPane(), LoadStringResource(IDS_ABOUT_INFO_PAGE));
+        // The view's place: a window with one HTML pane whose reports are logged.
+        Rect vr = frame->GetViewRect();
+        host = std::make_unique<Window>();
+        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
+        log = std::make_unique<NoticeLog>(*host);
+        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
+        ASSERT_TRUE(pane);
+        frame->SetClient(host.get());
+        frame->SetCommandRoute(&recorder, nullptr, nullptr);
+        // A link under the mouse everywhere in the pane.
+        const char* page = "<a href='http://127.0.0.1:9/next' style='display:block;"
+                           "height:2000px'>a link everywhere</a>";
+        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page));
+        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
         frame->Show(true);
         FltkPump(0.5);
         auto window = WindowOfProcess(getpid());
         ASSERT_TRUE(window) << "the main window is not on the display";
         id = window->id;
+        Rect pr = pane->GetWindowRect();
         XdoTool("windowraise " + id + " windowfocus --sync " + id + " mousemove --window " + id +
-                " 300 300");
+                " " + std::to_string(vr.left + pr.left + 150) + " " +
+                std::to_string(vr.top + pr.top + 40));
         FltkPump(0.3);
     }
     void TearDown() override {
-        view.reset();
+        pane.reset();
+        log.reset();
+        host.reset();
         frame.reset();
         InstallWindowSystem(nullptr);
     }
@@ -70,7 +83,8 @@ class KeysDisplayTest : public ::testing::Test {
     TempEnvironment env;
     Recorder recorder;
     std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<CWavelarkView> view;
+    std::unique_ptr<Window> host, pane;
+    std::unique_ptr<NoticeLog> log;
     std::string id;
 };
 
@@ -89,9 +103,13 @@ TEST_F(KeysDisplayTest, EachKeyAndSideButtonRunsItsCommand) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Press(c.input), Ids{c.command}) << c.input;
-    // Plain arrows and a plain click are the widgets' own.
+    // The side buttons' clicks never reach the link under the mouse.
+    EXPECT_TRUE(log->Of(NM_HOTSPOT).empty());
+    // Plain arrows and a plain click are the widgets' own: the click follows the link.
     EXPECT_EQ(Press("key Left"), Ids{});
     EXPECT_EQ(Press("click 1"), Ids{});
+    ASSERT_EQ(log->Of(NM_HOTSPOT).size(), 1u);
+    EXPECT_EQ(log->Of(NM_HOTSPOT)[0].target, "http://127.0.0.1:9/next");
 }
 
 TEST_F(KeysDisplayTest, ADisabledCommandDoesNothing) {
