@@ -126,7 +126,9 @@ TEST_F(KeysDisplayTest, ADisabledCommandDoesNothing) {
 TEST_F(KeysDisplayTest, CtrlLSelectsTheUrlBoxTextAndKeysStillWorkThere) {
     frame->GetUrlBox().SetText(u"http://old.example/page");
     FltkPump(0.2);
-    // Typing after Ctrl+L replaces the whole text.
+    // With the focus in the pane, Ctrl+L moves it to the URL box; typing then replaces
+    // the whole text.
+    EXPECT_EQ(Press("click 1"), Ids{});
     EXPECT_EQ(Press("key ctrl+l"), Ids{});
     EXPECT_EQ(Press("type new.example"), Ids{});
     EXPECT_EQ(FltkUrlBoxShown(*frame), "new.example");
