@@ -2,6 +2,10 @@
 // places that lie on no screen any more.
 #include <gtest/gtest.h>
 
+#include "platform/headless/headless.h"
+#include "platform/registry.h"
+#include "support/temp_env.h"
+#include "ui/main_frame.h"
 #include "ui/window_place.h"
 
 namespace {
@@ -42,5 +46,45 @@ TEST(WindowPlaceTest, FitsTheStoredPlaceOntoTheScreens) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Str(FitWindowPlace(c.stored, c.screens)), c.expected) << c.what;
+}
+
+TEST(WindowPlaceTest, ReadsSignedDwordsAndSkipsValuesOfAnotherForm) {
+    TempEnvironment env;
+    const std::string key = "[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n";
+    env.WriteFile(env.Registry(), "REGEDIT4\n\n" + key +
+                                      "\"WindowX\"=dword:fffffc18\n\"WindowY\"=dword:00000020\n"
+                                      "\"WindowWidth\"=\"800\"\n\"WindowHeight\"=dword:00000258\n");
+    RegistryReload();
+    StoredWindowPlace place = ReadWindowPlace();
+    EXPECT_EQ(place.x, -1000); // a screen left of the primary one
+    EXPECT_EQ(place.y, 32);
+    EXPECT_FALSE(place.width) << "a text value is not a size";
+    EXPECT_FALSE(place.height) << "a height alone is not used";
+    // Nothing stored: nothing read.
+    env.WriteFile(env.Registry(), "REGEDIT4\n\n" + key);
+    RegistryReload();
+    place = ReadWindowPlace();
+    EXPECT_FALSE(place.x || place.y || place.width || place.height);
+}
+
+TEST(WindowPlaceTest, WithoutADisplayThePlaceIsNeitherUsedNorSaved) {
+    TempEnvironment env;
+    InstallHeadless();
+    RegKey key = nullptr;
+    ASSERT_EQ(
+        RegOpenKey(RegRoot::CurrentUser, u"Software\\Vorna Development\\Wavelark", true, &key),
+        REG_OK);
+    RegCloseKey(key);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.CreateMainFrame());
+        EXPECT_FALSE(InitialWindowPlace());
+        Rect r = frame.GetWindowRect();
+        EXPECT_EQ(r.Width(), 640); // the plain size of the headless frame
+        EXPECT_EQ(r.Height(), 480);
+        SaveWindowPlace(frame);
+    }
+    EXPECT_EQ(env.ReadFile(env.Registry()).find("Window"), std::string::npos);
+    InstallWindowSystem(nullptr);
 }
 } // namespace
