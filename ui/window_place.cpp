@@ -62,8 +62,8 @@ Rect FitWindowPlace(const StoredWindowPlace& stored, const std::vector<Rect>& sc
         w = std::clamp(*stored.width, kMinWindowWidth, kMaxWindowSide);
         h = std::clamp(*stored.height, kMinWindowHeight, kMaxWindowSide);
     } else {
-        w = std::max(std::min(w, primary.Width()), kMinWindowWidth);
-        h = std::max(std::min(h, primary.Height()), kMinWindowHeight);
+        w = std::max(std::min(w, primary.Width() - kDecorationWidth), kMinWindowWidth);
+        h = std::max(std::min(h, primary.Height() - kDecorationHeight), kMinWindowHeight);
     }
     if (!stored.x || !stored.y) {
         int x = primary.left + (primary.Width() - w) / 2;

@@ -1,6 +1,6 @@
-// The real program's main window: 1024 x 768 (cut to the screen) and centred on the first
-// run, the size and place the user left it at on the next run, and a stored place that
-// lies on no screen brought back onto the screen.
+// The real program's main window: 1024 x 768 (cut to the screen, less room for a window
+// manager's decorations) and centred on the first run, the size and place the user left it at on
+// the next run, and a stored place that lies on no screen brought back onto the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,7 +69,8 @@ TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
     ASSERT_GT(pid, 0);
     auto first = WindowOfProcess(pid);
     ASSERT_TRUE(first) << "no window";
-    int w = std::min(1024, sw), h = std::min(768, sh);
+    // Room is left for a window manager's borders and title bar.
+    int w = std::min(1024, sw - 16), h = std::min(768, sh - 48);
     WindowGeometry centred{"", (sw - w) / 2, (sh - h) / 2, w, h};
     EXPECT_EQ(first->Str(), centred.Str());
 

@@ -25,7 +25,11 @@ TEST(WindowPlaceTest, FitsTheStoredPlaceOntoTheScreens) {
     };
     const Case cases[] = {
         {"first run: 1024 x 768, centred", {}, {big}, "448,156 1024x768"},
-        {"first run on a small screen: cut to it", {}, {small}, "0,0 800x600"},
+        {"first run on a small screen: cut, room left for the decorations",
+         {},
+         {small},
+         "8,24 784x552"},
+        {"first run on a 1024 x 768 screen", {}, {Rect{0, 0, 1024, 768}}, "8,24 1008x720"},
         {"first run: the primary screen", {}, {right, big}, "2048,128 1024x768"},
         {"kept as it was", {100, 80, 700, 500}, {big}, "100,80 700x500"},
         {"kept on the second screen", {2000, 100, 900, 700}, {big, right}, "2000,100 900x700"},
