@@ -63,6 +63,9 @@ FltkWindowSystem::FltkWindowSystem() {
     Fl::visual(FL_DOUBLE | FL_RGB);
     Fl::scheme("gtk+");
     Fl::set_font(FL_HELVETICA, "sans");
+    // WM_CLASS "wavelark", "Wavelark": the desktop matches the windows to the desktop entry
+    // (StartupWMClass) and shows its icon for them.
+    Fl_Window::default_xclass("wavelark");
 }
 
 FltkWindowSystem::~FltkWindowSystem() = default;

@@ -73,6 +73,10 @@ TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
     int w = std::min(1024, sw - 16), h = std::min(768, sh - 48);
     WindowGeometry centred{"", (sw - w) / 2, (sh - h) / 2, w, h};
     EXPECT_EQ(first->Str(), centred.Str());
+    // Its class is the one the desktop entry names (StartupWMClass).
+    EXPECT_NE(XdoTool("search --all --pid " + std::to_string(pid) + " --class '^Wavelark$'")
+                  .find(first->id),
+              std::string::npos);
 
     // The user moves and sizes it, then quits with Ctrl+Q (real input).
     XdoTool("windowmove " + first->id + " 40 30 windowsize " + first->id + " 700 500");

@@ -31,6 +31,7 @@ else
     grep -qx 'Exec=wavelark %u' "$entry" || fail "Exec does not pass the address (%u)"
     grep -qx 'Icon=wavelark' "$entry" || fail "Icon is not wavelark"
     grep -qx 'Type=Application' "$entry" || fail "not an application entry"
+    grep -qx 'StartupWMClass=Wavelark' "$entry" || fail "the entry does not name the windows' class"
 fi
 
 # PNG icons: the signature and a width and height that match their folder.
