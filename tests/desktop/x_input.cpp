@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <thread>
+
+#include "support/private_display.h"
 
 std::string XdoTool(const std::string& args) {
     std::string command = "timeout 10 xdotool " + args + " 2>/dev/null";
@@ -21,6 +24,13 @@ std::string XdoTool(const std::string& args) {
 
 bool HaveXdoTool() {
     return std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+bool UsePrivateDisplay() {
+    static std::unique_ptr<PrivateDisplay> display;
+    if (!display)
+        display = std::make_unique<PrivateDisplay>("1024x768x24");
+    return !display->Name().empty();
 }
 
 std::string WindowGeometry::Str() const {

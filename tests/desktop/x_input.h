@@ -1,5 +1,6 @@
 // Real X input for the desktop tests: xdotool (XTest) run as a child process, bounded in
-// time, and the window of a process found through it.
+// time, and the window of a process found through it, on an X server of the test
+// program's own.
 #pragma once
 #include <sys/types.h>
 
@@ -10,6 +11,10 @@
 // Runs "xdotool ARGS" (at most 10 seconds); answers its standard output.
 std::string XdoTool(const std::string& args);
 bool HaveXdoTool();
+// Points DISPLAY at an X server of this test program's own (started with the first call,
+// kept until the program ends), so no other test's window meets the real input or covers
+// the windows looked at; false when it could not start.
+bool UsePrivateDisplay();
 
 struct WindowGeometry {
     std::string id;
@@ -29,4 +34,5 @@ bool DisplaySize(int& width, int& height);
         if (!display || !*display)                                                                 \
             GTEST_SKIP() << "no DISPLAY: the display tests run under xvfb-run (test.sh)";          \
         ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";            \
+        ASSERT_TRUE(UsePrivateDisplay()) << "Xvfb did not start";                                  \
     } while (0)
