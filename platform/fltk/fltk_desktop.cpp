@@ -33,7 +33,8 @@ int KeyOfEvent(int event) {
 } // namespace
 
 bool FltkDesktopInput(int event, Fl_Window* window) {
-    if (!window || Fl::modal() || Fl::grab())
+    if ((event != FL_KEYDOWN && event != FL_PUSH && event != FL_RELEASE) || !window ||
+        Fl::modal() || Fl::grab())
         return false;
     Fl_Window* top = window->top_window() ? window->top_window() : window;
     auto* frame = dynamic_cast<FltkFrameWidget*>(top);
