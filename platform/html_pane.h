@@ -18,11 +18,20 @@ constexpr unsigned DTM_ANCHOR = 1129;       // lParam: const char*, anchor name
 constexpr unsigned DTM_ANCHORW = 1130;      // lParam: const char16_t*, anchor name
 constexpr unsigned DTM_ENABLESHRINK = 1131; // lParam: 0 or 1 (shrink images to fit)
 constexpr unsigned DTM_IMAGEFAIL = 1133;    // lParam: the image's cookie
+// Style sheets: a page's linked and imported sheets that are not local files are
+// reported to the parent (NM_STYLESHEET, absolute address and a cookie) while end of
+// source runs or when a restyled page imports more; the parent answers each cookie with
+// its text or a failure. The page is shown at once and restyled when the last sheet
+// asked for has been answered.
+constexpr unsigned DTM_SETBASEURL = 1134;     // lParam: const char16_t*, the page's address
+constexpr unsigned DTM_SETSTYLESHEET = 1135;  // lParam: StyleSheetInfo*
+constexpr unsigned DTM_STYLESHEETFAIL = 1136; // lParam: the sheet's cookie
 // WM_SETTEXT (12) with lParam 0 clears the pane.
 
 // Notification codes (WM_NOTIFY to the parent, the record is NmHtmlView).
 constexpr unsigned NM_HOTSPOT = 1125;
 constexpr unsigned NM_INLINE_IMAGE = 1126;
+constexpr unsigned NM_STYLESHEET = 1127; // target: the sheet's absolute address; cookie
 
 struct InlineImageInfo {
     uint32_t cookie = 0;
@@ -32,6 +41,12 @@ struct InlineImageInfo {
     // must come from new); otherwise the pane copies it.
     Bitmap* bitmap = nullptr;
     bool ownBitmap = false;
+};
+
+struct StyleSheetInfo {
+    uint32_t cookie = 0;
+    const char* text = nullptr; // the sheet's bytes (need not be zero-terminated)
+    size_t length = 0;
 };
 
 struct NmHtmlView {

@@ -87,6 +87,9 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
     if (m_wndDocPane) {
         // The pane reports the page's images while it takes the text: they queue up.
         m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
+        if (m_pDocument) // linked style sheets are found relative to the page
+            m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
+                                      reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
         m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
         m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
     }

@@ -19,6 +19,7 @@ namespace {
 // queue, so the parent may clear or refill the pane in its handler.
 constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
 constexpr unsigned kRelayout = WM_USER + 0x3F1;
+constexpr unsigned kRestyle = WM_USER + 0x3F2;
 constexpr int kScrollBarWidth = 16;
 
 class FltkPaneWidget;
@@ -34,6 +35,7 @@ class FltkHtmlPane : public Window {
 
   private:
     void Relayout();
+    void ReportSheets();
     FltkPaneDocument m_doc;
     FltkPaneWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots;
@@ -253,6 +255,37 @@ FltkHtmlPane::FltkHtmlPane() {
             nm.cookie = cookie;
             NotifyParent(nm.hdr);
         }
+        ReportSheets();
+        return 0;
+    });
+    OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
+        const char16_t* url = reinterpret_cast<const char16_t*>(l);
+        m_doc.SetBaseUrl(url ? WideToAnsi(url) : std::string());
+        return 0;
+    });
+    auto sheetAnswered = [this](bool known) -> LResult {
+        if (known && m_doc.NeedsRestyle())
+            PostMessage(kRestyle); // one restyle once the last sheet is in
+        return known ? 1 : 0;
+    };
+    OnMessage(DTM_SETSTYLESHEET, [this, sheetAnswered](WParam, LParam l) {
+        auto* info = reinterpret_cast<const StyleSheetInfo*>(l);
+        if (!info)
+            return LResult{0};
+        return sheetAnswered(m_doc.SheetArrived(
+            info->cookie, std::string_view(info->text ? info->text : "",
+                                           info->text ? info->length : 0)));
+    });
+    OnMessage(DTM_STYLESHEETFAIL, [this, sheetAnswered](WParam, LParam l) {
+        return sheetAnswered(m_doc.SheetFailed(static_cast<uint32_t>(l)));
+    });
+    OnMessage(kRestyle, [this](WParam, LParam) {
+        if (!m_doc.NeedsRestyle() || !m_widget)
+            return 0;
+        m_doc.Restyle(m_widget->PageWidth());
+        m_doc.ForgetImages();
+        m_widget->PageChanged();
+        ReportSheets(); // sheets the new ones import
         return 0;
     });
     OnMessage(DTM_SETIMAGE, [this](WParam, LParam l) -> LResult {
@@ -342,6 +375,16 @@ bool FltkHtmlPane::Attach() {
 void FltkHtmlPane::QueueHotspot(const std::string& target, std::optional<std::string> data) {
     m_hotspots.emplace_back(target, std::move(data));
     PostMessage(kDeliverHotspot);
+}
+
+void FltkHtmlPane::ReportSheets() {
+    for (const PaneSheet& sheet : m_doc.TakeSheetRequests()) {
+        NmHtmlView nm;
+        nm.hdr.code = NM_STYLESHEET;
+        nm.target = sheet.url.c_str();
+        nm.cookie = sheet.cookie;
+        NotifyParent(nm.hdr);
+    }
 }
 
 void FltkHtmlPane::Relayout() {

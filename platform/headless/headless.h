@@ -17,6 +17,7 @@
 #include "platform/window_system.h"
 
 class HeadlessHtmlPane;
+class PaneDocument;
 
 // What one dialog does when it is shown: steps applied in order, ending in OK or
 // Cancel. An OK that fails validation goes on with the next step; a script that runs
@@ -195,4 +196,6 @@ class HeadlessHtmlPane : public Window {
     virtual const std::string& ScrolledTo() const = 0;
     virtual bool ScrollFound() const = 0;
     virtual bool ShrinkEnabled() const = 0;
+    // The page engine behind the pane, for the layout tests.
+    virtual PaneDocument* Document() { return nullptr; }
 };

@@ -54,7 +54,28 @@ class RecordingPane : public HeadlessHtmlPane {
                 Event("image " + std::to_string(cookie) + " " + EscapeEventText(src));
                 NotifyParent(nm.hdr);
             }
+            ReportSheets();
             return 0;
+        });
+        OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
+            const char16_t* url = reinterpret_cast<const char16_t*>(l);
+            m_doc.SetBaseUrl(url ? WideToAnsi(url) : std::string());
+            return 0;
+        });
+        OnMessage(DTM_SETSTYLESHEET, [this](WParam, LParam l) -> LResult {
+            auto* info = reinterpret_cast<const StyleSheetInfo*>(l);
+            if (!info)
+                return 0;
+            bool known = m_doc.SheetArrived(
+                info->cookie,
+                std::string_view(info->text ? info->text : "", info->text ? info->length : 0));
+            Event("stylesheet " + std::to_string(info->cookie) + (known ? "" : " unknown"));
+            return SheetAnswered(known);
+        });
+        OnMessage(DTM_STYLESHEETFAIL, [this](WParam, LParam l) -> LResult {
+            bool known = m_doc.SheetFailed(static_cast<uint32_t>(l));
+            Event("stylesheetfail " + std::to_string(l) + (known ? "" : " unknown"));
+            return SheetAnswered(known);
         });
         OnMessage(DTM_SETIMAGE, [this](WParam, LParam l) {
             auto* info = reinterpret_cast<InlineImageInfo*>(l);
@@ -201,7 +222,27 @@ class RecordingPane : public HeadlessHtmlPane {
     bool ScrollFound() const override { return m_scrollFound; }
     bool ShrinkEnabled() const override { return m_shrink; }
 
+    PaneDocument* Document() override { return &m_doc; }
+
   private:
+    LResult SheetAnswered(bool known) {
+        if (known && m_doc.NeedsRestyle()) {
+            m_doc.Restyle(std::max(50, GetClientRect().Width()));
+            ReportSheets(); // sheets the new ones import
+        }
+        return known ? 1 : 0;
+    }
+    void ReportSheets() {
+        for (const PaneSheet& sheet : m_doc.TakeSheetRequests()) {
+            NmHtmlView nm;
+            nm.hdr.code = NM_STYLESHEET;
+            nm.target = sheet.url.c_str();
+            nm.cookie = sheet.cookie;
+            Event("stylesheet-request " + std::to_string(sheet.cookie) + " " +
+                  EscapeEventText(sheet.url));
+            NotifyParent(nm.hdr);
+        }
+    }
     void Record(HeadlessHtmlPane::Record r) { m_records.push_back(std::move(r)); }
     void Event(const std::string& what) {
         m_system.Event("pane " + std::to_string(GetId()) + " " + what);

@@ -51,8 +51,6 @@ th { text-align: center; }
 caption { display: table-caption; text-align: center; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
-table[border] td, table[border] th { border: 1px solid #808080; }
-table[border] { border: 1px outset #808080; }
 input { display: inline-block; width: 150px; height: 20px; margin: 1px 2px;
   border: 1px solid #808080; }
 input[type="hidden"] { display: none; }

@@ -51,6 +51,11 @@ void PaneDocument::Clear() {
     m_linkElements.clear();
     m_forms.clear();
     m_anchors.clear();
+    m_limited.clear();
+    m_baseUrl.clear();
+    m_baseHref.clear();
+    m_sheets.clear();
+    m_restylePending = false;
 }
 
 void PaneDocument::AddText(std::string_view bytes) {
@@ -67,21 +72,57 @@ void PaneDocument::End(int width) {
     m_source = DecodePageText(m_pieces, &m_windows1252);
     m_pieces.clear();
     m_pieces.shrink_to_fit();
-    std::string limited = LimitNesting(CutForLayout(m_source), kMaxNesting);
+    m_limited = LimitNesting(CutForLayout(m_source), kMaxNesting);
+    m_ended = true;
+    Parse(width);
+}
+
+void PaneDocument::Parse(int width) {
     m_images.clear();
     m_links.clear();
     m_linkElements.clear();
     m_forms.clear();
     m_anchors.clear();
     m_title.clear();
-    m_doc = litehtml::document::createFromUTF8(limited.c_str(), this, &m_context);
-    m_ended = true;
+    m_baseHref.clear();
+    m_doc.reset();
+    m_doc = litehtml::document::createFromUTF8(m_limited.c_str(), this, &m_context);
     if (!m_doc)
         return;
     PruneDeepTables();
     if (m_doc->root())
         Scan(m_doc->root(), -1);
     Layout(width);
+}
+
+void PaneDocument::Restyle(int width) {
+    m_restylePending = false;
+    if (!m_ended)
+        return;
+    // The same text parses to the same images and fields in the same order: the
+    // parent's cookies and the user's input carry over.
+    std::vector<PaneImage> images = std::move(m_images);
+    std::vector<PaneForm> forms = std::move(m_forms);
+    Parse(width);
+    for (size_t i = 0; i < m_images.size() && i < images.size(); ++i)
+        if (m_images[i].src == images[i].src) {
+            m_images[i].cookie = images[i].cookie;
+            m_images[i].state = images[i].state;
+            m_images[i].bitmap = images[i].bitmap;
+        }
+    for (size_t f = 0; f < m_forms.size() && f < forms.size(); ++f)
+        for (size_t i = 0; i < m_forms[f].fields.size() && i < forms[f].fields.size(); ++i) {
+            FormField& now = m_forms[f].fields[i];
+            const FormField& was = forms[f].fields[i];
+            if (now.kind != was.kind || now.name != was.name)
+                continue;
+            now.value = was.value;
+            now.checked = was.checked;
+            if (now.options.size() == was.options.size())
+                now.options = was.options;
+        }
+    if (!images.empty() || !m_images.empty())
+        Layout(width); // the images' own sizes
 }
 
 // Table layout costs grow about threefold with every table nested in a table, whether
@@ -217,6 +258,16 @@ void PaneDocument::get_image_size(const litehtml::tchar_t* src, const litehtml::
         sz.width = 20; // a small placeholder until the picture or its failure arrives
         sz.height = 20;
     }
+}
+
+std::shared_ptr<litehtml::element>
+PaneDocument::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map&,
+                             const std::shared_ptr<litehtml::document>& doc) {
+    if (!tag_name)
+        return nullptr;
+    if (std::strcmp(tag_name, "link") == 0)
+        return CreateSheetLink(doc);
+    return CreateHintedElement(tag_name, doc);
 }
 
 void PaneDocument::set_caption(const litehtml::tchar_t* caption) {

@@ -17,6 +17,11 @@
 #include "platform/bitmap.h"
 
 const char* PaneMasterStyleSheet();
+// An element that maps the presentational attributes litehtml leaves alone (body bgcolor,
+// heading align, cellpadding, hr size, img align, ...) onto its style; nullptr for tags
+// litehtml handles fully.
+litehtml::element::ptr CreateHintedElement(const char* tagName,
+                                           const std::shared_ptr<litehtml::document>& doc);
 
 // Page bytes to UTF-8: a <meta charset> (or http-equiv content type) naming a single-byte
 // Western charset decodes as Windows-1252; otherwise valid UTF-8 stays, and text that is
@@ -27,6 +32,22 @@ std::string FindMetaCharset(std::string_view bytes);
 // Caps the nesting of elements at `maxDepth` (deeper start tags become text) so parsing
 // and layout never recurse without bound.
 std::string LimitNesting(std::string_view html, int maxDepth);
+
+// A <link> element that asks its pane for the screen style sheet it names.
+litehtml::element::ptr CreateSheetLink(const std::shared_ptr<litehtml::document>& doc);
+// `href` made absolute against `base` ("file://\\dir\\page.html" or "http://host/dir/"):
+// dot segments resolved, the query kept; "" when it cannot be resolved.
+std::string ResolvePageUrl(const std::string& base, const std::string& href);
+
+// A style sheet the page asked for: local ones are read at once, others wait for the
+// parent's answer.
+struct PaneSheet {
+    uint32_t cookie = 0;
+    std::string url; // absolute
+    enum class State { Pending, Loaded, Failed } state = State::Pending;
+    std::string text;
+    bool reported = false; // handed to the parent as a request
+};
 
 struct PaneImage {
     uint32_t cookie = 0;
@@ -92,6 +113,24 @@ class PaneDocument : public litehtml::document_container {
     void AddTextWide(std::u16string_view text);
     // Decodes, parses and lays the page out at `width` pixels; assigns image cookies.
     void End(int width);
+    // The page's own address, against which links to sheets are resolved.
+    void SetBaseUrl(const std::string& url) { m_baseUrl = url; }
+    // Sheets still to be asked of the parent (marked reported by this call).
+    std::vector<PaneSheet> TakeSheetRequests();
+    // The answer for a sheet; true when it was one asked for.
+    bool SheetArrived(uint32_t cookie, std::string_view text);
+    bool SheetFailed(uint32_t cookie);
+    // Sheets asked for and not answered yet.
+    int ActiveSheetFetches() const;
+    // True when an answered sheet has not been applied yet and none is outstanding.
+    bool NeedsRestyle() const { return m_restylePending && ActiveSheetFetches() == 0; }
+    // Parses the page again with every sheet that has arrived, keeping image cookies and
+    // what was typed into forms, and lays it out at `width`.
+    void Restyle(int width);
+    const std::vector<PaneSheet>& Sheets() const { return m_sheets; }
+    // A <link> the page holds: fetched when it is a screen style sheet.
+    void LinkedSheet(litehtml::document& doc, const char* rel, const char* type,
+                     const char* media, const char* href);
     void Layout(int width);
     bool HasDocument() const { return static_cast<bool>(m_doc); }
     bool Ended() const { return m_ended; }
@@ -136,23 +175,21 @@ class PaneDocument : public litehtml::document_container {
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                       const litehtml::position& draw_pos, bool root) override {}
     void set_caption(const litehtml::tchar_t* caption) override;
-    void set_base_url(const litehtml::tchar_t* base_url) override {}
+    void set_base_url(const litehtml::tchar_t* base_url) override;
     void link(const std::shared_ptr<litehtml::document>& doc,
               const litehtml::element::ptr& el) override {}
     void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
     void set_cursor(const litehtml::tchar_t* cursor) override {}
     void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
     void import_css(litehtml::tstring& text, const litehtml::tstring& url,
-                    litehtml::tstring& baseurl) override {} // the pane fetches nothing
+                    litehtml::tstring& baseurl) override;
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius,
                   bool valid_x, bool valid_y) override {}
     void del_clip() override {}
     void get_client_rect(litehtml::position& client) const override;
     std::shared_ptr<litehtml::element>
     create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
-                   const std::shared_ptr<litehtml::document>& doc) override {
-        return nullptr;
-    }
+                   const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
 
@@ -175,6 +212,13 @@ class PaneDocument : public litehtml::document_container {
 
   private:
     void Scan(const litehtml::element::ptr& el, int formIndex);
+    void Parse(int width);
+    PaneSheet* SheetFor(const std::string& url);
+    std::string m_limited; // the decoded page as parsed
+    std::string m_baseUrl, m_baseHref;
+    std::vector<PaneSheet> m_sheets;
+    bool m_restylePending = false;
+    uint32_t m_nextSheetCookie = 1;
     void PruneDeepTables();
     litehtml::context m_context;
     litehtml::document::ptr m_doc;
