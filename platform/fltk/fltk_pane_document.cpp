@@ -188,11 +188,11 @@ void FltkPaneDocument::set_cursor(const litehtml::tchar_t* cursor) {
     m_hand = cursor && std::strcmp(cursor, "pointer") == 0;
 }
 
-void FltkPaneDocument::DrawPage(int x, int y, int w, int h, int scroll) {
+void FltkPaneDocument::DrawPage(int x, int y, int w, int h, int sx, int sy) {
     if (!Document())
         return;
     litehtml::position clip(x, y, w, h);
-    Document()->draw(0, x, y - scroll, &clip);
+    Document()->draw(0, x - sx, y - sy, &clip);
     while (m_clipDepth > 0)
         del_clip();
 }

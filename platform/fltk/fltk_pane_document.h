@@ -13,8 +13,8 @@ class FltkPaneDocument : public PaneDocument {
     FltkPaneDocument();
     ~FltkPaneDocument() override;
 
-    // Draws the page with its top-left document point at screen (x, y - scroll).
-    void DrawPage(int x, int y, int w, int h, int scroll);
+    // Draws the page into the screen rectangle (x, y, w, h), scrolled by (sx, sy).
+    void DrawPage(int x, int y, int w, int h, int sx, int sy);
     void ForgetImages() { m_scaled.clear(); }
     bool HandCursor() const { return m_hand; }
 

@@ -24,6 +24,8 @@
 Fl_Group* FltkPaneWidgetOf(Window& pane);
 PaneFormWidgets* FltkPaneFormsOf(Window& pane);
 int FltkPaneScrollOf(Window& pane);
+int FltkPaneScrollXOf(Window& pane);
+bool FltkPaneHorizontalBarOf(Window& pane);
 PaneDocument* FltkPaneDocumentOf(Window& pane);
 
 void FltkPump(double seconds) {
@@ -97,8 +99,8 @@ Rect FltkPaneElementRect(Window& pane, const std::string& id) {
     if (!el)
         return {};
     litehtml::position p = el->get_placement();
-    int scroll = FltkPaneScrollOf(pane);
-    return Rect{p.x, p.y - scroll, p.x + p.width, p.y - scroll + p.height};
+    int scroll = FltkPaneScrollOf(pane), sx = FltkPaneScrollXOf(pane);
+    return Rect{p.x - sx, p.y - scroll, p.x - sx + p.width, p.y - scroll + p.height};
 }
 
 size_t FltkPaneFormWidgetCount(Window& pane) {
@@ -128,6 +130,12 @@ bool FltkPanePress(Window& pane, size_t widget) {
 
 int FltkPaneScroll(Window& pane) {
     return FltkPaneScrollOf(pane);
+}
+int FltkPaneScrollX(Window& pane) {
+    return FltkPaneScrollXOf(pane);
+}
+bool FltkPaneHorizontalBar(Window& pane) {
+    return FltkPaneHorizontalBarOf(pane);
 }
 
 bool FltkUrlBoxTypeEnter(Window& frame, const std::string& text) {

@@ -32,3 +32,6 @@ int FltkPaneScroll(Window& pane);
 // receives the same picture.
 bool FltkScreenShot(const std::string& pngPath, Bitmap* pixels = nullptr, int x = 0, int y = 0,
                     int width = 0, int height = 0);
+// The pane's sideways scroll, and whether its horizontal scroll bar shows.
+int FltkPaneScrollX(Window& pane);
+bool FltkPaneHorizontalBar(Window& pane);

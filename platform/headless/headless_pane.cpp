@@ -43,18 +43,7 @@ class RecordingPane : public HeadlessHtmlPane {
                   " links=" + std::to_string(m_doc.Links().size()) +
                   " forms=" + std::to_string(m_doc.Forms().size()));
             // Each inline image is reported before end of source returns.
-            std::vector<std::pair<std::string, uint32_t>> images;
-            for (const PaneImage& image : m_doc.Images())
-                images.emplace_back(image.src, image.cookie);
-            for (auto& [src, cookie] : images) {
-                NmHtmlView nm;
-                nm.hdr.code = NM_INLINE_IMAGE;
-                nm.target = src.c_str();
-                nm.cookie = cookie;
-                Event("image " + std::to_string(cookie) + " " + EscapeEventText(src));
-                NotifyParent(nm.hdr);
-            }
-            ReportSheets();
+            ReportRequests();
             return 0;
         });
         OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
@@ -99,6 +88,8 @@ class RecordingPane : public HeadlessHtmlPane {
             uint32_t cookie = static_cast<uint32_t>(l);
             Record({DTM_IMAGEFAIL, {}, cookie});
             bool known = m_doc.FailImage(cookie);
+            if (known && m_doc.ImageChangesLayout(cookie))
+                m_doc.Layout(std::max(50, GetClientRect().Width())); // the alt text's room
             Event("imagefail " + std::to_string(cookie) + (known ? "" : " unknown"));
             return known ? 1 : 0;
         });
@@ -228,11 +219,19 @@ class RecordingPane : public HeadlessHtmlPane {
     LResult SheetAnswered(bool known) {
         if (known && m_doc.NeedsRestyle()) {
             m_doc.Restyle(std::max(50, GetClientRect().Width()));
-            ReportSheets(); // sheets the new ones import
+            ReportRequests(); // sheets the new ones import, backgrounds they name
         }
         return known ? 1 : 0;
     }
-    void ReportSheets() {
+    void ReportRequests() {
+        for (const PaneImage& image : m_doc.TakeImageRequests()) {
+            NmHtmlView nm;
+            nm.hdr.code = NM_INLINE_IMAGE;
+            nm.target = image.src.c_str();
+            nm.cookie = image.cookie;
+            Event("image " + std::to_string(image.cookie) + " " + EscapeEventText(image.src));
+            NotifyParent(nm.hdr);
+        }
         for (const PaneSheet& sheet : m_doc.TakeSheetRequests()) {
             NmHtmlView nm;
             nm.hdr.code = NM_STYLESHEET;

@@ -86,12 +86,26 @@ void PaneDocument::Parse(int width) {
     m_title.clear();
     m_baseHref.clear();
     m_doc.reset();
+    m_loadRequests.clear();
     m_doc = litehtml::document::createFromUTF8(m_limited.c_str(), this, &m_context);
     if (!m_doc)
         return;
     PruneDeepTables();
     if (m_doc->root())
         Scan(m_doc->root(), -1);
+    // Background images of the page and its sheets come through the same cookies.
+    for (const std::string& src : m_loadRequests) {
+        bool known = std::any_of(m_images.begin(), m_images.end(),
+                                 [&src](const PaneImage& i) { return i.src == src; });
+        if (known || m_images.size() >= 4096)
+            continue;
+        PaneImage image;
+        image.cookie = m_nextCookie++;
+        image.src = src;
+        image.background = true;
+        m_images.push_back(std::move(image));
+    }
+    m_loadRequests.clear();
     Layout(width);
 }
 
@@ -104,12 +118,17 @@ void PaneDocument::Restyle(int width) {
     std::vector<PaneImage> images = std::move(m_images);
     std::vector<PaneForm> forms = std::move(m_forms);
     Parse(width);
-    for (size_t i = 0; i < m_images.size() && i < images.size(); ++i)
-        if (m_images[i].src == images[i].src) {
-            m_images[i].cookie = images[i].cookie;
-            m_images[i].state = images[i].state;
-            m_images[i].bitmap = images[i].bitmap;
-        }
+    std::vector<bool> used(images.size(), false);
+    for (PaneImage& now : m_images)
+        for (size_t k = 0; k < images.size(); ++k)
+            if (!used[k] && images[k].src == now.src && images[k].background == now.background) {
+                used[k] = true;
+                now.cookie = images[k].cookie;
+                now.state = images[k].state;
+                now.bitmap = images[k].bitmap;
+                now.reported = images[k].reported;
+                break;
+            }
     for (size_t f = 0; f < m_forms.size() && f < forms.size(); ++f)
         for (size_t i = 0; i < m_forms[f].fields.size() && i < forms[f].fields.size(); ++i) {
             FormField& now = m_forms[f].fields[i];
@@ -184,6 +203,28 @@ bool PaneDocument::FailImage(uint32_t cookie) {
     return false;
 }
 
+std::vector<PaneImage> PaneDocument::TakeImageRequests() {
+    std::vector<PaneImage> out;
+    for (PaneImage& image : m_images)
+        if (!image.reported) {
+            image.reported = true;
+            out.push_back(image);
+        }
+    return out;
+}
+
+bool PaneDocument::ImageChangesLayout(uint32_t cookie) const {
+    for (const PaneImage& image : m_images)
+        if (image.cookie == cookie)
+            return !(image.attrWidth > 0 && image.attrHeight > 0);
+    return false;
+}
+
+void PaneDocument::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t*, bool) {
+    if (src && *src && m_loadRequests.size() < 4096)
+        m_loadRequests.emplace_back(src);
+}
+
 const PaneImage* PaneDocument::ImageForSource(const std::string& src) const {
     const PaneImage* first = nullptr;
     for (const PaneImage& image : m_images) {
@@ -254,6 +295,15 @@ void PaneDocument::get_image_size(const litehtml::tchar_t* src, const litehtml::
     } else if (image && (image->attrWidth || image->attrHeight)) {
         sz.width = image->attrWidth ? image->attrWidth : image->attrHeight;
         sz.height = image->attrHeight ? image->attrHeight : image->attrWidth;
+    } else if (image && image->state == PaneImage::State::Failed && !image->alt.empty() &&
+               !image->background) {
+        // A failed picture without a size gives way to its alt text, in a frame.
+        litehtml::font_metrics fm;
+        litehtml::uint_ptr font = create_font("sans-serif", 12, 400, litehtml::fontStyleNormal,
+                                              0, &fm);
+        sz.width = std::min(text_width(image->alt.c_str(), font) + 8, 2000);
+        sz.height = fm.height + 4;
+        delete_font(font);
     } else {
         sz.width = 20; // a small placeholder until the picture or its failure arrives
         sz.height = 20;

@@ -55,6 +55,8 @@ struct PaneImage {
     int attrWidth = 0, attrHeight = 0; // from the width/height attributes; 0: none
     enum class State { Pending, Shown, Failed } state = State::Pending;
     std::shared_ptr<Bitmap> bitmap;
+    bool background = false; // a CSS background image, not an <img>
+    bool reported = false;   // handed to the parent
 };
 
 struct FormOption {
@@ -137,6 +139,11 @@ class PaneDocument : public litehtml::document_container {
     const std::string& Source() const { return m_source; }
 
     std::vector<PaneImage>& Images() { return m_images; }
+    // Images (and backgrounds) not yet reported to the parent, marked reported now.
+    std::vector<PaneImage> TakeImageRequests();
+    // True when the image's arrival or failure changes the layout (its size is not fixed
+    // by its attributes).
+    bool ImageChangesLayout(uint32_t cookie) const;
     bool SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap);
     bool FailImage(uint32_t cookie);
 
@@ -168,7 +175,7 @@ class PaneDocument : public litehtml::document_container {
     const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {}
     void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
-                    bool redraw_on_ready) override {}
+                    bool redraw_on_ready) override;
     void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                         litehtml::size& sz) override;
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {}
@@ -215,6 +222,7 @@ class PaneDocument : public litehtml::document_container {
     void Parse(int width);
     PaneSheet* SheetFor(const std::string& url);
     std::string m_limited; // the decoded page as parsed
+    std::vector<std::string> m_loadRequests; // sources litehtml asked for while parsing
     std::string m_baseUrl, m_baseHref;
     std::vector<PaneSheet> m_sheets;
     bool m_restylePending = false;

@@ -1,0 +1,228 @@
+// The pane's FLTK widget: drawing, scrolling in both directions, input.
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include <FL/Fl.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Window.H>
+
+#include "platform/fltk/fltk_pane_widget.h"
+
+namespace {
+constexpr int kLine = 20;
+constexpr int kWheelStep = 48;
+} // namespace
+
+FltkPaneWidget::FltkPaneWidget(FltkPaneDocument& doc, int x, int y, int w, int h)
+    : Fl_Group(x, y, w, h), m_doc(doc), m_forms(doc, *this) {
+    box(FL_FLAT_BOX);
+    color(FL_WHITE);
+    m_scroll = new Fl_Scrollbar(x + w - kBarSize, y, kBarSize, h);
+    m_scroll->type(FL_VERTICAL);
+    m_scroll->linesize(kLine);
+    m_scroll->callback(
+        [](Fl_Widget*, void* d) {
+            auto* self = static_cast<FltkPaneWidget*>(d);
+            self->ScrollTo(self->m_scrollX, self->m_scroll->value());
+        },
+        this);
+    m_hscroll = new Fl_Scrollbar(x, y + h - kBarSize, std::max(1, w - kBarSize), kBarSize);
+    m_hscroll->type(FL_HORIZONTAL);
+    m_hscroll->linesize(kLine);
+    m_hscroll->callback(
+        [](Fl_Widget*, void* d) {
+            auto* self = static_cast<FltkPaneWidget*>(d);
+            self->ScrollTo(self->m_hscroll->value(), self->m_scrollY);
+        },
+        this);
+    m_hscroll->hide();
+    // The bars never hold the keyboard: the page keeps it for its keys.
+    m_scroll->clear_visible_focus();
+    m_hscroll->clear_visible_focus();
+    end();
+    resizable(nullptr);
+    clip_children(1);
+    m_forms.onSubmit = [this](const FormSubmission& s) {
+        if (onSubmit)
+            onSubmit(s);
+    };
+}
+
+void FltkPaneWidget::PageChanged() {
+    m_forms.Build();
+    UpdateScrollBars();
+    ScrollTo(m_scrollX, m_scrollY);
+    redraw();
+}
+
+void FltkPaneWidget::Cleared() {
+    m_forms.Clear();
+    m_scrollY = m_scrollX = 0;
+    UpdateScrollBars();
+    redraw();
+}
+
+void FltkPaneWidget::ScrollTo(int sx, int sy) {
+    UpdateScrollBars();
+    m_scrollX = std::clamp(sx, 0, MaxScrollX());
+    m_scrollY = std::clamp(sy, 0, MaxScroll());
+    m_forms.Place(x() - m_scrollX, y(), m_scrollY, PageWidth() + m_scrollX, PageHeight());
+    UpdateScrollBars();
+    redraw();
+}
+
+void FltkPaneWidget::UpdateScrollBars() {
+    bool wide = m_doc.ContentWidth() > PageWidth();
+    if (wide != m_hbarShown) {
+        m_hbarShown = wide;
+        if (wide)
+            m_hscroll->show();
+        else
+            m_hscroll->hide();
+    }
+    m_scroll->resize(x() + w() - kBarSize, y(), kBarSize, h());
+    m_hscroll->resize(x(), y() + h() - kBarSize, std::max(1, w() - kBarSize), kBarSize);
+    int view = PageHeight();
+    int total = std::max(m_doc.ContentHeight(), view);
+    m_scroll->value(std::min(m_scrollY, total - view), view, 0, total);
+    m_scroll->slider_size(std::min(1.0, static_cast<double>(view) / total));
+    int wview = PageWidth();
+    int wtotal = std::max(m_doc.ContentWidth(), wview);
+    m_hscroll->value(std::min(m_scrollX, wtotal - wview), wview, 0, wtotal);
+    m_hscroll->slider_size(std::min(1.0, static_cast<double>(wview) / wtotal));
+}
+
+void FltkPaneWidget::resize(int nx, int ny, int nw, int nh) {
+    bool widthChanged = nw != w();
+    bool heightChanged = nh != h();
+    Fl_Widget::resize(nx, ny, nw, nh);
+    m_doc.SetViewport(PageWidth(), nh);
+    // Every change of width lays the page out again, narrower as well as wider; a
+    // change of height matters to pages sized by the viewport.
+    if ((widthChanged || heightChanged) && m_doc.HasDocument()) {
+        m_doc.Layout(PageWidth());
+        m_doc.ForgetImages();
+    }
+    ScrollTo(m_scrollX, m_scrollY);
+    damage(FL_DAMAGE_ALL);
+}
+
+void FltkPaneWidget::draw() {
+    if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
+        // Only a form widget changed (typing): the page stays as drawn.
+        for (int i = 0; i < children(); ++i)
+            update_child(*child(i));
+        return;
+    }
+    fl_push_clip(x(), y(), w(), h());
+    fl_rectf(x(), y(), w(), h(), FL_WHITE);
+    fl_push_clip(x(), y(), PageWidth(), PageHeight());
+    m_doc.DrawPage(x(), y(), PageWidth(), PageHeight(), m_scrollX, m_scrollY);
+    for (int i = 0; i < children(); ++i)
+        if (child(i) != m_scroll && child(i) != m_hscroll)
+            draw_child(*child(i));
+    fl_pop_clip();
+    draw_child(*m_scroll);
+    if (m_hbarShown) {
+        draw_child(*m_hscroll);
+        fl_rectf(x() + w() - kBarSize, y() + h() - kBarSize, kBarSize, kBarSize,
+                 FL_BACKGROUND_COLOR);
+    }
+    fl_pop_clip();
+}
+
+bool FltkPaneWidget::Keyboard() {
+    int page = std::max(kLine, PageHeight() - 40);
+    int pageX = std::max(kLine, PageWidth() - 40);
+    switch (Fl::event_key()) {
+    case FL_Up:
+        ScrollTo(m_scrollX, m_scrollY - kLine);
+        return true;
+    case FL_Down:
+        ScrollTo(m_scrollX, m_scrollY + kLine);
+        return true;
+    case FL_Left:
+        ScrollTo(m_scrollX - kLine, m_scrollY);
+        return true;
+    case FL_Right:
+        ScrollTo(m_scrollX + kLine, m_scrollY);
+        return true;
+    case FL_Page_Up:
+        ScrollTo(m_scrollX, m_scrollY - page);
+        return true;
+    case FL_Page_Down:
+        ScrollTo(m_scrollX, m_scrollY + page);
+        return true;
+    case ' ':
+        ScrollTo(m_scrollX, m_scrollY + (Fl::event_shift() ? -page : page));
+        return true;
+    case FL_Home:
+        ScrollTo(Fl::event_shift() ? m_scrollX : 0, 0);
+        return true;
+    case FL_End:
+        ScrollTo(m_scrollX, MaxScroll());
+        return true;
+    default:
+        (void)pageX;
+        return false;
+    }
+}
+
+int FltkPaneWidget::handle(int event) {
+    litehtml::position::vector boxes;
+    auto doc = m_doc.Document();
+    int dx = Fl::event_x() - x(), dy = Fl::event_y() - y();
+    bool onPage = dx < PageWidth() && dy < PageHeight();
+    int px = dx + m_scrollX, py = dy + m_scrollY;
+    switch (event) {
+    case FL_PUSH:
+        if (Fl_Group::handle(event)) {
+            // A click on a scroll bar leaves the keyboard with the page.
+            if (Fl::pushed() == m_scroll || Fl::pushed() == m_hscroll ||
+                Fl::belowmouse() == m_scroll || Fl::belowmouse() == m_hscroll)
+                Fl::focus(this);
+            return 1; // a form widget or a scroll bar took it
+        }
+        take_focus();
+        if (doc && onPage)
+            doc->on_lbutton_down(px, py, dx, dy, boxes);
+        redraw();
+        return 1;
+    case FL_RELEASE:
+        if (doc && onPage)
+            doc->on_lbutton_up(px, py, dx, dy, boxes); // may click a link
+        redraw();
+        return 1;
+    case FL_MOVE:
+        if (doc && onPage && doc->on_mouse_over(px, py, dx, dy, boxes))
+            redraw();
+        if (window())
+            window()->cursor(m_doc.HandCursor() && onPage ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
+        return Fl_Group::handle(event) || 1;
+    case FL_LEAVE:
+        if (doc && doc->on_mouse_leave(boxes))
+            redraw();
+        if (window())
+            window()->cursor(FL_CURSOR_DEFAULT);
+        return 1;
+    case FL_ENTER:
+        return 1;
+    case FL_MOUSEWHEEL:
+        // Shift turns the wheel sideways; a sideways wheel scrolls sideways.
+        if (Fl::event_shift())
+            ScrollTo(m_scrollX + (Fl::event_dy() + Fl::event_dx()) * kWheelStep, m_scrollY);
+        else
+            ScrollTo(m_scrollX + Fl::event_dx() * kWheelStep,
+                     m_scrollY + Fl::event_dy() * kWheelStep);
+        return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return 1;
+    case FL_KEYBOARD:
+        if (Fl::focus() == this && Keyboard())
+            return 1;
+        break;
+    default:
+        break;
+    }
+    return Fl_Group::handle(event);
+}

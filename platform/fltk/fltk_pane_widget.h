@@ -1,0 +1,49 @@
+// The pane's FLTK widget: the laid-out page, a vertical and (when the page is wider
+// than the pane) a horizontal scroll bar, mouse, wheel and keys, and the form widgets.
+#pragma once
+#include <FL/Fl_Group.H>
+
+#include <functional>
+
+#include "platform/fltk/fltk_pane_document.h"
+#include "platform/fltk/fltk_pane_forms.h"
+
+class Fl_Scrollbar;
+
+class FltkPaneWidget : public Fl_Group {
+  public:
+    static constexpr int kBarSize = 16;
+    FltkPaneWidget(FltkPaneDocument& doc, int x, int y, int w, int h);
+
+    // The width the page is laid out at, and the height of the page's view.
+    int PageWidth() const { return std::max(50, w() - kBarSize); }
+    int PageHeight() const { return std::max(1, h() - (m_hbarShown ? kBarSize : 0)); }
+    int Scroll() const { return m_scrollY; }
+    int ScrollX() const { return m_scrollX; }
+    bool HorizontalBarShown() const { return m_hbarShown; }
+
+    void PageChanged();
+    void Cleared();
+    void ScrollTo(int y) { ScrollTo(m_scrollX, y); }
+    void ScrollTo(int x, int y);
+
+    void resize(int nx, int ny, int nw, int nh) override;
+    void draw() override;
+    int handle(int event) override;
+
+    PaneFormWidgets& Forms() { return m_forms; }
+    std::function<void(const FormSubmission&)> onSubmit;
+
+  private:
+    int MaxScroll() const { return std::max(0, m_doc.ContentHeight() - PageHeight()); }
+    int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
+    void UpdateScrollBars();
+    bool Keyboard();
+
+    FltkPaneDocument& m_doc;
+    Fl_Scrollbar* m_scroll;
+    Fl_Scrollbar* m_hscroll;
+    PaneFormWidgets m_forms;
+    int m_scrollY = 0, m_scrollX = 0;
+    bool m_hbarShown = false;
+};
