@@ -36,10 +36,12 @@ PaneDocument::PaneDocument() {
 }
 
 PaneDocument::~PaneDocument() {
+    m_touchedColumns.clear();
     m_doc.reset();
 }
 
 void PaneDocument::Clear() {
+    m_touchedColumns.clear();
     m_doc.reset();
     m_pieces.clear();
     m_source.clear();
@@ -91,6 +93,7 @@ void PaneDocument::Parse(int width) {
     if (!m_doc)
         return;
     PruneDeepTables();
+    CollapseNestedMargins(m_doc->root());
     if (m_doc->root())
         Scan(m_doc->root(), -1);
     // Background images of the page and its sheets come through the same cookies.
@@ -177,7 +180,11 @@ void PaneDocument::PruneDeepTables() {
 }
 
 void PaneDocument::Layout(int width) {
-    if (m_doc)
+    if (!m_doc)
+        return;
+    ResetTableColumns(m_touchedColumns);
+    m_doc->render(std::max(width, 50));
+    if (m_doc->root() && ShareTableColumns(m_doc->root(), m_touchedColumns))
         m_doc->render(std::max(width, 50));
 }
 
@@ -299,8 +306,8 @@ void PaneDocument::get_image_size(const litehtml::tchar_t* src, const litehtml::
                !image->background) {
         // A failed picture without a size gives way to its alt text, in a frame.
         litehtml::font_metrics fm;
-        litehtml::uint_ptr font = create_font("sans-serif", 12, 400, litehtml::fontStyleNormal,
-                                              0, &fm);
+        litehtml::uint_ptr font =
+            create_font("sans-serif", 12, 400, litehtml::fontStyleNormal, 0, &fm);
         sz.width = std::min(text_width(image->alt.c_str(), font) + 8, 2000);
         sz.height = fm.height + 4;
         delete_font(font);

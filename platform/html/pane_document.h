@@ -33,6 +33,18 @@ std::string FindMetaCharset(std::string_view bytes);
 // and layout never recurse without bound.
 std::string LimitNesting(std::string_view html, int maxDepth);
 
+// Moves the margins of first and last child blocks up into their parents, as CSS
+// collapsing does through nested blocks (litehtml does one level only).
+void CollapseNestedMargins(const litehtml::element::ptr& root);
+// Tables whose column widths the pane set after a first layout.
+struct TouchedColumns {
+    litehtml::element::ptr table;
+    int columns = 0;
+};
+// Sets browser-like column widths where litehtml shares them badly; true when any was
+// set (the page must be laid out again). ResetTableColumns takes them back.
+bool ShareTableColumns(const litehtml::element::ptr& root, std::vector<TouchedColumns>& touched);
+void ResetTableColumns(std::vector<TouchedColumns>& touched);
 // A <link> element that asks its pane for the screen style sheet it names.
 litehtml::element::ptr CreateSheetLink(const std::shared_ptr<litehtml::document>& doc);
 // `href` made absolute against `base` ("file://\\dir\\page.html" or "http://host/dir/"):
@@ -222,7 +234,8 @@ class PaneDocument : public litehtml::document_container {
     void Parse(int width);
     PaneSheet* SheetFor(const std::string& url);
     std::string m_limited; // the decoded page as parsed
-    std::vector<std::string> m_loadRequests; // sources litehtml asked for while parsing
+    std::vector<std::string> m_loadRequests;
+    std::vector<TouchedColumns> m_touchedColumns; // sources litehtml asked for while parsing
     std::string m_baseUrl, m_baseHref;
     std::vector<PaneSheet> m_sheets;
     bool m_restylePending = false;
