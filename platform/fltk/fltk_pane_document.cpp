@@ -76,6 +76,8 @@ void FltkPaneDocument::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
     fl_draw(text, pos.x, baseline);
     if (font->decoration & litehtml::font_decoration_underline)
         fl_line(pos.x, baseline + 1, pos.right(), baseline + 1);
+    if (font->decoration & litehtml::font_decoration_overline)
+        fl_line(pos.x, baseline - font->ascent, pos.right(), baseline - font->ascent);
     if (font->decoration & litehtml::font_decoration_linethrough)
         fl_line(pos.x, baseline - font->ascent / 3, pos.right(), baseline - font->ascent / 3);
 }
@@ -161,14 +163,29 @@ void FltkPaneDocument::draw_borders(litehtml::uint_ptr, const litehtml::borders&
         return side.width > 0 && side.style != litehtml::border_style_none &&
                side.style != litehtml::border_style_hidden;
     };
+    // Solid sides are filled; dashed and dotted ones drawn as lines of their width.
+    auto side = [](const litehtml::border& s, int x, int y, int w, int h, bool across) {
+        if (s.style != litehtml::border_style_dashed && s.style != litehtml::border_style_dotted) {
+            fl_rectf(x, y, w, h, ToFl(s.color));
+            return;
+        }
+        fl_color(ToFl(s.color));
+        int width = across ? h : w;
+        fl_line_style(s.style == litehtml::border_style_dashed ? FL_DASH : FL_DOT, width);
+        if (across)
+            fl_line(x, y + h / 2, x + w - 1, y + h / 2);
+        else
+            fl_line(x + w / 2, y, x + w / 2, y + h - 1);
+        fl_line_style(0);
+    };
     if (visible(b.top))
-        fl_rectf(p.x, p.y, p.width, b.top.width, ToFl(b.top.color));
+        side(b.top, p.x, p.y, p.width, b.top.width, true);
     if (visible(b.bottom))
-        fl_rectf(p.x, p.bottom() - b.bottom.width, p.width, b.bottom.width, ToFl(b.bottom.color));
+        side(b.bottom, p.x, p.bottom() - b.bottom.width, p.width, b.bottom.width, true);
     if (visible(b.left))
-        fl_rectf(p.x, p.y, b.left.width, p.height, ToFl(b.left.color));
+        side(b.left, p.x, p.y, b.left.width, p.height, false);
     if (visible(b.right))
-        fl_rectf(p.right() - b.right.width, p.y, b.right.width, p.height, ToFl(b.right.color));
+        side(b.right, p.right() - b.right.width, p.y, b.right.width, p.height, false);
 }
 
 void FltkPaneDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,

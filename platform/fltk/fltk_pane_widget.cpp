@@ -115,6 +115,9 @@ void FltkPaneWidget::draw() {
     }
     fl_push_clip(x(), y(), w(), h());
     fl_rectf(x(), y(), w(), h(), FL_WHITE);
+    litehtml::web_color canvas = m_doc.CanvasColour();
+    fl_rectf(x(), y(), PageWidth(), PageHeight(),
+             fl_rgb_color(canvas.red, canvas.green, canvas.blue));
     fl_push_clip(x(), y(), PageWidth(), PageHeight());
     m_doc.DrawPage(x(), y(), PageWidth(), PageHeight(), m_scrollX, m_scrollY);
     for (int i = 0; i < children(); ++i)

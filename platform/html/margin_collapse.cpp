@@ -26,6 +26,7 @@ struct BoxAccess : litehtml::html_tag {
     static const litehtml::css_length& Height(litehtml::html_tag& t) {
         return t.*(&BoxAccess::m_css_height);
     }
+    static litehtml::background& Background(litehtml::html_tag& t) { return t.*(&BoxAccess::m_bg); }
 };
 
 // A margin in pixels; -1 when it cannot be moved (percentages, auto, negative).
@@ -141,5 +142,28 @@ void CollapseNestedMargins(const litehtml::element::ptr& root) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Collapse(*it, true);
         Collapse(*it, false);
+    }
+}
+
+// The body's background is the canvas's when the root has none of its own (CSS
+// propagation): litehtml paints it inside the body's margins only.
+void PropagateBodyBackground(const litehtml::element::ptr& root) {
+    auto* html = dynamic_cast<litehtml::html_tag*>(root.get());
+    if (!html)
+        return;
+    litehtml::background& rootBg = BoxAccess::Background(*html);
+    if (rootBg.m_color.alpha != 0 || !rootBg.m_image.empty())
+        return;
+    for (size_t i = 0; i < root->get_children_count(); ++i) {
+        auto child = root->get_child(static_cast<int>(i));
+        auto* body = dynamic_cast<litehtml::html_tag*>(child.get());
+        if (!body || !child->is_body())
+            continue;
+        litehtml::background& bodyBg = BoxAccess::Background(*body);
+        if (bodyBg.m_color.alpha == 0 && bodyBg.m_image.empty())
+            return;
+        rootBg = bodyBg;
+        bodyBg = litehtml::background();
+        return;
     }
 }

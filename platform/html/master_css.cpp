@@ -3,7 +3,7 @@
 
 const char* PaneMasterStyleSheet() {
     return R"css(
-html { display: block; background-color: #ffffff; }
+html { display: block; }
 head, script, style, title, meta, link, base, noscript, template, option, datalist,
 param, area, map { display: none; }
 body { display: block; margin: 8px; color: #000000; font-family: sans-serif; font-size: 14px;
@@ -34,8 +34,8 @@ tt, code, kbd, samp, pre { font-family: monospace; }
 pre, xmp, listing, plaintext { white-space: pre; }
 big { font-size: 1.17em; }
 small, sub, sup { font-size: 0.83em; }
-sub { vertical-align: sub; }
-sup { vertical-align: super; }
+sub { vertical-align: sub; position: relative; top: 0.3em; }
+sup { vertical-align: super; position: relative; top: -0.45em; }
 center { text-align: center; }
 hr { border: 1px inset #a0a0a0; margin: 0.5em auto; }
 a:link, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
@@ -52,17 +52,18 @@ caption { display: table-caption; text-align: center; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
 input { display: inline-block; width: 150px; height: 20px; margin: 1px 2px;
-  border: 1px solid #808080; }
+  border: 1px solid #808080; vertical-align: middle; }
 input[type="hidden"] { display: none; }
 input[type="checkbox"], input[type="radio"] { width: 14px; height: 14px; border: none; }
 input[type="submit"], input[type="reset"], input[type="button"], input[type="image"]
 { width: 80px; height: 22px; }
 select { display: inline-block; width: 140px; height: 22px; margin: 1px 2px;
-  border: 1px solid #808080; overflow: hidden; }
+  border: 1px solid #808080; overflow: hidden; vertical-align: middle; }
 textarea { display: inline-block; width: 300px; height: 80px; margin: 1px 2px;
   border: 1px solid #808080; overflow: hidden; color: transparent; white-space: pre; }
 button { display: inline-block; margin: 1px 2px; padding: 2px 6px;
-  border: 1px outset #c0c0c0; background-color: #e0e0e0; }
+  border: 1px outset #c0c0c0; background-color: #e0e0e0; vertical-align: middle;
+  color: transparent; }
 frame, iframe, object, embed, applet { display: none; }
 )css";
 }

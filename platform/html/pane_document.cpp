@@ -94,6 +94,7 @@ void PaneDocument::Parse(int width) {
         return;
     PruneDeepTables();
     CollapseNestedMargins(m_doc->root());
+    PropagateBodyBackground(m_doc->root());
     if (m_doc->root())
         Scan(m_doc->root(), -1);
     // Background images of the page and its sheets come through the same cookies.
@@ -256,6 +257,16 @@ int PaneDocument::AnchorY(const std::string& name) const {
 int PaneDocument::ContentHeight() const {
     return m_doc ? m_doc->height() : 0;
 }
+litehtml::web_color PaneDocument::CanvasColour() const {
+    litehtml::web_color white(255, 255, 255);
+    if (!m_doc || !m_doc->root())
+        return white;
+    const litehtml::background* bg = m_doc->root()->get_background(true);
+    if (!bg || bg->m_color.alpha == 0)
+        return white;
+    return bg->m_color;
+}
+
 int PaneDocument::ContentWidth() const {
     return m_doc ? m_doc->width() : 0;
 }

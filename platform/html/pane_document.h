@@ -36,6 +36,8 @@ std::string LimitNesting(std::string_view html, int maxDepth);
 // Moves the margins of first and last child blocks up into their parents, as CSS
 // collapsing does through nested blocks (litehtml does one level only).
 void CollapseNestedMargins(const litehtml::element::ptr& root);
+// Gives the body's background to the root when the root has none (CSS propagation).
+void PropagateBodyBackground(const litehtml::element::ptr& root);
 // Tables whose column widths the pane set after a first layout.
 struct TouchedColumns {
     litehtml::element::ptr table;
@@ -167,6 +169,8 @@ class PaneDocument : public litehtml::document_container {
     // The y position of the element with id or <a name> `name`; -1 when none.
     int AnchorY(const std::string& name) const;
     int ContentHeight() const;
+    // The colour behind the whole page: the root's (or the body's) background, else white.
+    litehtml::web_color CanvasColour() const;
     int ContentWidth() const;
     std::string PlainText() const;
     const std::string& Title() const { return m_title; }

@@ -184,8 +184,13 @@ std::string HintsFor(const std::string& tag, const litehtml::element* el) {
             css += "margin-top:" + v + ";margin-bottom:" + v + ";";
         if (tag == "img" && attr("border"))
             css += "border:" + std::to_string(Number(attr("border"), 0)) + "px solid;";
-    } else if (tag == "div" || tag == "p") {
-        // litehtml maps align=center to text-align only; justify and middle too.
+    } else if (tag == "select") {
+        // A list box shows `size` rows (four for a multiple select without one).
+        int rows = Number(attr("size"), 0);
+        if (rows <= 1 && attr("multiple"))
+            rows = 4;
+        if (rows > 1)
+            css += "height:" + std::to_string(std::min(rows, 50) * 18 + 4) + "px;";
     }
     return css;
 }
@@ -219,7 +224,7 @@ litehtml::element::ptr CreateHintedElement(const char* tagName,
     if (tag == "img")
         return std::make_shared<Hinted<litehtml::el_image>>(doc);
     if ((tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') || tag == "hr" ||
-        tag == "ol" || tag == "ul" || tag == "li" || tag == "caption")
+        tag == "ol" || tag == "ul" || tag == "li" || tag == "caption" || tag == "select")
         return std::make_shared<Hinted<litehtml::html_tag>>(doc);
     return nullptr; // litehtml's own element
 }

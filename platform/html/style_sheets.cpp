@@ -209,7 +209,12 @@ void PaneDocument::import_css(litehtml::tstring& text, const litehtml::tstring& 
                               litehtml::tstring& baseurl) {
     // An @import inside a sheet is relative to that sheet; elsewhere to the page.
     std::string base = !baseurl.empty() ? baseurl : !m_baseHref.empty() ? m_baseHref : m_baseUrl;
-    std::string absolute = ResolvePageUrl(base, url);
+    // litehtml hands over the string form of @import with its quotes.
+    std::string href = Trim(url.c_str());
+    if (href.size() >= 2 && (href.front() == '"' || href.front() == '\'') &&
+        href.back() == href.front())
+        href = Trim(href.substr(1, href.size() - 2).c_str());
+    std::string absolute = ResolvePageUrl(base, href);
     text.clear();
     if (absolute.empty())
         return;
