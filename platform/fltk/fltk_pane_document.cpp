@@ -98,10 +98,18 @@ void FltkPaneDocument::draw_list_marker(litehtml::uint_ptr, const litehtml::list
         fl_pie(p.x, p.y, p.width, p.height, 0, 360);
         break;
     default: {
-        std::string number = std::to_string(marker.index) + ".";
-        fl_font(FL_HELVETICA, std::max(p.height * 2, 10));
-        fl_draw(number.c_str(), p.right() - static_cast<int>(fl_width(number.c_str())) - 2,
-                p.bottom());
+        // A number, letter or roman numeral, in the item's font, ending before the text.
+        int number = m_listItemNumber >= 0 ? m_listItemNumber : std::max(marker.index, 1);
+        std::string text = ListMarkerText(marker.marker_type, number);
+        auto* font = reinterpret_cast<FlFont*>(marker.font);
+        if (font)
+            fl_font(font->face, font->size);
+        else
+            fl_font(FL_HELVETICA, 14);
+        // The marker box spans the item's first line: the text centred in it.
+        int baseline =
+            font ? p.y + (p.height - font->ascent - font->descent) / 2 + font->ascent : p.bottom();
+        fl_draw(text.c_str(), p.right() - 2 - static_cast<int>(fl_width(text.c_str())), baseline);
         break;
     }
     }

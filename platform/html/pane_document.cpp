@@ -376,3 +376,40 @@ void PaneDocument::get_language(litehtml::tstring& language, litehtml::tstring& 
     language = "en";
     culture.clear();
 }
+
+std::string PaneDocument::ListMarkerText(litehtml::list_style_type type, int number) {
+    auto alpha = [](int n, char first) {
+        std::string out;
+        for (; n > 0; n = (n - 1) / 26)
+            out.insert(out.begin(), static_cast<char>(first + (n - 1) % 26));
+        return out;
+    };
+    auto roman = [](int n, bool upper) {
+        static const std::pair<int, const char*> parts[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        std::string out;
+        for (const auto& [value, text] : parts)
+            for (; n >= value; n -= value)
+                out += text;
+        if (upper)
+            for (char& c : out)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    };
+    bool fits = number > 0 && number < 4000;
+    switch (type) {
+    case litehtml::list_style_type_lower_alpha:
+    case litehtml::list_style_type_lower_latin:
+        return (number > 0 ? alpha(number, 'a') : std::to_string(number)) + ".";
+    case litehtml::list_style_type_upper_alpha:
+    case litehtml::list_style_type_upper_latin:
+        return (number > 0 ? alpha(number, 'A') : std::to_string(number)) + ".";
+    case litehtml::list_style_type_lower_roman:
+        return (fits ? roman(number, false) : std::to_string(number)) + ".";
+    case litehtml::list_style_type_upper_roman:
+        return (fits ? roman(number, true) : std::to_string(number)) + ".";
+    default:
+        return std::to_string(number) + ".";
+    }
+}

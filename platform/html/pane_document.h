@@ -41,7 +41,7 @@ void PropagateBodyBackground(const litehtml::element::ptr& root);
 // Tables whose column widths the pane set after a first layout.
 struct TouchedColumns {
     litehtml::element::ptr table;
-    int columns = 0;
+    std::vector<litehtml::css_length> widths; // the columns' own widths, to restore
 };
 // Sets browser-like column widths where litehtml shares them badly; true when any was
 // set (the page must be laid out again). ResetTableColumns takes them back.
@@ -222,6 +222,9 @@ class PaneDocument : public litehtml::document_container {
         m_viewWidth = width;
         m_viewHeight = height;
     }
+    // The number of the list item being drawn (-1: none), and its marker text.
+    void SetListItemNumber(int number) { m_listItemNumber = number; }
+    static std::string ListMarkerText(litehtml::list_style_type type, int number);
     // The image shown for `src` (nullptr while none arrived) and its state.
     const PaneImage* ImageForSource(const std::string& src) const;
 
@@ -232,6 +235,7 @@ class PaneDocument : public litehtml::document_container {
         unsigned decoration = 0;
     };
     int m_viewWidth = 600, m_viewHeight = 400;
+    int m_listItemNumber = -1;
 
   private:
     void Scan(const litehtml::element::ptr& el, int formIndex);

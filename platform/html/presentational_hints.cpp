@@ -195,6 +195,26 @@ std::string HintsFor(const std::string& tag, const litehtml::element* el) {
     return css;
 }
 
+// The number of a list item: its list's start (ol start=), counted on, or its own value=.
+int ListItemNumber(const litehtml::element* item) {
+    auto list = item->parent();
+    if (!list)
+        return 1;
+    int number = Number(list->get_attr("start"), 1);
+    for (size_t i = 0; i < list->get_children_count(); ++i) {
+        auto child = list->get_child(static_cast<int>(i));
+        const char* name = child->get_tagName();
+        if (!name || std::strcmp(name, "li") != 0)
+            continue;
+        if (const char* value = child->get_attr("value"))
+            number = Number(value, number);
+        if (child.get() == item)
+            return number;
+        ++number;
+    }
+    return number;
+}
+
 template <class Base> class Hinted : public Base {
   public:
     explicit Hinted(const std::shared_ptr<litehtml::document>& doc) : Base(doc) {}
@@ -205,6 +225,22 @@ template <class Base> class Hinted : public Base {
             this->m_style.add(css.c_str(), nullptr, this);
         Base::parse_attributes();
     }
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        // litehtml gives list markers no number: the container draws this item's.
+        auto doc = this->get_document();
+        auto* pane = doc ? dynamic_cast<PaneDocument*>(doc->container()) : nullptr;
+        if (pane && this->get_display() == litehtml::display_list_item) {
+            if (m_number < 0)
+                m_number = ListItemNumber(this);
+            pane->SetListItemNumber(m_number);
+        }
+        Base::draw(hdc, x, y, clip);
+        if (pane)
+            pane->SetListItemNumber(-1);
+    }
+
+  private:
+    int m_number = -1;
 };
 } // namespace
 

@@ -94,9 +94,12 @@ bool ShareTableColumns(const litehtml::element::ptr& root, std::vector<TouchedCo
         std::vector<int> widths;
         if (!grid || !Share(*table, *grid, widths))
             continue;
-        for (int c = 0; c < grid->cols_count(); ++c)
+        TouchedColumns saved{el, {}};
+        for (int c = 0; c < grid->cols_count(); ++c) {
+            saved.widths.push_back(grid->column(c).css_width);
             SetWidth(grid->column(c), widths[c]);
-        touched.push_back(TouchedColumns{el, grid->cols_count()});
+        }
+        touched.push_back(std::move(saved));
         changed = true;
     }
     return changed;
@@ -108,8 +111,8 @@ void ResetTableColumns(std::vector<TouchedColumns>& touched) {
         litehtml::table_grid* grid = table ? GridAccess::Grid(*table) : nullptr;
         if (!grid)
             continue;
-        for (int c = 0; c < grid->cols_count() && c < t.columns; ++c)
-            grid->column(c).css_width = litehtml::css_length();
+        for (int c = 0; c < grid->cols_count() && c < static_cast<int>(t.widths.size()); ++c)
+            grid->column(c).css_width = t.widths[c];
     }
     touched.clear();
 }

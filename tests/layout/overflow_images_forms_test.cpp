@@ -8,11 +8,16 @@ TEST_F(LayoutTest, WideContentWidensThePageForTheHorizontalScrollBar) {
     EXPECT_GT(Doc().ContentWidth(), 1800);
     EXPECT_GE(Doc().ContentWidth(), far.right());
     EXPECT_EQ(Background("far-cell"), 0xff00ffu);
+    int farWidth = far.width;
     // Laid out narrower, the page reflows: paragraphs take the new width.
     Doc().Layout(300);
     EXPECT_LE(Box("start").width, 300);
     Doc().Layout(900);
     EXPECT_GT(Box("start").width, 800);
+    // The table's columns are shared afresh at every width: back at the first width,
+    // the same shares.
+    Doc().Layout(640);
+    EXPECT_EQ(Box("far-cell").width, farWidth);
 }
 
 TEST_F(LayoutTest, ImagesTakeTheirOwnSizeWhenTheyArriveAndAltTextWhenTheyFail) {

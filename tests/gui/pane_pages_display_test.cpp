@@ -1,0 +1,190 @@
+// Pages of the page set on the display at two window sizes, driven by real X input:
+// a linked sheet's colour where the heading is, the horizontal scroll bar reaching the
+// last column, the page reflowed after the window shrinks. The screenshots are kept in
+// $WAVELARK_SHOTS (default: the test's temporary folder) for a person to look at.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "gui_support.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/frame_window.h"
+#include "shot_png.h"
+#include "support/temp_env.h"
+
+namespace {
+constexpr const char* kTitle = "wavelark pane pages test";
+
+class PanePagesDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is needed for real X input (tools/deps.sh installs it)";
+        std::filesystem::copy(std::string(WAVELARK_SOURCE_DIR) + "/tests/fixtures/pages",
+                              env.Root() + "/pages", std::filesystem::copy_options::recursive);
+        const char* shots = std::getenv("WAVELARK_SHOTS");
+        shotDir = shots && *shots ? shots : env.Dir();
+        auto system = MakeFltkWindowSystem();
+        ASSERT_TRUE(system) << "the display could not be opened";
+        InstallWindowSystem(std::move(system));
+        frame = std::make_unique<FrameWindow>();
+        ASSERT_TRUE(frame->CreateFrame(u"wavelark pane pages test", 1000, 740));
+        host = std::make_unique<Window>();
+        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), Rect{0, 0, 1000, 740}, 1));
+        log = std::make_unique<NoticeLog>(*host);
+        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, 1000, 740});
+        ASSERT_TRUE(pane);
+        frame->Show(true);
+        FltkPump(0.4);
+        Fit();
+    }
+    void TearDown() override {
+        pane.reset();
+        host.reset();
+        frame.reset();
+        InstallWindowSystem(nullptr);
+    }
+    // The pane fills the frame's view, as the view keeps its panes.
+    void Fit() {
+        Rect view = frame->GetViewRect();
+        host->Move(view);
+        pane->Move(Rect{0, 0, view.Width(), view.Height()});
+        FltkPump(0.3);
+    }
+    // A real resize of the top window through the X server.
+    void ResizeWindow(int w, int h) {
+        std::string cmd = "xdotool search --sync --name '" + std::string(kTitle) +
+                          "' windowsize --sync %@ " + std::to_string(w) + " " + std::to_string(h) +
+                          " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        FltkPump(0.5);
+        Fit();
+    }
+    void Xdo(const std::string& args) {
+        std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        FltkPump(0.3);
+    }
+    void Load(const std::string& name) {
+        std::ifstream in(env.Root() + "/pages/" + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string page = text.str();
+        std::u16string address = u"file://\\pages\\";
+        for (char c : name)
+            address += static_cast<char16_t>(c);
+        pane->SendMessage(WM_SETTEXT, 0, 0);
+        pane->SendMessage(DTM_SETBASEURL, 0, reinterpret_cast<LParam>(address.c_str()));
+        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
+        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+        FltkPump(0.4);
+    }
+    Bitmap Shot(const std::string& name) {
+        Bitmap shot;
+        EXPECT_TRUE(FltkReadPixels(*pane, shot));
+        EXPECT_TRUE(SaveShotPng(shot, shotDir + "/" + name + ".png"));
+        return shot;
+    }
+    static uint32_t At(const Bitmap& shot, int x, int y) {
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height)
+            return 0xdeadbeef;
+        return shot.pixels[static_cast<size_t>(y) * shot.width + x] & 0xFFFFFF;
+    }
+    static int Count(const Bitmap& shot, const Rect& r, uint32_t rgb) {
+        int n = 0;
+        for (int y = std::max(0, r.top); y < std::min(shot.height, r.bottom); ++y)
+            for (int x = std::max(0, r.left); x < std::min(shot.width, r.right); ++x)
+                n += At(shot, x, y) == rgb;
+        return n;
+    }
+    // Moves the pointer to a client point of the pane (screen coordinates of the frame).
+    void PointAt(int x, int y) {
+        Xdo("search --sync --name '" + std::string(kTitle) + "' mousemove --window %1 " +
+            std::to_string(frame->GetViewRect().left + x) + " " +
+            std::to_string(frame->GetViewRect().top + y));
+    }
+
+    TempEnvironment env;
+    std::string shotDir;
+    std::unique_ptr<FrameWindow> frame;
+    std::unique_ptr<Window> host;
+    std::unique_ptr<NoticeLog> log;
+    std::unique_ptr<Window> pane;
+};
+
+TEST_F(PanePagesDisplayTest, TheLinkedSheetColoursTheHeadingAtBothSizes) {
+    Load("sheets.html");
+    for (auto [w, h] : {std::pair{1000, 740}, std::pair{640, 480}}) {
+        if (w != 1000)
+            ResizeWindow(w, h);
+        Bitmap shot = Shot("sheets-" + std::to_string(w));
+        Rect head = FltkPaneElementRect(*pane, "sheet-head");
+        ASSERT_GT(head.Width(), 0);
+        EXPECT_LE(head.right, shot.width - 16); // the heading is laid out to the new width
+        // The sheet's background and border at the heading's place; its red text inside.
+        EXPECT_GT(Count(shot, head, 0xffeeee), head.Width() * head.Height() / 2);
+        EXPECT_GT(Count(shot, Rect{head.left, head.bottom, head.right, head.bottom + 4}, 0xcc0000),
+                  head.Width());
+        int red = 0;
+        for (int y = head.top; y < head.bottom; ++y)
+            for (int x = head.left; x < head.right; ++x) {
+                uint32_t p = At(shot, x, y);
+                red += ((p >> 16) & 255) > 150 && ((p >> 8) & 255) < 120 && (p & 255) < 120;
+            }
+        EXPECT_GT(red, 50) << "no red heading text at " << w << "x" << h;
+    }
+}
+
+TEST_F(PanePagesDisplayTest, AWidePageScrollsSidewaysToItsLastColumn) {
+    Load("overflow.html");
+    for (auto [w, h] : {std::pair{1000, 740}, std::pair{640, 480}}) {
+        if (w != 1000)
+            ResizeWindow(w, h);
+        Bitmap before = Shot("overflow-" + std::to_string(w));
+        ASSERT_TRUE(FltkPaneHorizontalBar(*pane));
+        // The bar along the bottom: no page colour there.
+        EXPECT_EQ(
+            Count(before, Rect{0, before.height - 16, before.width - 16, before.height}, 0xffffff),
+            0);
+        Rect far = FltkPaneElementRect(*pane, "far-cell");
+        EXPECT_GT(far.left, before.width); // out of sight at first
+        // Shift + wheel, then the Right key (real X input), reach the last column.
+        PointAt(before.width / 2, before.height / 2);
+        Xdo("keydown shift click --repeat 3 5 keyup shift");
+        int sx = FltkPaneScrollX(*pane);
+        EXPECT_GT(sx, 0);
+        Xdo("click 1"); // the page takes the keyboard
+        Xdo("key --repeat 200 --delay 1 Right");
+        EXPECT_GT(FltkPaneScrollX(*pane), sx);
+        Bitmap after = Shot("overflow-" + std::to_string(w) + "-scrolled");
+        far = FltkPaneElementRect(*pane, "far-cell");
+        ASSERT_LT(far.left, after.width - 16);
+        EXPECT_GT(Count(after, far, 0xff00ff), far.Width() * far.Height() / 3);
+        Xdo("key Home");
+        Xdo("key shift+Home");
+    }
+}
+
+TEST_F(PanePagesDisplayTest, ThePageReflowsWhenTheWindowShrinksAndGrows) {
+    Load("attributes.html");
+    Bitmap wide = Shot("attributes-1000");
+    Rect rule = FltkPaneElementRect(*pane, "half-rule");
+    EXPECT_NEAR(rule.Width(), (wide.width - 16 - 16) / 2, 3);
+    EXPECT_EQ(At(wide, wide.width - 20, wide.height - 20), 0xffffccu); // the body colour
+    ResizeWindow(640, 480);
+    Bitmap narrow = Shot("attributes-640");
+    rule = FltkPaneElementRect(*pane, "half-rule");
+    EXPECT_EQ(narrow.width, 640);
+    EXPECT_NEAR(rule.Width(), (narrow.width - 16 - 16) / 2, 3); // half of the new width
+    EXPECT_FALSE(FltkPaneHorizontalBar(*pane));                 // nothing left out at the side
+    EXPECT_EQ(At(narrow, narrow.width - 20, narrow.height - 20), 0xffffccu);
+    Rect centred = FltkPaneElementRect(*pane, "centre-head");
+    EXPECT_LE(centred.right, narrow.width - 16);
+    ResizeWindow(1000, 740);
+    rule = FltkPaneElementRect(*pane, "half-rule");
+    EXPECT_NEAR(rule.Width(), (1000 - 16 - 16) / 2, 3);
+}
+} // namespace
