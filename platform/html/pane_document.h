@@ -47,6 +47,9 @@ struct TouchedColumns {
 // set (the page must be laid out again). ResetTableColumns takes them back.
 bool ShareTableColumns(const litehtml::element::ptr& root, std::vector<TouchedColumns>& touched);
 void ResetTableColumns(std::vector<TouchedColumns>& touched);
+// A sheet without the rules nested in style rules (CSS 2 drops them whole); at-rule
+// blocks are kept and their inner rules checked alike.
+std::string DropNestedRules(const std::string& css, int depth);
 // A <link> element that asks its pane for the screen style sheet it names.
 litehtml::element::ptr CreateSheetLink(const std::shared_ptr<litehtml::document>& doc);
 // `href` made absolute against `base` ("file://\\dir\\page.html" or "http://host/dir/"):

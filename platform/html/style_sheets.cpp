@@ -69,6 +69,94 @@ std::string JoinPath(const std::string& dir, const std::string& rel, char sep) {
     return out.empty() ? std::string(1, sep) : out;
 }
 
+// The end of the block that opens at text[open] ('{'), skipping strings and comments;
+// text.size() when it never closes.
+size_t BlockEnd(const std::string& text, size_t open, bool* nested) {
+    int depth = 0;
+    for (size_t i = open; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '{') {
+            if (++depth > 1 && nested)
+                *nested = true;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return text.size();
+}
+// The next '{' from `pos` outside comments and strings; npos when none.
+size_t NextOpen(const std::string& text, size_t pos) {
+    for (size_t i = pos; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos)
+                return std::string::npos;
+            i = end + 1;
+        } else if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '{') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+} // namespace
+
+// Rules nested inside style rules (the newer CSS nesting) are no CSS 2 and litehtml
+// reads them as declarations of the outer selector: `:not(.dark) { pre { padding: 1em } }`
+// would pad every element of the page. As a CSS 2 parser must, such a rule is dropped
+// whole; at-rules (@media and the like) keep their blocks, their inner rules checked alike.
+std::string DropNestedRules(const std::string& text, int depth) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t open = NextOpen(text, pos);
+        if (open == std::string::npos) {
+            out.append(text, pos, std::string::npos);
+            break;
+        }
+        std::string prelude = text.substr(pos, open - pos);
+        // Comments and statements before the prelude's own text (such as @import ...;)
+        // stay as they are.
+        size_t start = prelude.find_first_not_of(" \t\r\n");
+        bool atRule = start != std::string::npos && prelude.find('@') != std::string::npos &&
+                      prelude.rfind(';') == std::string::npos;
+        size_t lastSemicolon = prelude.rfind(';');
+        if (lastSemicolon != std::string::npos) {
+            out.append(prelude, 0, lastSemicolon + 1);
+            prelude.erase(0, lastSemicolon + 1);
+            atRule = prelude.find('@') != std::string::npos;
+        }
+        bool nested = false;
+        size_t close = BlockEnd(text, open, &nested);
+        if (atRule) {
+            out += prelude;
+            out += '{';
+            if (depth < 8 && close > open)
+                out += DropNestedRules(text.substr(open + 1, close - open - 1), depth + 1);
+            if (close < text.size())
+                out += '}';
+        } else if (!nested) {
+            out += prelude;
+            out.append(text, open, close - open + (close < text.size() ? 1 : 0));
+        }
+        pos = close < text.size() ? close + 1 : text.size();
+    }
+    return out;
+}
+
+namespace {
 class SheetLink : public litehtml::html_tag {
   public:
     explicit SheetLink(const std::shared_ptr<litehtml::document>& doc) : html_tag(doc) {}
@@ -171,7 +259,7 @@ PaneSheet* PaneDocument::SheetFor(const std::string& url) {
             long n = text.empty() ? 0 : file->Read(text.data(), text.size());
             if (n >= 0) {
                 text.resize(static_cast<size_t>(n));
-                sheet.text = std::move(text);
+                sheet.text = DropNestedRules(text, 0);
                 sheet.state = PaneSheet::State::Loaded;
             }
         }
@@ -244,7 +332,8 @@ std::vector<PaneSheet> PaneDocument::TakeSheetRequests() {
 bool PaneDocument::SheetArrived(uint32_t cookie, std::string_view text) {
     for (PaneSheet& sheet : m_sheets)
         if (sheet.cookie == cookie && sheet.state == PaneSheet::State::Pending) {
-            sheet.text.assign(text.data(), std::min<size_t>(text.size(), kMaxSheetBytes));
+            sheet.text = DropNestedRules(
+                std::string(text.data(), std::min<size_t>(text.size(), kMaxSheetBytes)), 0);
             sheet.state = PaneSheet::State::Loaded;
             m_restylePending = true;
             return true;
