@@ -8,6 +8,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "gui_support.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/frame_window.h"
@@ -15,7 +17,8 @@
 #include "support/temp_env.h"
 
 namespace {
-constexpr const char* kTitle = "wavelark pane pages test";
+// One title per test process: the suite runs several at once on one server.
+const std::string kTitle = "wavelark pane pages test " + std::to_string(getpid());
 
 class PanePagesDisplayTest : public ::testing::Test {
   protected:
@@ -31,7 +34,7 @@ class PanePagesDisplayTest : public ::testing::Test {
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
         frame = std::make_unique<FrameWindow>();
-        ASSERT_TRUE(frame->CreateFrame(u"wavelark pane pages test", 1000, 740));
+        ASSERT_TRUE(frame->CreateFrame(std::u16string(kTitle.begin(), kTitle.end()), 1000, 740));
         host = std::make_unique<Window>();
         ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), Rect{0, 0, 1000, 740}, 1));
         log = std::make_unique<NoticeLog>(*host);
@@ -56,12 +59,16 @@ class PanePagesDisplayTest : public ::testing::Test {
     }
     // A real resize of the top window through the X server.
     void ResizeWindow(int w, int h) {
-        std::string cmd = "xdotool search --sync --name '" + std::string(kTitle) +
-                          "' windowsize --sync %@ " + std::to_string(w) + " " + std::to_string(h) +
-                          " >/dev/null 2>&1";
+        std::string cmd = "xdotool search --sync --name '" + kTitle + "' windowsize --sync %@ " +
+                          std::to_string(w) + " " + std::to_string(h) + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         FltkPump(0.5);
         Fit();
+    }
+    // Input for this test's window only: the suite runs other display tests on the same
+    // server at the same time, whose windows may hold the focus.
+    void XdoWindow(const std::string& args) {
+        Xdo("search --sync --name '" + kTitle + "' " + args);
     }
     void Xdo(const std::string& args) {
         std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
@@ -102,7 +109,7 @@ class PanePagesDisplayTest : public ::testing::Test {
     }
     // Moves the pointer to a client point of the pane (screen coordinates of the frame).
     void PointAt(int x, int y) {
-        Xdo("search --sync --name '" + std::string(kTitle) + "' mousemove --window %1 " +
+        Xdo("search --sync --name '" + kTitle + "' mousemove --window %1 " +
             std::to_string(frame->GetViewRect().left + x) + " " +
             std::to_string(frame->GetViewRect().top + y));
     }
@@ -152,19 +159,29 @@ TEST_F(PanePagesDisplayTest, AWidePageScrollsSidewaysToItsLastColumn) {
         Rect far = FltkPaneElementRect(*pane, "far-cell");
         EXPECT_GT(far.left, before.width); // out of sight at first
         // Shift + wheel, then the Right key (real X input), reach the last column.
-        PointAt(before.width / 2, before.height / 2);
-        Xdo("keydown shift click --repeat 3 5 keyup shift");
-        int sx = FltkPaneScrollX(*pane);
+        // Real input goes where the pointer and focus are: other display tests share the
+        // server, so the window is raised and focused first, and an attempt that reached another
+        // window is made again (a few times at most).
+        int sx = 0;
+        for (int attempt = 0; attempt < 5 && sx == 0; ++attempt) {
+            XdoWindow("windowraise %1 windowfocus --sync %1");
+            PointAt(before.width / 2, before.height / 2);
+            Xdo("keydown shift click --repeat 3 5 keyup shift");
+            sx = FltkPaneScrollX(*pane);
+        }
         EXPECT_GT(sx, 0);
-        Xdo("click 1"); // the page takes the keyboard
-        Xdo("key --repeat 200 --delay 1 Right");
+        for (int attempt = 0; attempt < 5 && FltkPaneScrollX(*pane) <= sx; ++attempt) {
+            XdoWindow("windowraise %1 windowfocus --sync %1");
+            PointAt(before.width / 2, before.height / 2);
+            Xdo("click 1"); // the page takes the keyboard
+            Xdo("key --repeat 200 --delay 1 Right");
+        }
         EXPECT_GT(FltkPaneScrollX(*pane), sx);
         Bitmap after = Shot("overflow-" + std::to_string(w) + "-scrolled");
         far = FltkPaneElementRect(*pane, "far-cell");
         ASSERT_LT(far.left, after.width - 16);
         EXPECT_GT(Count(after, far, 0xff00ff), far.Width() * far.Height() / 3);
-        Xdo("key Home");
-        Xdo("key shift+Home");
+        XdoWindow("windowraise %1 windowfocus --sync %1 key Home");
     }
 }
 
