@@ -119,6 +119,8 @@ bool Window::Create(WindowKind kind, Window* parent, const Rect& rect, unsigned 
         return false;
     }
     Rect r = GetClientRect();
+    m_sizedWidth = r.Width();
+    m_sizedHeight = r.Height();
     Dispatch(WM_SIZE, 0, MakeLParam(r.Width(), r.Height()));
     return true;
 }
@@ -220,8 +222,12 @@ void Window::Move(const Rect& rect) {
         return;
     Rect old = m_peer->GetWindowRect();
     m_peer->Move(rect);
-    if (old.Width() != rect.Width() || old.Height() != rect.Height())
+    if (old.Width() != rect.Width() || old.Height() != rect.Height() ||
+        m_sizedWidth != rect.Width() || m_sizedHeight != rect.Height()) {
+        m_sizedWidth = rect.Width();
+        m_sizedHeight = rect.Height();
         Dispatch(WM_SIZE, 0, MakeLParam(rect.Width(), rect.Height()));
+    }
 }
 Rect Window::GetWindowRect() const {
     return m_peer ? m_peer->GetWindowRect() : Rect{};

@@ -178,6 +178,9 @@ class Window : public CommandTarget {
 
   private:
     std::unique_ptr<WindowPeer> m_peer;
+    // The size last told by WM_SIZE. A toolkit may already have stretched the peer
+    // with its parent when Move comes: the handler still has to hear of the new size.
+    int m_sizedWidth = -1, m_sizedHeight = -1;
     Window* m_parent = nullptr;
     WindowKind m_kind = WindowKind::Child;
     unsigned m_id = 0;

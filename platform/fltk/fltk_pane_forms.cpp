@@ -127,6 +127,17 @@ void PaneFormWidgets::Build() {
         b.widget->callback(&PaneFormWidgets::Changed, &b);
 }
 
+namespace {
+// A field shows only when neither it nor any element around it is hidden.
+bool Shown(const litehtml::element::ptr& el) {
+    for (auto e = el; e; e = e->parent())
+        if (e->get_display() == litehtml::display_none ||
+            e->get_visibility() != litehtml::visibility_visible)
+            return false;
+    return true;
+}
+} // namespace
+
 void PaneFormWidgets::Place(int x, int y, int scroll, int width, int height) {
     auto& forms = m_doc.Forms();
     for (Bound& b : m_bound) {
@@ -137,7 +148,7 @@ void PaneFormWidgets::Place(int x, int y, int scroll, int width, int height) {
         int wy = y + p.y - scroll;
         b.widget->resize(x + p.x, wy, std::max(p.width, 8), std::max(p.height, 8));
         bool inside = p.width > 0 && p.height > 0 && wy + p.height > y && wy < y + height &&
-                      p.x < width && field.element->get_display() != litehtml::display_none;
+                      p.x < width && Shown(field.element);
         if (inside)
             b.widget->show();
         else
