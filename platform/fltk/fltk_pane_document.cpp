@@ -149,10 +149,34 @@ void FltkPaneDocument::draw_background(litehtml::uint_ptr, const litehtml::backg
     if (w <= 0 || h <= 0 || w > 8000 || h > 8000)
         return;
     if (image->state == PaneImage::State::Shown && image->bitmap && image->bitmap->IsValid()) {
-        if (Fl_RGB_Image* scaled = Scaled(*image, w, h))
+        Fl_RGB_Image* scaled = Scaled(*image, w, h);
+        if (!scaled)
+            return;
+        if (!image->background) {
             scaled->draw(box.x, box.y);
+            return;
+        }
+        // A background tiles its box from its position as background-repeat says.
+        const litehtml::position& clip = bg.clip_box;
+        bool tileX = bg.repeat == litehtml::background_repeat_repeat ||
+                     bg.repeat == litehtml::background_repeat_repeat_x;
+        bool tileY = bg.repeat == litehtml::background_repeat_repeat ||
+                     bg.repeat == litehtml::background_repeat_repeat_y;
+        int x0 = box.x + bg.position_x, y0 = box.y + bg.position_y;
+        if (tileX)
+            x0 -= ((x0 - clip.x) / w + 1) * w;
+        if (tileY)
+            y0 -= ((y0 - clip.y) / h + 1) * h;
+        fl_push_clip(clip.x, clip.y, clip.width, clip.height);
+        for (int ty = y0; ty < clip.bottom() && (tileY || ty == y0); ty += h)
+            for (int tx = x0; tx < clip.right() && (tileX || tx == x0); tx += w)
+                if (tx + w > clip.x && ty + h > clip.y)
+                    scaled->draw(tx, ty);
+        fl_pop_clip();
         return;
     }
+    if (image->background)
+        return; // a background that has not come leaves the box as it is
     // The placeholder: a frame, and the alt text once the image has failed.
     fl_color(image->state == PaneImage::State::Failed ? FL_DARK3 : FL_GRAY);
     fl_rect(box.x, box.y, w, h);

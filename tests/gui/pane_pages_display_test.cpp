@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -203,5 +204,35 @@ TEST_F(PanePagesDisplayTest, ThePageReflowsWhenTheWindowShrinksAndGrows) {
     ResizeWindow(1000, 740);
     rule = FltkPaneElementRect(*pane, "half-rule");
     EXPECT_NEAR(rule.Width(), (1000 - 16 - 16) / 2, 3);
+}
+} // namespace
+
+namespace {
+TEST_F(PanePagesDisplayTest, BackgroundsTileAndPicturesTakeTheirSize) {
+    Load("images.html");
+    std::map<std::string, uint32_t> cookie;
+    for (const PaneNotice& n : log->Of(NM_INLINE_IMAGE))
+        cookie[n.target] = n.cookie;
+    ASSERT_TRUE(cookie.count("cssbg.png") && cookie.count("unsized.png"));
+    auto send = [this](uint32_t c, int w, int h, uint32_t argb) {
+        auto* bitmap = new Bitmap{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb)};
+        InlineImageInfo info{c, h, w, bitmap, true};
+        return pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
+    };
+    EXPECT_EQ(send(cookie["cssbg.png"], 10, 10, 0xFFFF0000u), 1);
+    EXPECT_EQ(send(cookie["unsized.png"], 120, 70, 0xFF00FF00u), 1);
+    FltkPump(0.4);
+    Bitmap shot = Shot("images-1000");
+    Rect box = FltkPaneElementRect(*pane, "css-bg");
+    ASSERT_GT(box.Width(), 0);
+    // The 10-px picture repeats over the whole 80 x 30 box, and stops at its edge.
+    EXPECT_EQ(At(shot, box.left + 2, box.top + 2), 0xff0000u);
+    EXPECT_EQ(At(shot, box.left + 75, box.top + 27), 0xff0000u);
+    EXPECT_NE(At(shot, box.right + 5, box.top + 5), 0xff0000u);
+    // The picture without a size shows at its own 120 x 70.
+    Rect pic = FltkPaneElementRect(*pane, "unsized");
+    EXPECT_EQ(pic.Width(), 120);
+    EXPECT_EQ(pic.Height(), 70);
+    EXPECT_EQ(At(shot, pic.left + 110, pic.top + 60), 0x00ff00u);
 }
 } // namespace
