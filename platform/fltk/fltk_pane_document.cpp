@@ -85,17 +85,23 @@ void FltkPaneDocument::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
 void FltkPaneDocument::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) {
     fl_color(ToFl(marker.color));
     const litehtml::position& p = marker.pos;
+    // Bullets keep a bullet's size (a third of the item's font, 4 to 8 px) in the middle
+    // of the box litehtml gives, which grows with line heights and rem sizes.
+    auto* itemFont = reinterpret_cast<FlFont*>(marker.font);
+    int size = std::clamp(itemFont ? itemFont->size / 3 : std::min(p.width, p.height), 4, 8);
+    size = std::min({size, std::max(p.width, 1), std::max(p.height, 1)});
+    int bx = p.x + (p.width - size) / 2, by = p.y + (p.height - size) / 2;
     switch (marker.marker_type) {
     case litehtml::list_style_type_circle:
-        fl_arc(p.x, p.y, p.width, p.height, 0, 360);
+        fl_arc(bx, by, size, size, 0, 360);
         break;
     case litehtml::list_style_type_square:
-        fl_rectf(p.x, p.y, p.width, p.height);
+        fl_rectf(bx, by, size, size);
         break;
     case litehtml::list_style_type_none:
         break;
     case litehtml::list_style_type_disc:
-        fl_pie(p.x, p.y, p.width, p.height, 0, 360);
+        fl_pie(bx, by, size, size, 0, 360);
         break;
     default: {
         // A number, letter or roman numeral, in the item's font, ending before the text.
