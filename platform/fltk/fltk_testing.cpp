@@ -131,6 +131,10 @@ bool FltkPanePress(Window& pane, size_t widget) {
 int FltkPaneScroll(Window& pane) {
     return FltkPaneScrollOf(pane);
 }
+bool FltkDisplayOpened() {
+    return fl_display != nullptr;
+}
+
 int FltkPaneScrollX(Window& pane) {
     return FltkPaneScrollXOf(pane);
 }

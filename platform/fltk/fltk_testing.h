@@ -32,6 +32,8 @@ int FltkPaneScroll(Window& pane);
 // receives the same picture.
 bool FltkScreenShot(const std::string& pngPath, Bitmap* pixels = nullptr, int x = 0, int y = 0,
                     int width = 0, int height = 0);
+// True once this process has opened its display connection (it keeps it to the end).
+bool FltkDisplayOpened();
 // The pane's sideways scroll, and whether its horizontal scroll bar shows.
 int FltkPaneScrollX(Window& pane);
 bool FltkPaneHorizontalBar(Window& pane);

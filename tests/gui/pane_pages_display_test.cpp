@@ -1,7 +1,7 @@
 // Pages of the page set on the display at two window sizes, driven by real X input:
 // a linked sheet's colour where the heading is, the horizontal scroll bar reaching the
 // last column, the page reflowed after the window shrinks. The screenshots are kept in
-// $WAVELARK_SHOTS (default: the test's temporary folder) for a person to look at.
+// $WAVELARK_SHOTS (default /tmp/wavelark-shots) for a person to look at.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,15 +9,58 @@
 #include <memory>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "gui_support.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/frame_window.h"
-#include "shot_png.h"
+#include "png_writer.h"
 #include "support/temp_env.h"
 
 namespace {
+// A display server of the process's own for its real input, started before the first
+// window and kept to the end: the windows of display tests running at the same time
+// never take the pointer or the keys. When the process already talks to a display,
+// that one stays.
+void UseOwnDisplay() {
+    static bool done = false;
+    if (done || FltkDisplayOpened())
+        return;
+    done = true;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid_t server = fork();
+    if (server == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (server > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (server <= 0)
+        return;
+    if (number.empty()) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        return;
+    }
+    static pid_t own = server;
+    std::atexit([] {
+        kill(own, SIGTERM);
+        waitpid(own, nullptr, 0);
+    });
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
 // One title per test process: the suite runs several at once on one server.
 const std::string kTitle = "wavelark pane pages test " + std::to_string(getpid());
 
@@ -29,8 +72,7 @@ class PanePagesDisplayTest : public ::testing::Test {
             GTEST_SKIP() << "xdotool is needed for real X input (tools/deps.sh installs it)";
         std::filesystem::copy(std::string(WAVELARK_SOURCE_DIR) + "/tests/fixtures/pages",
                               env.Root() + "/pages", std::filesystem::copy_options::recursive);
-        const char* shots = std::getenv("WAVELARK_SHOTS");
-        shotDir = shots && *shots ? shots : env.Dir();
+        UseOwnDisplay();
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
@@ -93,7 +135,7 @@ class PanePagesDisplayTest : public ::testing::Test {
     Bitmap Shot(const std::string& name) {
         Bitmap shot;
         EXPECT_TRUE(FltkReadPixels(*pane, shot));
-        EXPECT_TRUE(SaveShotPng(shot, shotDir + "/" + name + ".png"));
+        SaveScreenshot(shot, "pane-" + name);
         return shot;
     }
     static uint32_t At(const Bitmap& shot, int x, int y) {
@@ -116,7 +158,6 @@ class PanePagesDisplayTest : public ::testing::Test {
     }
 
     TempEnvironment env;
-    std::string shotDir;
     std::unique_ptr<FrameWindow> frame;
     std::unique_ptr<Window> host;
     std::unique_ptr<NoticeLog> log;
