@@ -9,14 +9,13 @@
 #include <memory>
 #include <sstream>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "gui_support.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/frame_window.h"
 #include "png_writer.h"
+#include "support/private_display.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -25,40 +24,10 @@ namespace {
 // never take the pointer or the keys. When the process already talks to a display,
 // that one stays.
 void UseOwnDisplay() {
-    static bool done = false;
-    if (done || FltkDisplayOpened())
+    static std::unique_ptr<PrivateDisplay> display;
+    if (display || FltkDisplayOpened())
         return;
-    done = true;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return;
-    pid_t server = fork();
-    if (server == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (server > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (server <= 0)
-        return;
-    if (number.empty()) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        return;
-    }
-    static pid_t own = server;
-    std::atexit([] {
-        kill(own, SIGTERM);
-        waitpid(own, nullptr, 0);
-    });
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    display = std::make_unique<PrivateDisplay>("1024x768x24");
 }
 
 // One title per test process: the suite runs several at once on one server.
