@@ -6,7 +6,7 @@
 //   cmake --build build --target bench_transfer && build/tests/bench_transfer
 //
 // Each figure is the best of five rounds. BENCH_NO_BOX=1 leaves the URL box out, to
-// see the cost of the progress texts.
+// see the cost of the progress texts. An argument (length, chunked) runs that body only.
 #include "app/session.h"
 #include "app/settings.h"
 #include "nav/status.h"
@@ -112,7 +112,7 @@ double Best(std::vector<double> values) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         unsetenv(name);
     TempEnvironment env;
@@ -156,6 +156,8 @@ int main() {
 
     int failures = 0;
     for (const std::string path : {"/length.htm", "/chunked.htm"}) {
+        if (argc > 1 && path.find(argv[1]) == std::string::npos)
+            continue;
         std::vector<double> ours, whole, curl;
         for (int round = 0; round < kRounds; ++round) {
             Result r = RunBrowser(hl, state, view, server, path);

@@ -463,7 +463,7 @@ int FltkWindowSystem::RunModalDialog(Dialog& dialog) {
     window->show();
     ++m_modalDepth;
     while (!dialog.IsEnded() && window->shown() && !m_cancelModal) {
-        Fl::wait(0.5);
+        Fl::wait(kWaitForever);
         Drain();
     }
     --m_modalDepth; // once cancelled, later boxes and dialogs answer at once until the end

@@ -72,19 +72,20 @@ FltkFramePeer::FltkFramePeer(FrameWindow& frame, const Rect& rect, const std::u1
     m_widget->label(m_title.c_str());
     m_widget->onResize = [this] { Layout(m_menuShown, m_urlShown, m_toolShown, m_client); };
     RegisterPeerWidget(m_widget);
-    Fl::add_timeout(0.25, &FltkFramePeer::Refresh, this);
+    // Runs each time the loop has handled what woke it (input, a posted message, a
+    // timer) and is about to wait again: never while nothing happens.
+    Fl::add_check(&FltkFramePeer::Refresh, this);
 }
 
 FltkFramePeer::~FltkFramePeer() {
-    Fl::remove_timeout(&FltkFramePeer::Refresh, this);
+    Fl::remove_check(&FltkFramePeer::Refresh, this);
     DeletePeerWidget(m_widget);
 }
 
 void FltkFramePeer::Refresh(void* data) {
-    auto* self = static_cast<FltkFramePeer*>(data);
-    // The tool bar follows the enabling rules, as on idle.
-    self->m_frame.RefreshToolBar();
-    Fl::repeat_timeout(0.25, &FltkFramePeer::Refresh, data);
+    // The tool bar follows the enabling rules after anything that may have changed the
+    // state they read (a command, a handled message, the busy flag).
+    static_cast<FltkFramePeer*>(data)->m_frame.RefreshToolBar();
 }
 
 void FltkFramePeer::Show(bool visible) {

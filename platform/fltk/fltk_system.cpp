@@ -106,7 +106,9 @@ int FltkWindowSystem::RunMessageLoop() {
     m_quit = false;
     m_cancelModal = false;
     while (!m_quit) {
-        Fl::wait(0.5);
+        // Sleeps until something happens: input, a posted message (it wakes the loop)
+        // or a timer. QuitMessageLoop wakes it too.
+        Fl::wait(kWaitForever);
         Drain();
     }
     // Hide what is left so the display lets go of the windows.

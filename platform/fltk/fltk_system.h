@@ -15,6 +15,9 @@
 class Fl_RGB_Image;
 class Fl_Window;
 
+// What Fl::wait takes for "until something happens" (FLTK's own "forever").
+constexpr double kWaitForever = 1e20;
+
 class FltkWindowSystem : public WindowSystem {
   public:
     FltkWindowSystem();
