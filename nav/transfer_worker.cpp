@@ -3,7 +3,6 @@
 #include "nav/status.h"
 #include "nav/transfer.h"
 
-#include "platform/block_advice.h"
 #include "platform/clock.h"
 #include "platform/device_fs.h"
 #include "platform/internet.h"
@@ -13,8 +12,6 @@
 #include "platform/window.h"
 #include "res/strings.h"
 #include "store/page_cache.h"
-
-#include <cstring>
 
 namespace {
 
@@ -73,19 +70,15 @@ ReadOutcome ReadSource(TransferRecord& record) {
                 progress =
                     FormatWide(u"%s: %ld of ??? Bytes", name.c_str(), static_cast<long>(received));
                 if (received >= capacity - kTransferReadStep) {
-                    // Grown geometrically: each growth moves the data once, so a long
-                    // body is copied a few times in all rather than once per read.
+                    // Grown geometrically, in place where the block helpers can (a
+                    // large block keeps its pages and gains fresh zero ones).
                     uint64_t grown = std::max<uint64_t>(capacity * 2, received + kTransferReadStep);
-                    // A fresh zero-filled block takes the data: its pages come from
-                    // the system already zero, and only those the data fills are touched.
-                    void* block = AllocZeroedBlock(static_cast<std::size_t>(grown));
+                    void* block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
+                                                  static_cast<std::size_t>(grown));
                     if (!block) {
                         SetUrlBoxText(progress);
                         break;
                     }
-                    AdviseLargeBlock(block, static_cast<std::size_t>(grown));
-                    std::memcpy(block, record.pData, received);
-                    FreeBlock(record.pData);
                     record.pData = static_cast<uint8_t*>(block);
                     capacity = grown;
                 }

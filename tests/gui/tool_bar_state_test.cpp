@@ -105,8 +105,7 @@ void Save(const Shot& shot, const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
     for (uint32_t p : shot.pixels) {
-        char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8),
-                       static_cast<char>(p)};
+        char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
         out.write(rgb, 3);
     }
 }
