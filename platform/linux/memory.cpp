@@ -32,8 +32,19 @@ struct alignas(16) BlockHeader {
 };
 constexpr std::size_t kHeader = sizeof(BlockHeader);
 
-// From this size on a block is a mapping of its own.
+// From this size on a block is a mapping of its own. Under AddressSanitizer every
+// block stays on the heap, where reads and writes past its end are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMapThreshold = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kMapThreshold = SIZE_MAX;
+#else
 constexpr std::size_t kMapThreshold = 256u << 10;
+#endif
+#else
+constexpr std::size_t kMapThreshold = 256u << 10;
+#endif
 // From this size on a mapping asks for large pages: far fewer page faults to fill it.
 constexpr std::size_t kLargePageThreshold = 4u << 20;
 
@@ -70,6 +81,8 @@ void* MapBlock(std::size_t size) {
 }
 
 void* HeapBlock(std::size_t size) {
+    if (size > SIZE_MAX - kHeader)
+        return nullptr;
     void* base = std::calloc(size + kHeader, 1);
     if (!base)
         return nullptr;
@@ -123,6 +136,8 @@ void* GrowZeroedBlock(void* block, std::size_t oldSize, std::size_t newSize) {
         std::free(header);
         return grown;
     }
+    if (newSize > SIZE_MAX - kHeader)
+        return nullptr;
     void* base = std::realloc(header, newSize + kHeader);
     if (!base)
         return nullptr;

@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""Compares Wavelark with Dillo on a fixed set of pages, in one run, under one Xvfb.
+
+For each page and browser (started on its own, with a fresh home folder, the page named
+on its command line): peak resident memory (VmHWM; Dillo also with its plug-in helper
+processes), launch to the page painted (the window's pixels, read by bench_paint_probe,
+last changed before they stayed the same for the probe's stable time), and the CPU
+time the browser used until then. Each figure is the median of --runs runs. Then the
+wake-ups per second of each browser left idle on the first page, and the transfer
+benchmark's ratios against curl.
+
+The pages: Debian documentation pages of 76 KB to 661 KB, generated pages of 100 KB to
+5 MB of paragraphs, a 2000-row table, and a page with 30 images over HTTP from a server
+on loopback. Dillo runs in a private network namespace (unshare -n, loopback up) when
+its helper ports (127.0.0.1:5020-5029) are taken; the image server then runs inside it.
+Uses the standard library only.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from memory_measure import all_pids, read_status, start_xvfb, stop  # noqa: E402
+
+DOC_PAGES = [  # (label, path, Debian package)
+    ("ninja manual 76K", "/usr/share/doc/ninja-build/manual.html", "ninja-build"),
+    ("valgrind news 275K", "/usr/share/doc/valgrind/html/dist.news.html", "valgrind"),
+    ("nettle 548K", "/usr/share/doc/nettle-dev/nettle.html", "nettle-dev"),
+    ("node fs 661K", "/usr/share/doc/nodejs/api/fs.html", "nodejs"),
+]
+GENERATED = [("paragraphs 100K", 100 << 10), ("paragraphs 500K", 500 << 10),
+             ("paragraphs 1M", 1 << 20), ("paragraphs 2M", 2 << 20), ("paragraphs 5M", 5 << 20)]
+DILLO_PORTS = range(5020, 5030)
+WORDS = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+         "incididunt ut labore et dolore magna aliqua").split()
+
+
+def paragraphs_page(size):
+    out, n, i = ["<html><head><title>Paragraphs</title></head><body>\n"], 0, 0
+    while n < size:
+        words = " ".join(WORDS[(i + k) % len(WORDS)] for k in range(60))
+        p = "<p>%d. %s.</p>\n" % (i, words)
+        out.append(p)
+        n += len(p)
+        i += 1
+    out.append("</body></html>\n")
+    return "".join(out)
+
+
+def table_page(rows):
+    out = ["<html><head><title>Table</title></head><body><table border=1>\n"]
+    for r in range(rows):
+        out.append("<tr><td>%d</td><td>row %d name</td><td>%d.%02d</td><td>%s</td></tr>\n"
+                   % (r, r, r * 7 % 1000, r % 100, WORDS[r % len(WORDS)]))
+    out.append("</table></body></html>\n")
+    return "".join(out)
+
+
+def png(width, height, seed):
+    """A small colour gradient as a PNG file's bytes."""
+    rows = b"".join(
+        b"\0" + b"".join(bytes(((x * 255 // width + seed * 40) % 256, y * 255 // height,
+                                 seed * 97 % 256)) for x in range(width))
+        for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+def images_site(folder, count=30):
+    os.makedirs(folder, exist_ok=True)
+    cells = []
+    for i in range(count):
+        with open(os.path.join(folder, "img%02d.png" % i), "wb") as f:
+            f.write(png(160, 120, i))
+        cells.append('<img src="img%02d.png" width=160 height=120 alt="image %d">' % (i, i))
+    with open(os.path.join(folder, "images.htm"), "w") as f:
+        f.write("<html><head><title>Images</title></head><body><p>Thirty images.</p>\n%s\n"
+                "</body></html>\n" % "\n".join(cells))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_taken(port):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            return True
+    return False
+
+
+def cpu_seconds(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def switches(pid):
+    total = 0
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+    except OSError:
+        return None
+    return total
+
+
+class Run:
+    """One browser on one page: memory polled while the probe watches the window."""
+
+    def __init__(self, argv, env, probe, stable, timeout, log, helper_names=()):
+        self.before = set(all_pids())
+        launch = time.monotonic_ns()
+        with open(log, "ab") as f:
+            self.proc = subprocess.Popen(argv, env=env, stdout=f, stderr=f,
+                                         stdin=subprocess.DEVNULL, start_new_session=True)
+        probe_env = dict(env, PROBE_SHOT=log[:-4] + ".ppm")
+        self.probe = subprocess.Popen([probe, str(self.proc.pid), str(launch), str(stable),
+                                       str(timeout)], env=probe_env, stdout=subprocess.PIPE,
+                                      text=True)
+        self.peak, self.helpers, self.ignore = 0, {}, set(helper_names)
+
+    def poll_memory(self):
+        st = read_status(self.proc.pid)
+        if st is None:
+            return False
+        self.peak = max(self.peak, st[0])
+        for pid in set(all_pids()) - self.before - {self.proc.pid}:
+            s = read_status(pid)
+            if not s or s[2] in self.ignore:
+                continue
+            if s[1] == self.proc.pid or pid in self.helpers or s[2] == "dpid" or s[2].endswith(".dpi"):
+                self.helpers[pid] = max(self.helpers.get(pid, 0), s[0])
+        return True
+
+    def wait_painted(self):
+        while self.probe.poll() is None:
+            if not self.poll_memory():
+                break
+            time.sleep(0.05)
+        self.poll_memory()
+        out = self.probe.communicate()[0]
+        m = re.search(r"window (-?\d+) painted (-?\d+) changes (\d+) stable (\d)", out or "")
+        self.window_ms = int(m.group(1)) if m else -1
+        self.painted_ms = int(m.group(2)) if m else -1
+        self.stable = bool(m and m.group(4) == "1")
+        self.cpu = cpu_seconds(self.proc.pid)
+        self.alive = self.proc.poll() is None
+
+    def idle_wakeups(self, seconds):
+        a = switches(self.proc.pid)
+        time.sleep(seconds)
+        b = switches(self.proc.pid)
+        return None if a is None or b is None else (b - a) / seconds
+
+    def end(self):
+        stop(self.proc)
+        for pid in list(self.helpers) + [p for p in set(all_pids()) - self.before
+                                         if (read_status(p) or (0, 0, ""))[2] in self.ignore]:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wavelark", default="build/wavelark")
+    parser.add_argument("--probe", default="build/tests/bench_paint_probe")
+    parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--stable", type=float, default=2.5)
+    parser.add_argument("--timeout", type=float, default=40)
+    parser.add_argument("--idle", type=float, default=10, help="seconds of the idle count")
+    parser.add_argument("--only", help="pages whose label contains this text")
+    parser.add_argument("--netns", action="store_true",
+                        help="run Dillo in a private network namespace even when its ports are free")
+    args = parser.parse_args()
+    wavelark, probe = os.path.abspath(args.wavelark), os.path.abspath(args.probe)
+    for exe in (wavelark, probe, args.dillo):
+        if not (os.path.isfile(exe) and os.access(exe, os.X_OK)):
+            sys.exit("missing program: %s" % exe)
+
+    work = tempfile.mkdtemp(prefix="wavelark-compare-")
+    pages = [(label, path) for label, path, _ in DOC_PAGES if os.path.isfile(path)]
+    missing = [path for _, path, _ in DOC_PAGES if not os.path.isfile(path)]
+    for label, size in GENERATED:
+        path = os.path.join(work, label.replace(" ", "_") + ".htm")
+        with open(path, "w") as f:
+            f.write(paragraphs_page(size))
+        pages.append((label, path))
+    path = os.path.join(work, "table_2000.htm")
+    with open(path, "w") as f:
+        f.write(table_page(2000))
+    pages.append(("table 2000 rows", path))
+    site = os.path.join(work, "site")
+    images_site(site)
+    port = free_port()
+    pages.append(("30 images (HTTP)", "http://127.0.0.1:%d/images.htm" % port))
+    if args.only:
+        pages = [p for p in pages if args.only in p[0]]
+
+    netns = args.netns or any(port_taken(p) for p in DILLO_PORTS)
+    server_cmd = [sys.executable, "-m", "http.server", str(port), "-b", "127.0.0.1", "-d", site]
+    server = subprocess.Popen(server_cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb()
+    results = {}  # (label, browser) -> list of runs' (peak, helpers, painted, cpu, stable)
+    idle = {}
+    notes = []
+    try:
+        time.sleep(0.3)
+        for run in range(args.runs):
+            for label, page in pages:
+                for name in ("wavelark", "dillo"):
+                    home = tempfile.mkdtemp(prefix="home-%s-" % name, dir=work)
+                    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+                           "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                           "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                           "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
+                           "LANG": "C.UTF-8"}
+                    ignore = ()
+                    if name == "wavelark":
+                        argv = [wavelark, page]
+                    elif netns:
+                        # Loopback of its own; the image server runs next to it there.
+                        serve = ""
+                        if page.startswith("http:"):
+                            serve = "%s >/dev/null 2>&1 & sleep 0.4; " % " ".join(server_cmd)
+                            ignore = (os.path.basename(sys.executable)[:15], "python3")
+                        argv = ["unshare", "-n", "--", "sh", "-c",
+                                'ip link set lo up; %sexec "$@"' % serve, "sh", args.dillo, page]
+                    else:
+                        argv = [args.dillo, page]
+                    # The last screen of each browser on each page is kept next to the logs.
+                    shot = "%s-%s.log" % (name, re.sub(r"[^A-Za-z0-9]+", "_", label))
+                    r = Run(argv, env, probe, args.stable, args.timeout,
+                            os.path.join(work, shot), ignore)
+                    r.wait_painted()
+                    if run == 0 and label == pages[0][0]:
+                        idle[name] = r.idle_wakeups(args.idle)
+                    r.end()
+                    results.setdefault((label, name), []).append(
+                        (r.peak, sum(r.helpers.values()), r.painted_ms, r.cpu, r.stable, r.alive))
+                    print("run %d %-20s %-8s %6.1f MB %6.2f s %5.2f s cpu" % (
+                        run + 1, label, name, (r.peak + sum(r.helpers.values())) / 1024,
+                        r.painted_ms / 1000, r.cpu or 0), file=sys.stderr, flush=True)
+                    if not r.alive:
+                        notes.append("%s ended by itself on %s (run %d)" % (name, label, run + 1))
+                    elif not r.stable:
+                        notes.append("%s on %s never stayed unchanged for %.1f s within %.0f s "
+                                     "(run %d): its time is the last change seen"
+                                     % (name, label, args.stable, args.timeout, run + 1))
+    finally:
+        stop(xvfb)
+        stop(server)
+
+    def med(values):
+        values = [v for v in values if v is not None]
+        return statistics.median(values) if values else None
+
+    def ratio(a, b):
+        return "%.2f" % (a / b) if a is not None and b else "-"
+
+    print("Medians of %d runs; memory in MB (Dillo with its helpers), launch to painted in s, "
+          "CPU in s." % args.runs)
+    print("%-20s | %8s %8s %6s | %7s %7s %6s | %6s %6s %6s" % (
+        "page", "W mem", "D mem", "ratio", "W paint", "D paint", "ratio", "W cpu", "D cpu",
+        "ratio"))
+    for label, _ in pages:
+        w, d = results[(label, "wavelark")], results[(label, "dillo")]
+        wm, dm = med([r[0] / 1024 for r in w]), med([(r[0] + r[1]) / 1024 for r in d])
+        wp, dp = med([r[2] / 1000 for r in w]), med([r[2] / 1000 for r in d])
+        wc, dc = med([r[3] for r in w]), med([r[3] for r in d])
+        print("%-20s | %8.1f %8.1f %6s | %7.2f %7.2f %6s | %6.2f %6.2f %6s" % (
+            label, wm, dm, ratio(wm, dm), wp, dp, ratio(wp, dp), wc or 0, dc or 0, ratio(wc, dc)))
+    for name in ("wavelark", "dillo"):
+        if name in idle and idle[name] is not None:
+            print("idle wake-ups per second (%s, %.0f s on %s): %.2f"
+                  % (name, args.idle, pages[0][0], idle[name]))
+    if netns:
+        print("note: Dillo's helper ports were taken: it ran in a private network namespace")
+    for m in missing:
+        print("note: missing page %s (its Debian package was not installed)" % m)
+    for n in notes:
+        print("note: " + n)
+    print("logs: %s" % work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
