@@ -19,13 +19,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gui_support.h"
+#include "png_writer.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 
@@ -100,14 +100,13 @@ size_t LivelyPixels(const Shot& shot) {
     return n;
 }
 
-// Saves a shot as a PPM file next to the test's temporary folder, for a look by eye.
-void Save(const Shot& shot, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
-    for (uint32_t p : shot.pixels) {
-        char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-        out.write(rgb, 3);
-    }
+// Saves a shot as a PNG file of the display tests' screenshots, for a look by eye.
+void Save(const Shot& shot, const std::string& name) {
+    Bitmap bitmap;
+    bitmap.width = shot.width;
+    bitmap.height = shot.height;
+    bitmap.pixels = shot.pixels;
+    SaveScreenshot(bitmap, name);
 }
 
 TEST(ToolBarStateTest, BusyButtonsComeBackWhenTheTransferEndsWithoutInput) {
@@ -179,16 +178,17 @@ TEST(ToolBarStateTest, BusyButtonsComeBackWhenTheTransferEndsWithoutInput) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             back = Grab(display, window, x, y, kCell, kCell, idle) && LivelyPixels(idle) > 20;
         }
-        Save(busy, env.Dir() + "/../tool_bar_busy.ppm");
-        Save(idle, env.Dir() + "/../tool_bar_idle.ppm");
+        Save(busy, "tool_bar_document_busy");
+        Save(idle, "tool_bar_document_idle");
         EXPECT_TRUE(grabbed) << "the Document button was not grayed while the page arrived";
         EXPECT_TRUE(back) << "the Document button stayed grayed after the transfer ended";
     } else {
         letGo();
         ADD_FAILURE() << "no window of the program, or no request from it";
     }
-    kill(pid, SIGTERM);
     int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended early, status " << status;
+    kill(pid, SIGTERM);
     for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (waitpid(pid, &status, WNOHANG) == 0) {
