@@ -18,6 +18,7 @@ Uses the standard library only.
 import argparse
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -134,12 +135,33 @@ def switches(pid):
 class Run:
     """One browser on one page: memory polled while the probe watches the window."""
 
-    def __init__(self, argv, env, probe, stable, timeout, log, helper_names=()):
+    def __init__(self, argv, env, probe, stable, timeout, log, helper_names=(), wrapped=False):
         self.before = set(all_pids())
         launch = time.monotonic_ns()
+        # A wrapper (the network namespace, the image server in it) writes a line to the
+        # fifo $WAVELARK_BENCH_READY just before it becomes the browser: the launch is then.
+        ready = None
+        if wrapped:
+            fifo = log[:-4] + ".ready"
+            if not os.path.exists(fifo):
+                os.mkfifo(fifo)
+            ready = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            env = dict(env, WAVELARK_BENCH_READY=fifo)
         with open(log, "ab") as f:
             self.proc = subprocess.Popen(argv, env=env, stdout=f, stderr=f,
                                          stdin=subprocess.DEVNULL, start_new_session=True)
+        if wrapped:
+            deadline, got = time.monotonic() + 20, b""
+            while not got and time.monotonic() < deadline and self.proc.poll() is None:
+                if select.select([ready], [], [], 0.2)[0]:
+                    try:
+                        got = os.read(ready, 16)
+                    except BlockingIOError:
+                        pass
+                    if not got:
+                        time.sleep(0.005)
+            os.close(ready)
+            launch = time.monotonic_ns()
         probe_env = dict(env, PROBE_SHOT=log[:-4] + ".ppm")
         self.probe = subprocess.Popen([probe, str(self.proc.pid), str(launch), str(stable),
                                        str(timeout)], env=probe_env, stdout=subprocess.PIPE,
@@ -251,16 +273,20 @@ def main():
                         # Loopback of its own; the image server runs next to it there.
                         serve = ""
                         if page.startswith("http:"):
-                            serve = "%s >/dev/null 2>&1 & sleep 0.4; " % " ".join(server_cmd)
+                            serve = ("%s >/dev/null 2>&1 & i=0; until %s -c 'import socket; "
+                                     "socket.create_connection((\"127.0.0.1\", %d))' "
+                                     "2>/dev/null || [ $i -gt 100 ]; do i=$((i+1)); sleep 0.05; "
+                                     "done; " % (" ".join(server_cmd), sys.executable, port))
                             ignore = (os.path.basename(sys.executable)[:15], "python3")
                         argv = ["unshare", "-n", "--", "sh", "-c",
-                                'ip link set lo up; %sexec "$@"' % serve, "sh", args.dillo, page]
+                                'ip link set lo up; %secho go >"$WAVELARK_BENCH_READY"; exec "$@"' % serve,
+                                "sh", args.dillo, page]
                     else:
                         argv = [args.dillo, page]
                     # The last screen of each browser on each page is kept next to the logs.
                     shot = "%s-%s.log" % (name, re.sub(r"[^A-Za-z0-9]+", "_", label))
                     r = Run(argv, env, probe, args.stable, args.timeout,
-                            os.path.join(work, shot), ignore)
+                            os.path.join(work, shot), ignore, wrapped=argv[0] == "unshare")
                     r.wait_painted()
                     if run == 0 and label == pages[0][0]:
                         idle[name] = r.idle_wakeups(args.idle)
