@@ -16,8 +16,8 @@
 
 namespace {
 
-void PrintHelp() {
-    std::printf(
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out,
         "Usage: wavelark [OPTION] [ADDRESS or FILE]\n"
         "A small, fast web browser.\n\n"
         "  --headless   run without a display, driven by commands on standard input\n"
@@ -36,15 +36,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--headless"))
+        if (!std::strcmp(argv[i], "--headless")) {
             headless = true;
+            continue;
+        }
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            PrintHelp();
+            PrintHelp(stdout);
             return 0;
         }
         if (!std::strcmp(argv[i], "--version")) {
             std::printf("wavelark %s\n", WAVELARK_VERSION);
             return 0;
+        }
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "wavelark: unknown option %s\n", argv[i]);
+            PrintHelp(stderr);
+            return 2;
         }
         args.emplace_back(argv[i]);
     }
@@ -64,6 +71,8 @@ int main(int argc, char** argv) {
             view.AttachDocument(doc.get(), theApp.CommandLineAddress());
             RegisterDialogCommands(*doc, view);
             frame.SetCommandRoute(&view, doc.get(), &theApp);
+            // New (Ctrl+N) runs the document's start again, which keeps its stores.
+            theApp.OnCommand(ID_FILE_NEW, [&] { doc->OnNewDocument(); });
             return doc->OnNewDocument();
         };
         options.closing = [&] {

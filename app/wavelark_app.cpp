@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "res/strings.h"
 
+#include "nav/doc_commands.h"
 #include "nav/url.h"
 #include "platform/device_fs.h"
 
@@ -33,7 +34,8 @@ std::u16string CWavelarkApp::CommandLineAddress() const {
         if (!device.empty())
             return u"file://" + device;
     }
-    return m_strCommandLineTarget; // not a file here: taken as an address
+    // Not a file here: an address, completed with "http://" as a typed one is.
+    return CompleteTypedAddress(m_strCommandLineTarget);
 }
 
 bool CWavelarkApp::InitInstance(const std::vector<std::string>& args) {

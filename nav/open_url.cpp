@@ -23,6 +23,7 @@
 #include "ui/file_browser_dlg.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,9 @@ CachedCopy FindCachedSource(const std::u16string& address) {
 
 int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLength, bool bNoCache,
                           bool bFromHistory, const char* postData) {
+    // A request already waits for its answer: nothing else is fetched meanwhile.
+    if (m_pWaitingCancel)
+        return 0;
     std::u16string address = ResolveUrl(url);
     std::u16string path = GetUrlPath(address, kUrlChars);
     std::u16string host = GetUrlHost(address, kHostChars);
@@ -96,6 +100,13 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
         DeviceDeleteFile(downloadPath);
     }
 
+    if (std::exchange(m_bWaitStopped, false)) {
+        // Stopped while waiting for the answer: the load ends as a stopped transfer
+        // does, with the view told unless a stopped worker tells it.
+        if (!std::exchange(m_bWorkerReportsStop, false) && !bImage)
+            PostToView(WM_TRANSFER_FAILED, 0, reinterpret_cast<LParam>(&m_pTransfer->m_record));
+        return 0;
+    }
     if (!bImage) {
         if (started && !download) {
             CUrlListPosition position = RecordNavigation(address, address, bFromHistory);
@@ -192,7 +203,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                     InternetTimeFromSystemTime(FileTimeToSystemTime(cached.storedAt));
                 request->AddRequestHeaders(Ansi(IDS_IF_MODIFIED_SINCE) + WideToAnsi(date));
             }
-            request->SendRequest(postData, postData ? std::strlen(postData) : 0);
+            SendRequestWaiting(*request, postData);
             uint32_t status = 0;
             request->QueryStatusCode(status);
 
@@ -230,6 +241,8 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
     } catch (const InternetException& e) {
         request.reset();
         connection.reset();
+        if (m_bWaitStopped)
+            return 0; // abandoned: no copy from the cache, no message
         if (cached.file)
             return startCached(); // offline: the copy from the cache
         if (!bImage)

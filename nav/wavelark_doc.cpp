@@ -30,6 +30,7 @@ CWavelarkDoc::CWavelarkDoc()
     g_settings.UseMetaRefresh = 1;
     g_settings.NotifyAcoustically = 1;
     g_settings.RefreshPeriod = 10;
+    RegisterCommands();
 }
 
 CWavelarkDoc::~CWavelarkDoc() = default;

@@ -13,6 +13,8 @@ class CDocumentView;
 class FrameWindow;
 class CTransferState;
 class InternetFile;
+class HttpFile;
+class InternetCancel;
 
 class CWavelarkDoc : public CommandTarget, public CUrlBase {
   public:
@@ -39,6 +41,25 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
                                       bool bFromHistory);
     bool AskDownloadFile(int scheme, const std::u16string& path, std::u16string& output);
     void ShowPicturePage(const std::u16string& address, bool bImage);
+
+    // The document commands (nav/doc_commands.cpp).
+    void OnGotoUrl();
+    void OnStop();
+    void OnReload();
+    void OnMoveBack();
+    void OnMoveForward();
+    void OnHome();
+    void OnFileOpen();
+    void OnFavorite(unsigned id);
+    void OnClearFavorites();
+    void OnClearHistory();
+    void OnClearCache();
+    void OnClearCookies();
+    bool CanMoveBack() const;
+    bool CanMoveForward() const;
+
+    // True while a navigation request waits for its answer (the window stays alive).
+    bool IsRequestWaiting() const { return m_pWaitingCancel != nullptr; }
 
     bool HasCurrentEntry() const { return m_pCurrentEntry != nullptr; }
     CTransferState& Transfer() { return *m_pTransfer; }
@@ -67,6 +88,18 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
                  bool bDownload, const char* postData);
     int StartFileTransfer(std::unique_ptr<InternetFile> file, bool bImage, uint32_t* pLength);
     void PostToView(unsigned message, WParam wParam, LParam lParam);
+    void RegisterCommands();
+    void ShowDocumentPane();
+    void NavigateView(const std::u16string& url, bool bNoCache, bool bFromHistory);
+    // Sends the request while the window stays alive (nav/request_wait.cpp).
+    void SendRequestWaiting(HttpFile& request, const char* postData);
+
+    // The cancel token of the request that waits for its answer; none otherwise.
+    std::shared_ptr<InternetCancel> m_pWaitingCancel;
+    // Set when Stop or a close ended the wait; the navigation then ends as stopped.
+    bool m_bWaitStopped = false;
+    // Set when that Stop also ended a worker, which tells the view itself.
+    bool m_bWorkerReportsStop = false;
 
     CDocumentView* m_pView = nullptr;
     FrameWindow* m_pFrame = nullptr;

@@ -39,6 +39,12 @@ class WindowSystem {
     // all as if cancelled (a question answers No), so the main window can close.
     virtual int ModalDepth() const { return 0; }
     virtual void CancelModal() {}
+    // A wait on the user-interface thread that keeps the windows alive: runs the queue
+    // (on a display also drawing, resizing and input) until `finished` answers true.
+    // It counts as a modal loop: CancelModal runs `cancel`, which must make `finished`
+    // true soon. Work that ends the wait from another thread wakes it with PostTask.
+    virtual void RunNestedLoop(const std::function<bool()>& finished,
+                               const std::function<void()>& cancel) = 0;
     virtual void Beep(unsigned type) = 0;
     virtual void SetWaitCursor(bool shown) = 0;
     // The work areas of the display's screens, the primary one first; none without a

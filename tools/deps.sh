@@ -18,8 +18,13 @@ wavelark_install_deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
+# wavelark_build [DIR [TARGET]]: configures DIR and builds TARGET (default: everything).
 wavelark_build() {
     local dir="${1:-build}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    if [ -n "${2:-}" ]; then
+        cmake --build "$dir" -j "$(nproc)" --target "$2"
+    else
+        cmake --build "$dir" -j "$(nproc)"
+    fi
 }

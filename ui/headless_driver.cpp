@@ -1,6 +1,7 @@
 // The headless driver: standard input to commands, events to standard output.
 #include "ui/headless_driver.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -20,6 +21,30 @@ struct ReaderState {
     bool stopped = false;
 };
 std::shared_ptr<ReaderState> g_reader;
+
+// Commands a browsing script names instead of numbering: back, forward, reload, stop,
+// home, open, and clear history|cache|cookies|favorites.
+unsigned NamedCommand(const std::vector<std::string>& w) {
+    static const std::pair<const char*, unsigned> kNames[] = {
+        {"back", ID_MOVE_BACK}, {"forward", ID_MOVE_FORWARD}, {"reload", ID_RELOAD},
+        {"stop", ID_STOP},      {"home", ID_HOME},            {"open", ID_FILE_OPEN},
+    };
+    static const std::pair<const char*, unsigned> kClear[] = {
+        {"history", ID_HISTORY_CLEAR},
+        {"cache", ID_CACHE_CLEAR},
+        {"cookies", ID_COOKIES_CLEAR},
+        {"favorites", ID_FAVORITES_CLEAR},
+    };
+    if (w.size() == 1)
+        for (const auto& [name, id] : kNames)
+            if (w[0] == name)
+                return id;
+    if (w.size() == 2 && w[0] == "clear")
+        for (const auto& [name, id] : kClear)
+            if (w[1] == name)
+                return id;
+    return 0;
+}
 
 bool ParseNumber(const std::string& text, long& value) {
     if (text.empty())
@@ -62,6 +87,14 @@ bool SplitAssignment(const std::string& word, unsigned& id, std::string& value) 
 HeadlessDriver::HeadlessDriver(HeadlessWindowSystem& system, CMainFrame& frame, std::ostream& out)
     : m_system(system), m_frame(frame), m_out(out) {
     m_system.SetEventListener([this](const std::string& line) { Print(line); });
+    // A command that waits for a request's answer lets the next line be read, so Stop
+    // or a close can reach the waiting browser.
+    m_system.SetNestedLoopListener([this] {
+        if (auto release = std::move(m_release)) {
+            m_release = nullptr;
+            release();
+        }
+    });
     m_timerWindow = std::make_unique<Window>();
     m_timerWindow->Create(WindowKind::Child, nullptr, Rect{});
     m_timerWindow->OnMessage(WM_TIMER, [this](WParam, LParam) {
@@ -93,6 +126,7 @@ HeadlessDriver::~HeadlessDriver() {
         g_reader->stopped = true;
     }
     m_system.SetEventListener({});
+    m_system.SetNestedLoopListener({});
 }
 
 void HeadlessDriver::Print(const std::string& line) {
@@ -114,13 +148,22 @@ void HeadlessDriver::Start(std::istream& in) {
         // One command at a time: the next line is read when this one has finished.
         while (std::getline(in, line)) {
             auto done = std::make_shared<AutoResetEvent>();
+            auto released = std::make_shared<std::atomic<bool>>(false);
+            // The command may be released early (a nested wait): only once in all.
+            std::function<void()> release = [done, released] {
+                if (!released->exchange(true))
+                    done->Set();
+            };
             {
                 std::lock_guard lock(state->mutex);
                 if (state->stopped)
                     return;
-                system->PostTask([this, line, done] {
-                    if (Execute(line, [done] { done->Set(); }))
-                        done->Set();
+                system->PostTask([this, line, release] {
+                    m_release = release;
+                    bool finished = Execute(line, release);
+                    m_release = nullptr;
+                    if (finished)
+                        release();
                 });
             }
             done->Wait();
@@ -158,6 +201,22 @@ bool HeadlessDriver::Execute(const std::string& line, std::function<void()> done
     } else if (cmd == "enter") {
         if (!m_frame.UrlBoxEnter())
             Print("disabled 32790");
+    } else if (const unsigned named = NamedCommand(w); named != 0) {
+        if (!m_frame.ExecuteCommand(named))
+            Print("disabled " + std::to_string(named));
+    } else if (cmd == "fav") {
+        Menu* menu = m_frame.GetMenu();
+        if (w.size() != 2 || !menu)
+            return error("usage: fav TEXT");
+        std::u16string text = AnsiToWide(w[1]);
+        unsigned id = 0;
+        for (unsigned item : menu->CommandIds())
+            if (const MenuItem* mi = menu->FindItem(item); mi && mi->text == text && !id)
+                id = item;
+        if (!id)
+            Print("nofav " + w[1]);
+        else if (!m_frame.ExecuteCommand(id))
+            Print("disabled " + std::to_string(id));
     } else if (cmd == "command" || cmd == "state") {
         long id = 0;
         if (w.size() != 2 || !ParseNumber(w[1], id))

@@ -33,6 +33,8 @@ class HeadlessDriver {
     std::function<bool()> m_isIdle;
     std::unique_ptr<Window> m_timerWindow;
     std::function<void()> m_pendingDone;
+    // Lets the reader go on while the running command waits in a nested loop.
+    std::function<void()> m_release;
     uint64_t m_waitUntil = 0;
     bool m_waitForIdle = false;
 };

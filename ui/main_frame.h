@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "nav/doc_commands.h"
 #include "platform/frame_window.h"
 
 // Commands of the frame and of the bars.
 constexpr unsigned ID_VIEW_MENUBAR = 32771;
 constexpr unsigned ID_VIEW_TOOLBAR = 59392;
 constexpr unsigned ID_APP_EXIT = 57665;
-constexpr unsigned ID_GOTO_URL = 32790;
 constexpr unsigned IDR_MAINFRAME = 128;
 
 class CMainFrame : public FrameWindow {

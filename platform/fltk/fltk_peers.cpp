@@ -219,20 +219,39 @@ FltkPopupPeer::FltkPopupPeer(Window& window, Window* owner, const Rect& rect)
     Fl_Group::current(current);
     m_widget->border(0);
     if (owner && owner->GetKind() == WindowKind::Frame) {
-        // Centred over the owner.
-        if (auto* peer = dynamic_cast<FltkPeerBase*>(owner->Peer())) {
-            if (Fl_Window* ow = peer->Group()->as_window()) {
-                m_widget->position(ow->x() + (ow->w() - rect.Width()) / 2,
-                                   ow->y() + (ow->h() - rect.Height()) / 2);
-                m_widget->set_non_modal();
-            }
-        }
+        m_owner = owner;
+        m_widget->set_non_modal();
+        FollowOwner();
+        Fl::add_timeout(0.05, &FltkPopupPeer::FollowTick, this);
     }
     RegisterPeerWidget(m_widget);
 }
 
 FltkPopupPeer::~FltkPopupPeer() {
+    Fl::remove_timeout(&FltkPopupPeer::FollowTick, this);
     DeletePeerWidget(m_widget);
+}
+
+void FltkPopupPeer::FollowOwner() {
+    if (!m_owner || !IsWindowAlive(m_owner))
+        return;
+    auto* peer = dynamic_cast<FltkPeerBase*>(m_owner->Peer());
+    Fl_Window* ow = peer && peer->Group() ? peer->Group()->as_window() : nullptr;
+    if (!ow)
+        return;
+    int x = ow->x() + (ow->w() - m_widget->w()) / 2;
+    int y = ow->y() + (ow->h() - m_widget->h()) / 2;
+    if (x != m_widget->x() || y != m_widget->y())
+        m_widget->position(x, y);
+    bool ownerShown = ow->shown() && ow->visible();
+    if (ownerShown && !m_ownerShown && m_widget->shown())
+        m_widget->show(); // raised over the frame that appeared after it
+    m_ownerShown = ownerShown;
+}
+
+void FltkPopupPeer::FollowTick(void* data) {
+    static_cast<FltkPopupPeer*>(data)->FollowOwner();
+    Fl::repeat_timeout(0.05, &FltkPopupPeer::FollowTick, data);
 }
 
 void FltkPopupPeer::Show(bool visible) {

@@ -108,7 +108,14 @@ class FltkPopupPeer : public FltkPeerBase {
     void UpdateWindow() override;
 
   private:
+    // A popup owned by the main frame stays centred over it: the window manager may
+    // place the frame only after the popup was shown, and the frame shown later must
+    // not cover it.
+    void FollowOwner();
+    static void FollowTick(void* data);
     FltkPopupWidget* m_widget;
+    Window* m_owner = nullptr;
+    bool m_ownerShown = false;
 };
 
 // The main frame: a window with the menu bar, the URL box, the tool bar and the view.

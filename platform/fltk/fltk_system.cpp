@@ -123,10 +123,27 @@ void FltkWindowSystem::QuitMessageLoop(int exitCode) {
     Fl::awake();
 }
 
+void FltkWindowSystem::RunNestedLoop(const std::function<bool()>& finished,
+                                     const std::function<void()>& cancel) {
+    ++m_modalDepth;
+    m_nestedCancels.push_back(&cancel);
+    if (m_cancelModal && cancel)
+        cancel(); // the window is closing: nothing new waits
+    while (!finished()) {
+        Fl::wait(0.05);
+        Drain();
+    }
+    m_nestedCancels.pop_back();
+    --m_modalDepth;
+}
+
 void FltkWindowSystem::CancelModal() {
     if (m_modalDepth == 0)
         return;
     m_cancelModal = true;
+    for (const std::function<void()>* cancel : std::vector(m_nestedCancels))
+        if (*cancel)
+            (*cancel)();
     // Hiding a modal window ends its loop: a box answers its first button ("No").
     std::vector<Fl_Window*> modal;
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/window_system.h"
@@ -37,6 +38,8 @@ class FltkWindowSystem : public WindowSystem {
     int ModalDepth() const override { return m_modalDepth; }
     void CancelModal() override;
     std::vector<Rect> ScreenWorkAreas() const override; // fltk_desktop.cpp
+    void RunNestedLoop(const std::function<bool()>& finished,
+                       const std::function<void()>& cancel) override;
 
     // Runs the queued tasks (the awake handler calls it on the user-interface thread).
     void Drain();
@@ -51,6 +54,7 @@ class FltkWindowSystem : public WindowSystem {
     int m_exitCode = 0;
     int m_modalDepth = 0;
     bool m_cancelModal = false;
+    std::vector<const std::function<void()>*> m_nestedCancels; // innermost last
 };
 
 // The parent FLTK group of a child window (the frame's client area or a parent widget).

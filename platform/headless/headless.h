@@ -72,6 +72,15 @@ class HeadlessWindowSystem : public WindowSystem {
     int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) override;
     void Beep(unsigned type) override;
     void SetWaitCursor(bool shown) override;
+    // Only the nested loops count as modal here: dialogs and boxes answer at once.
+    int ModalDepth() const override { return static_cast<int>(m_nestedCancels.size()); }
+    void CancelModal() override;
+    void RunNestedLoop(const std::function<bool()>& finished,
+                       const std::function<void()>& cancel) override;
+    // Called when a nested loop begins (the driver reads its next command then).
+    void SetNestedLoopListener(std::function<void()> listener) {
+        m_nestedListener = std::move(listener);
+    }
 
     // The queue: runs posted messages and tasks and due timers; answers how many ran.
     // Messages posted while pumping run in the same call (bounded by `limit`).
@@ -142,6 +151,9 @@ class HeadlessWindowSystem : public WindowSystem {
     std::vector<std::string> m_events;
     std::function<void(const std::string&)> m_listener;
     std::vector<HeadlessHtmlPane*> m_panes;
+    std::vector<const std::function<void()>*> m_nestedCancels; // innermost last
+    bool m_cancelNested = false;
+    std::function<void()> m_nestedListener;
 };
 
 // The installed window system when it is the headless one; nullptr otherwise.

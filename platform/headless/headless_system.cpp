@@ -187,6 +187,32 @@ int HeadlessWindowSystem::RunMessageLoop() {
     return m_exitCode;
 }
 
+void HeadlessWindowSystem::RunNestedLoop(const std::function<bool()>& finished,
+                                         const std::function<void()>& cancel) {
+    m_nestedCancels.push_back(&cancel);
+    if (m_cancelNested && cancel)
+        cancel(); // the window is closing: nothing new waits
+    if (m_nestedListener)
+        m_nestedListener();
+    while (!finished()) {
+        PumpMessages();
+        if (finished())
+            break;
+        uint64_t next = std::clamp<uint64_t>(NextTimerDue(), 1, 20);
+        WaitForMessage(static_cast<uint32_t>(next));
+    }
+    m_nestedCancels.pop_back();
+}
+
+void HeadlessWindowSystem::CancelModal() {
+    if (m_nestedCancels.empty())
+        return;
+    m_cancelNested = true;
+    for (const std::function<void()>* cancel : std::vector(m_nestedCancels))
+        if (*cancel)
+            (*cancel)();
+}
+
 void HeadlessWindowSystem::QuitMessageLoop(int exitCode) {
     {
         std::lock_guard lock(m_mutex);
