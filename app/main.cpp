@@ -17,17 +17,18 @@
 namespace {
 
 void PrintHelp(std::FILE* out) {
-    std::fprintf(out,
-        "Usage: wavelark [OPTION] [ADDRESS or FILE]\n"
-        "A small, fast web browser.\n\n"
-        "  --headless   run without a display, driven by commands on standard input\n"
-        "  --help       show this help and exit\n"
-        "  --version    show the version and exit\n\n"
-        "An address or file named on the command line is shown instead of the start page.\n\n"
-        "Environment:\n"
-        "  WAVELARK_REGISTRY  settings file (default $XDG_CONFIG_HOME/wavelark/registry.reg)\n"
-        "  WAVELARK_ROOT      host folder that is the device root \"\\\" (default /)\n"
-        "  XDG_CACHE_HOME     where the cache folder is made when the root has none\n");
+    std::fprintf(
+        out, "Usage: wavelark [OPTION] [ADDRESS or FILE]\n"
+             "A small, fast web browser.\n\n"
+             "  --headless   run without a display, driven by commands on standard input\n"
+             "  --help       show this help and exit\n"
+             "  --version    show the version and exit\n\n"
+             "An address or file named on the command line is shown instead of the start page;\n"
+             "an address without a scheme (example.org/page.html) is taken as http://.\n\n"
+             "Environment:\n"
+             "  WAVELARK_REGISTRY  settings file (default $XDG_CONFIG_HOME/wavelark/registry.reg)\n"
+             "  WAVELARK_ROOT      host folder that is the device root \"\\\" (default /)\n"
+             "  XDG_CACHE_HOME     where the cache folder is made when the root has none\n");
 }
 
 } // namespace

@@ -26,8 +26,9 @@ std::shared_ptr<ReaderState> g_reader;
 // home, open, and clear history|cache|cookies|favorites.
 unsigned NamedCommand(const std::vector<std::string>& w) {
     static const std::pair<const char*, unsigned> kNames[] = {
-        {"back", ID_MOVE_BACK}, {"forward", ID_MOVE_FORWARD}, {"reload", ID_RELOAD},
-        {"stop", ID_STOP},      {"home", ID_HOME},            {"open", ID_FILE_OPEN},
+        {"back", ID_MOVE_BACK}, {"forward", ID_MOVE_FORWARD},
+        {"reload", ID_RELOAD},  {"stop", ID_STOP},
+        {"home", ID_HOME},      {"open", ID_FILE_OPEN},
     };
     static const std::pair<const char*, unsigned> kClear[] = {
         {"history", ID_HISTORY_CLEAR},
