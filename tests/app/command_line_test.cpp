@@ -1,0 +1,141 @@
+// The program's command line: unknown options, addresses without a scheme, and a
+// signal while the first page's request waits for an answer that never comes.
+#include "support/loopback_server.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The program as a child with the temporary environment; its standard input is a pipe
+// kept open (the end of input would close the browser) and its output goes to `out`.
+struct Child {
+    pid_t pid = -1;
+    int input = -1;
+};
+
+Child Start(const TempEnvironment& env, const std::vector<std::string>& args,
+            const std::string& out) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[1]);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(o, 2);
+        std::vector<char*> argv{const_cast<char*>(WAVELARK_BINARY)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(WAVELARK_BINARY, argv.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    return Child{pid, fds[1]};
+}
+
+// Waits up to `seconds` for the child; its wait status, or -1 (then it is killed).
+int WaitFor(pid_t pid, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Runs the program with `args` and `script` on its standard input; answers its exit
+// status, a line feed and what it wrote.
+std::string Shell(const TempEnvironment& env, const std::string& args,
+                  const std::string& script = {}) {
+    std::string out = env.Dir() + "/out.txt", in = env.Dir() + "/in.txt";
+    env.WriteFile(in, script);
+    std::string cmd = "WAVELARK_REGISTRY='" + env.Registry() + "' WAVELARK_ROOT='" + env.Root() +
+                      "' timeout 30 '" WAVELARK_BINARY "' " + args + " <'" + in + "' >'" + out +
+                      "' 2>&1";
+    int status = std::system(cmd.c_str());
+    return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n" +
+           env.ReadFile(out);
+}
+
+TEST(CommandLine, AnUnknownOptionPrintsTheUsageAndExitsWithStatus2) {
+    TempEnvironment env;
+    std::string result = Shell(env, "--frobnicate");
+    EXPECT_EQ(result.substr(0, 2), "2\n") << result;
+    EXPECT_NE(result.find("unknown option --frobnicate"), std::string::npos) << result;
+    EXPECT_NE(result.find("Usage: wavelark"), std::string::npos) << result;
+    // Nothing started: no settings were written.
+    EXPECT_FALSE(std::filesystem::exists(env.Registry()));
+}
+
+TEST(CommandLine, AnAddressWithoutSchemeIsCompletedWithHttp) {
+    TempEnvironment env;
+    LoopbackServer server(LoopbackServer::Answer(200, "<html><body>Served here</body></html>"));
+    std::string address = "127.0.0.1:" + std::to_string(server.Port()) + "/x.html";
+    std::string result =
+        Shell(env, "--headless '" + address + "'", "wait 10000\ntext 103\nquit\n");
+    EXPECT_EQ(result.substr(0, 2), "0\n") << result;
+    EXPECT_NE(result.find("text 103 Served here"), std::string::npos) << result;
+    EXPECT_NE(result.find("urlbox http://" + address), std::string::npos) << result;
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/x.html");
+}
+
+TEST(CommandLine, SigtermWhileTheFirstRequestWaitsEndsTheProgramWithinASecond) {
+    TempEnvironment env;
+    LoopbackServer silent([](LoopbackConnection& c, const LoopbackRequest&) { c.WaitForStop(); });
+    std::string out = env.Dir() + "/events.txt";
+    Child child = Start(env, {"--headless", silent.Url("/never.html")}, out);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(silent.WaitForRequests(1, 10000)) << env.ReadFile(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto signalled = std::chrono::steady_clock::now();
+    kill(child.pid, SIGTERM);
+    int status = WaitFor(child.pid, 5);
+    auto took = std::chrono::steady_clock::now() - signalled;
+    close(child.input);
+    ASSERT_NE(status, -1) << env.ReadFile(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << env.ReadFile(out);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    // A normal close: the settings were saved, and no message box came up.
+    EXPECT_NE(env.ReadFile(env.Registry()).find("\"MaxCookies\""), std::string::npos);
+    EXPECT_EQ(env.ReadFile(out).find("msgbox"), std::string::npos) << env.ReadFile(out);
+}
+
+TEST(CommandLine, AStopFromTheScriptEndsAWaitingRequest) {
+    TempEnvironment env;
+    LoopbackServer silent([](LoopbackConnection& c, const LoopbackRequest&) { c.WaitForStop(); });
+    std::string result = Shell(env, "--headless",
+                               "wait 10000\nurl " + silent.Url("/never.html") +
+                                   "\nenter\nsleep 300\nstate 32791\nstop\nwait 5000\n"
+                                   "state 32790\nquit\n");
+    EXPECT_EQ(result.substr(0, 2), "0\n") << result;
+    EXPECT_NE(result.find("state 32791 enabled"), std::string::npos) << result;
+    EXPECT_NE(result.find("state 32790 enabled"), std::string::npos) << result;
+    // The stopped load shows the cancelled page; no timeout, no message box.
+    EXPECT_NE(result.find("Load cancelled!"), std::string::npos) << result;
+    EXPECT_EQ(result.find("timeout"), std::string::npos) << result;
+    EXPECT_EQ(result.find("msgbox"), std::string::npos) << result;
+}
+
+} // namespace
