@@ -1,17 +1,10 @@
 // The program's entry: options, then start-up, the main window and shutdown.
-#include "app/wavelark_app.h"
-#include "nav/status.h"
-#include "nav/wavelark_doc.h"
-#include "ui/dialog_commands.h"
-#include "ui/main_frame.h"
-#include "ui/main_window.h"
-#include "view/wavelark_view.h"
-
-#include <memory>
+#include "ui/run_browser.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,36 +49,8 @@ int main(int argc, char** argv) {
         }
         args.emplace_back(argv[i]);
     }
-    int code = 1;
-    int windowCode = 0;
-    if (theApp.InitInstance(args)) {
-        // The document, connected to the frame and view once the main window makes them;
-        // the message loop runs until the main window closes.
-        auto doc = std::make_unique<CWavelarkDoc>();
-        MainWindowOptions options;
-        options.headless = headless;
-        options.splash = theApp.m_bSplashEnabled;
-        options.created = [&](CMainFrame& frame, CWavelarkView& view) {
-            SetStatusUrlBox(&frame.GetUrlBox());
-            doc->SetFrame(&frame);
-            doc->SetFirstView(&view);
-            view.AttachDocument(doc.get(), theApp.CommandLineAddress());
-            RegisterDialogCommands(*doc, view);
-            frame.SetCommandRoute(&view, doc.get(), &theApp);
-            // New (Ctrl+N) runs the document's start again, which keeps its stores.
-            theApp.OnCommand(ID_FILE_NEW, [&] { doc->OnNewDocument(); });
-            return doc->OnNewDocument();
-        };
-        options.closing = [&] {
-            doc->OnCloseDocument();
-            SetStatusUrlBox(nullptr);
-        };
-        options.busy = [&] { return doc->m_bBusy; };
-        windowCode = RunMainWindow(options);
-        SetStatusUrlBox(nullptr);
-    }
-    code = theApp.ExitInstance();
-    if (windowCode != 0)
-        code = windowCode; // no display or no main window: the start failed
-    return code;
+    BrowserRun run;
+    run.args = std::move(args);
+    run.headless = headless;
+    return RunBrowser(run);
 }

@@ -73,8 +73,7 @@ std::string Shell(const TempEnvironment& env, const std::string& args,
                       "' timeout 30 '" WAVELARK_BINARY "' " + args + " <'" + in + "' >'" + out +
                       "' 2>&1";
     int status = std::system(cmd.c_str());
-    return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n" +
-           env.ReadFile(out);
+    return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n" + env.ReadFile(out);
 }
 
 TEST(CommandLine, AnUnknownOptionPrintsTheUsageAndExitsWithStatus2) {
@@ -91,8 +90,7 @@ TEST(CommandLine, AnAddressWithoutSchemeIsCompletedWithHttp) {
     TempEnvironment env;
     LoopbackServer server(LoopbackServer::Answer(200, "<html><body>Served here</body></html>"));
     std::string address = "127.0.0.1:" + std::to_string(server.Port()) + "/x.html";
-    std::string result =
-        Shell(env, "--headless '" + address + "'", "wait 10000\ntext 103\nquit\n");
+    std::string result = Shell(env, "--headless '" + address + "'", "wait 10000\ntext 103\nquit\n");
     EXPECT_EQ(result.substr(0, 2), "0\n") << result;
     EXPECT_NE(result.find("text 103 Served here"), std::string::npos) << result;
     EXPECT_NE(result.find("urlbox http://" + address), std::string::npos) << result;

@@ -1,0 +1,142 @@
+// Screen positions of the main frame's parts, screenshots and PNG files for display
+// tests.
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Window.H>
+#include <png.h>
+
+#include <cstdio>
+
+#include "platform/fltk/fltk_bars.h"
+#include "platform/fltk/fltk_peers.h"
+#include "platform/fltk/fltk_screen_testing.h"
+
+namespace {
+Rect ScreenRectOf(Fl_Widget* w) {
+    if (!w)
+        return {};
+    Fl_Window* top = w->as_window() ? w->as_window() : w->window();
+    int x = w->as_window() ? 0 : w->x(), y = w->as_window() ? 0 : w->y();
+    // Nested windows add their own offsets.
+    for (Fl_Window* win = top; win; win = win->window()) {
+        x += win->x();
+        y += win->y();
+        if (!win->window())
+            break;
+    }
+    return Rect{x, y, x + w->w(), y + w->h()};
+}
+
+FltkFramePeer* FramePeerOf(Window& frame) {
+    return dynamic_cast<FltkFramePeer*>(frame.Peer());
+}
+} // namespace
+
+Rect FltkScreenRect(Window& window) {
+    auto* peer = dynamic_cast<FltkPeerBase*>(window.Peer());
+    return peer ? ScreenRectOf(peer->Group()) : Rect{};
+}
+
+Rect FltkUrlBoxScreenRect(Window& frame) {
+    FltkFramePeer* peer = FramePeerOf(frame);
+    return peer && peer->UrlBoxWidget() ? ScreenRectOf(peer->UrlBoxWidget()->Input()) : Rect{};
+}
+
+Rect FltkToolButtonScreenRect(Window& frame, size_t index) {
+    FltkFramePeer* peer = FramePeerOf(frame);
+    return peer && peer->ToolBarWidget() ? ScreenRectOf(peer->ToolBarWidget()->Button(index))
+                                         : Rect{};
+}
+
+Rect FltkMenuTitleScreenRect(Window& frame, const std::string& title) {
+    FltkFramePeer* peer = FramePeerOf(frame);
+    FltkMenuBar* bar = peer ? peer->MenuBarWidget() : nullptr;
+    if (!bar || !bar->menu())
+        return {};
+    // The titles are laid out as the menu bar draws them: 6 pixels in, each as wide
+    // as its label plus 16.
+    Rect barRect = ScreenRectOf(bar);
+    int x = barRect.left + 6;
+    for (const Fl_Menu_Item* m = bar->menu(); m && m->text; m = m->next()) {
+        int w = m->measure(nullptr, bar) + 16;
+        std::string label;
+        for (const char* c = m->text; *c; ++c)
+            if (*c != '&')
+                label += *c;
+        if (label == title)
+            return Rect{x, barRect.top, x + w, barRect.bottom};
+        x += w;
+    }
+    return {};
+}
+
+Rect FltkOpenMenuItemScreenRect(size_t index, size_t count) {
+    // The open pop-up is the top window without a border that is not ours.
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (!w->override() || !w->menu_window() || count == 0)
+            continue;
+        int border = 3;
+        int inner = w->h() - 2 * border;
+        int top = w->y() + border + static_cast<int>(inner * index / count);
+        int bottom = w->y() + border + static_cast<int>(inner * (index + 1) / count);
+        return Rect{w->x(), top, w->x() + w->w(), bottom};
+    }
+    return {};
+}
+
+bool FltkReadScreen(const Rect& rect, Bitmap& out) {
+    if (!fl_display || rect.Width() <= 0 || rect.Height() <= 0)
+        return false;
+    XSync(fl_display, False);
+    XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), rect.left, rect.top,
+                              rect.Width(), rect.Height(), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    out.width = rect.Width();
+    out.height = rect.Height();
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            uint32_t r = (p & image->red_mask) >> __builtin_ctzl(image->red_mask);
+            uint32_t g = (p & image->green_mask) >> __builtin_ctzl(image->green_mask);
+            uint32_t b = (p & image->blue_mask) >> __builtin_ctzl(image->blue_mask);
+            out.pixels[static_cast<size_t>(y) * out.width + x] =
+                0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    XDestroyImage(image);
+    return true;
+}
+
+bool SavePng(const Bitmap& bitmap, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, bitmap.width, bitmap.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(bitmap.width) * 3);
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            uint32_t p = bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x];
+            row[x * 3] = static_cast<png_byte>(p >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>(p >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}

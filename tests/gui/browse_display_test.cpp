@@ -1,0 +1,201 @@
+// A browsing session on the display, driven by real X input (xdotool): an address
+// typed into the URL box and Enter, a link clicked, the Back and Forward buttons of the
+// tool bar, and a favourite picked from the Fav menu with the pointer. Each step is
+// checked on the screen; the screenshots are kept in the build folder
+// (tests/screens/browse_*.png) for a person to look at.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "gui_support.h"
+#include "nav/wavelark_doc.h"
+#include "platform/fltk/fltk_screen_testing.h"
+#include "platform/text.h"
+#include "store/favorites.h"
+#include "support/loopback_server.h"
+#include "support/temp_env.h"
+#include "ui/main_frame.h"
+#include "ui/run_browser.h"
+#include "view/wavelark_view.h"
+
+namespace {
+
+std::string Page(const std::string& colour, const std::string& body) {
+    return "<html><body bgcolor='" + colour + "' style='background:" + colour + "; margin:0'>" +
+           body + "</body></html>";
+}
+
+std::string Answer(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Runs `f` on the user-interface thread and answers its result (a default value when
+// the loop did not run it within five seconds).
+template <class F> auto OnUi(F f) -> decltype(f()) {
+    using R = decltype(f());
+    auto promise = std::make_shared<std::promise<R>>();
+    std::future<R> future = promise->get_future();
+    CurrentWindowSystem()->PostTask([promise, f] { promise->set_value(f()); });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return R{};
+    return future.get();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int maxMs = 8000) {
+    for (int waited = 0; waited < maxMs; waited += 50) {
+        if (OnUi(done))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool Xdo(const std::string& args) {
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool ClickAt(int x, int y) {
+    return Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+bool ClickIn(const Rect& r) {
+    return r.Width() > 0 && ClickAt(r.left + r.Width() / 2, r.top + r.Height() / 2);
+}
+
+// The share of the pixels of `shot` near `rgb`.
+double ShareOf(const Bitmap& shot, uint32_t rgb) {
+    if (shot.pixels.empty())
+        return 0;
+    size_t near = 0;
+    for (uint32_t p : shot.pixels) {
+        int dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((rgb >> 16) & 255);
+        int dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((rgb >> 8) & 255);
+        int db = static_cast<int>(p & 255) - static_cast<int>(rgb & 255);
+        near += dr * dr + dg * dg + db * db < 40 * 40;
+    }
+    return static_cast<double>(near) / shot.pixels.size();
+}
+
+TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
+    REQUIRE_DISPLAY();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"Splash\"=dword:00000000\n");
+    const uint32_t kRed = 0xD02020, kGreen = 0x20A040, kBlue = 0x2040C0;
+    LoopbackServer server(LoopbackServer::Routes({
+        {"/a.html", Answer(Page("#D02020", "<a id=go href='b.html' style='display:block; "
+                                           "height:200px; font-size:40px; color:white'>"
+                                           "On to page B</a>"))},
+        {"/b.html", Answer(Page("#20A040", "<p style='font-size:40px'>Page B</p>"))},
+        {"/fav.html", Answer(Page("#2040C0", "<p style='font-size:40px'>Favourite</p>"))},
+    }));
+    CUrlList favorites;
+    favorites.push_back(std::make_unique<CUrlEntry>(server.WideUrl("/fav.html"), u"Blue page"));
+    env.WriteFile(env.Root() + "/Temp/vorna.fav", SerializeFavorites(favorites));
+
+    std::string shots =
+        (std::filesystem::path(WAVELARK_BINARY).parent_path() / "tests" / "screens").string();
+    std::filesystem::create_directories(shots);
+    std::string failure;
+    std::thread driver;
+
+    BrowserRun run;
+    run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
+        driver = std::thread([&] {
+            // The session closes the window once the driver is done.
+            struct Close {
+                CMainFrame& frame;
+                ~Close() { frame.PostMessage(WM_CLOSE); }
+            } close{frame};
+            auto fail = [&](const std::string& why) {
+                if (failure.empty())
+                    failure = why;
+            };
+            auto idle = [&] { return !doc.m_bBusy && frame.IsVisible(); };
+            // The page as it is on the screen now, saved as `name`; with its share of
+            // `colour`.
+            auto screen = [&](const std::string& name, uint32_t colour) {
+                Rect pane = OnUi([&] { return FltkScreenRect(*view.DocPane()); });
+                Bitmap shot, whole;
+                OnUi([&] { return FltkReadScreen(pane, shot); });
+                Rect all = OnUi([&] { return FltkScreenRect(frame); });
+                OnUi([&] { return FltkReadScreen(all, whole); });
+                SavePng(whole, shots + "/browse_" + name + ".png");
+                return ShareOf(shot, colour);
+            };
+            auto at = [&](const std::string& path) {
+                return WaitUntil([&] { return idle() && doc.m_strUrl == server.WideUrl(path); });
+            };
+
+            if (!WaitUntil(idle, 10000))
+                return fail("the start page never came");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+            // An address typed into the URL box, then Enter.
+            Rect box = OnUi([&] { return FltkUrlBoxScreenRect(frame); });
+            std::string typed = "127.0.0.1:" + std::to_string(server.Port()) + "/a.html";
+            if (!ClickIn(box) || !Xdo("key --clearmodifiers ctrl+a") ||
+                !Xdo("type --delay 15 '" + typed + "'") || !Xdo("key Return"))
+                return fail("xdotool could not type");
+            if (!at("/a.html"))
+                return fail("Enter did not load the typed address");
+            if (screen("1_typed", kRed) < 0.3)
+                fail("page A is not on the screen");
+
+            // A click on the link.
+            Rect link = OnUi([&] { return FltkScreenRect(*view.DocPane()); });
+            if (!ClickAt(link.left + 120, link.top + 60) || !at("/b.html"))
+                return fail("the link click did not load page B");
+            if (screen("2_link", kGreen) < 0.3)
+                fail("page B is not on the screen");
+
+            // Back and Forward on the tool bar.
+            if (!ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, 4); })) ||
+                !at("/a.html"))
+                return fail("Back did not return to page A");
+            if (screen("3_back", kRed) < 0.3)
+                fail("page A is not back on the screen");
+            if (!ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, 5); })) ||
+                !at("/b.html"))
+                return fail("Forward did not return to page B");
+            if (screen("4_forward", kGreen) < 0.3)
+                fail("page B is not back on the screen");
+
+            // The favourite from the Fav menu, with the pointer.
+            if (!ClickIn(OnUi([&] { return FltkMenuTitleScreenRect(frame, "Fav"); })))
+                return fail("no Fav menu");
+            Rect item;
+            WaitUntil([&] {
+                item = FltkOpenMenuItemScreenRect(0, 2); // the favourite, then "Add..."
+                return item.Width() > 0;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            screen("5_fav_menu", kGreen);
+            if (!ClickIn(item) || !at("/fav.html"))
+                return fail("picking the favourite did not load it");
+            if (screen("6_favourite", kBlue) < 0.3)
+                fail("the favourite is not on the screen");
+        });
+    };
+    int code = RunBrowser(run);
+    if (driver.joinable())
+        driver.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failure, "");
+    std::vector<std::string> targets;
+    for (const auto& r : server.Requests())
+        targets.push_back(r.target);
+    // Back and Forward ask again (the cached copies are revalidated).
+    EXPECT_EQ(targets,
+              (std::vector<std::string>{"/a.html", "/b.html", "/a.html", "/b.html", "/fav.html"}));
+}
+
+} // namespace
