@@ -1,5 +1,6 @@
 // The menu bar on FLTK, built from the menu model.
 #include "platform/fltk/fltk_bars.h"
+#include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include "platform/text.h"
@@ -96,7 +97,12 @@ int FltkMenuBar::handle(int event) {
         UpdateAll(m_menu);
         Rebuild();
         m_open = true;
+        auto* system = dynamic_cast<FltkWindowSystem*>(CurrentWindowSystem());
+        if (system)
+            system->EnterMenuLoop(); // a close meanwhile ends the menu first
         int handled = Fl_Menu_Bar::handle(event);
+        if (system)
+            system->LeaveMenuLoop();
         m_open = false;
         if (m_dirty)
             Rebuild();

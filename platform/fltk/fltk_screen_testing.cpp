@@ -73,10 +73,13 @@ Rect FltkMenuTitleScreenRect(Window& frame, const std::string& title) {
 }
 
 Rect FltkOpenMenuItemScreenRect(size_t index, size_t count) {
-    // The open pop-up is the top window without a border that is not ours.
-    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
-        if (!w->override() || !w->menu_window() || count == 0)
-            continue;
+    // The open pop-up is the tallest menu window (a menu bar's pull-down also shows its
+    // title as a small menu window of its own).
+    Fl_Window* menu = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->menu_window() && w->shown() && (!menu || w->h() > menu->h()))
+            menu = w;
+    if (Fl_Window* w = menu; w && count > 0) {
         int border = 3;
         int inner = w->h() - 2 * border;
         int top = w->y() + border + static_cast<int>(inner * index / count);

@@ -144,6 +144,13 @@ void FltkWindowSystem::CancelModal() {
     for (const std::function<void()>* cancel : std::vector(m_nestedCancels))
         if (*cancel)
             (*cancel)();
+    // An open menu ends as on Escape.
+    if (m_menuDepth > 0 && Fl::grab()) {
+        int key = Fl::e_keysym;
+        Fl::e_keysym = FL_Escape;
+        Fl::handle(FL_KEYBOARD, Fl::grab());
+        Fl::e_keysym = key;
+    }
     // Hiding a modal window ends its loop: a box answers its first button ("No").
     std::vector<Fl_Window*> modal;
     for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
@@ -151,6 +158,16 @@ void FltkWindowSystem::CancelModal() {
             modal.push_back(w);
     for (Fl_Window* w : modal)
         w->hide();
+}
+
+void FltkWindowSystem::EnterMenuLoop() {
+    ++m_modalDepth;
+    ++m_menuDepth;
+}
+
+void FltkWindowSystem::LeaveMenuLoop() {
+    --m_menuDepth;
+    --m_modalDepth;
 }
 
 int FltkWindowSystem::MessageBox(unsigned stringId, const std::u16string& text, unsigned type) {

@@ -43,6 +43,9 @@ class FltkWindowSystem : public WindowSystem {
 
     // Runs the queued tasks (the awake handler calls it on the user-interface thread).
     void Drain();
+    // A menu's own loop runs: it counts as modal, and CancelModal closes the menu.
+    void EnterMenuLoop();
+    void LeaveMenuLoop();
     bool QuitRequested() const { return m_quit; }
 
   private:
@@ -53,6 +56,7 @@ class FltkWindowSystem : public WindowSystem {
     bool m_quit = false;
     int m_exitCode = 0;
     int m_modalDepth = 0;
+    int m_menuDepth = 0;
     bool m_cancelModal = false;
     std::vector<const std::function<void()>*> m_nestedCancels; // innermost last
 };

@@ -9,6 +9,9 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <signal.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "gui_support.h"
@@ -24,9 +27,10 @@
 
 namespace {
 
+// A page filled with one colour, so the screen shows which one is up.
 std::string Page(const std::string& colour, const std::string& body) {
-    return "<html><body bgcolor='" + colour + "' style='background:" + colour + "; margin:0'>" +
-           body + "</body></html>";
+    return "<html><body style='margin:0'><div style='background:" + colour +
+           "; height:3000px'>" + body + "</div></body></html>";
 }
 
 std::string Answer(const std::string& body) {
@@ -60,7 +64,11 @@ bool Xdo(const std::string& args) {
 }
 
 bool ClickAt(int x, int y) {
-    return Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    // Not "--sync": it waits for a move that never comes when the pointer is there.
+    if (!Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return Xdo("click 1");
 }
 
 bool ClickIn(const Rect& r) {
@@ -157,14 +165,16 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
             if (screen("2_link", kGreen) < 0.3)
                 fail("page B is not on the screen");
 
-            // Back and Forward on the tool bar.
-            if (!ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, 4); })) ||
-                !at("/a.html"))
+            // Back and Forward on the tool bar, pressed once the bar shows them enabled.
+            auto press = [&](size_t index) {
+                return WaitUntil([&] { return frame.ToolButtons()[index].enabled; }) &&
+                       ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, index); }));
+            };
+            if (!press(4) || !at("/a.html"))
                 return fail("Back did not return to page A");
             if (screen("3_back", kRed) < 0.3)
                 fail("page A is not back on the screen");
-            if (!ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, 5); })) ||
-                !at("/b.html"))
+            if (!press(5) || !at("/b.html"))
                 return fail("Forward did not return to page B");
             if (screen("4_forward", kGreen) < 0.3)
                 fail("page B is not back on the screen");
@@ -178,6 +188,9 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                 return item.Width() > 0;
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Xdo("mousemove " + std::to_string(item.left + item.Width() / 2) + " " +
+                std::to_string(item.top + item.Height() / 2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             screen("5_fav_menu", kGreen);
             if (!ClickIn(item) || !at("/fav.html"))
                 return fail("picking the favourite did not load it");
@@ -196,6 +209,98 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
     // Back and Forward ask again (the cached copies are revalidated).
     EXPECT_EQ(targets,
               (std::vector<std::string>{"/a.html", "/b.html", "/a.html", "/b.html", "/fav.html"}));
+}
+
+// Writes a registry with Splash off (and `extra` lines) and a cache folder.
+void PrepareProfile(const TempEnvironment& env, const std::string& extra = {}) {
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"Splash\"=dword:00000000\n" +
+                      extra);
+}
+
+TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEndIt) {
+    REQUIRE_DISPLAY();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+    TempEnvironment env;
+    PrepareProfile(env, "\"Verbose\"=dword:00000001\n");
+    // A server that accepts and never answers.
+    LoopbackServer silent([](LoopbackConnection& c, const LoopbackRequest&) { c.WaitForStop(); });
+    std::string shots =
+        (std::filesystem::path(WAVELARK_BINARY).parent_path() / "tests" / "screens").string();
+    std::filesystem::create_directories(shots);
+    std::string failure;
+    std::thread driver;
+    std::chrono::steady_clock::time_point signalled;
+
+    BrowserRun run;
+    run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
+        driver = std::thread([&] {
+            auto fail = [&](const std::string& why) {
+                if (failure.empty())
+                    failure = why;
+            };
+            auto save = [&](const std::string& name) {
+                Bitmap whole;
+                Rect all = OnUi([&] { return FltkScreenRect(frame); });
+                OnUi([&] { return FltkReadScreen(all, whole); });
+                SavePng(whole, shots + "/wait_" + name + ".png");
+            };
+            if (!WaitUntil([&] { return !doc.m_bBusy && frame.IsVisible(); }, 10000)) {
+                frame.PostMessage(WM_CLOSE);
+                return fail("the start page never came");
+            }
+            auto go = [&] {
+                Rect box = OnUi([&] { return FltkUrlBoxScreenRect(frame); });
+                return ClickIn(box) && Xdo("key --clearmodifiers ctrl+a") &&
+                       Xdo("type --delay 10 '" + silent.Url("/never.html") + "'") &&
+                       Xdo("key Return");
+            };
+            if (!go() || !silent.WaitForRequests(1))
+                return fail("the request was not sent");
+            // While it waits: the status line shows the wait, the window resizes and
+            // repaints, and Stop is enabled.
+            if (!WaitUntil([&] { return frame.GetUrlBoxText() != silent.WideUrl("/never.html") &&
+                                        frame.GetUrlBoxText().find(u"Waiting") == 0; },
+                           3000))
+                fail("the URL box does not show the wait: " +
+                     WideToAnsi(OnUi([&] { return frame.GetUrlBoxText(); })));
+            int before = OnUi([&] { return view.GetWindowRect().Width(); });
+            Xdo("search --name '^Wavelark$' windowsize 800 560");
+            if (!WaitUntil([&] { return view.GetWindowRect().Width() > before; }, 3000))
+                fail("the window did not resize while the request waited");
+            if (!WaitUntil([&] { return frame.ToolButtons()[1].enabled; }, 3000))
+                fail("Stop is not enabled while the request waits");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            save("1_waiting");
+            // Stop on the tool bar ends the wait at once.
+            auto stopAt = std::chrono::steady_clock::now();
+            ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, 1); }));
+            if (!WaitUntil([&] { return !doc.IsRequestWaiting() && !doc.m_bBusy; }, 3000))
+                fail("Stop did not end the wait");
+            if (std::chrono::steady_clock::now() - stopAt > std::chrono::seconds(2))
+                fail("Stop took too long");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            save("2_stopped");
+
+            // A signal while a menu is open closes the menu and the window.
+            ClickIn(OnUi([&] { return FltkMenuTitleScreenRect(frame, "Fav"); }));
+            WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, 1).Width() > 0; }, 3000);
+            save("3_menu_open");
+            signalled = std::chrono::steady_clock::now();
+            kill(getpid(), SIGTERM);
+        });
+    };
+    int code = RunBrowser(run);
+    auto took = std::chrono::steady_clock::now() - signalled;
+    if (driver.joinable())
+        driver.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failure, "");
+    EXPECT_LT(took, std::chrono::seconds(1));
+    // The settings were saved by the normal close.
+    EXPECT_NE(env.ReadFile(env.Registry()).find("\"MaxCookies\""), std::string::npos);
 }
 
 } // namespace
