@@ -183,6 +183,16 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                 SavePng(whole, shots + "/browse_" + name + ".png");
                 return ShareOf(shot, colour);
             };
+            // Waits (up to three seconds) for the page of `colour` to be painted.
+            auto shows = [&](const std::string& name, uint32_t colour) {
+                double share = 0;
+                for (int i = 0; i < 30 && share < 0.3; ++i) {
+                    if (i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    share = screen(name, colour);
+                }
+                return share >= 0.3;
+            };
             auto at = [&](const std::string& path) {
                 return WaitUntil([&] { return idle() && doc.m_strUrl == server.WideUrl(path); });
             };
@@ -199,14 +209,14 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                 return fail("xdotool could not type");
             if (!at("/a.html"))
                 return fail("Enter did not load the typed address");
-            if (screen("1_typed", kRed) < 0.3)
+            if (!shows("1_typed", kRed))
                 fail("page A is not on the screen");
 
             // A click on the link.
             Rect link = OnUi([&] { return FltkScreenRect(*view.DocPane()); });
             if (!ClickAt(link.left + 120, link.top + 60) || !at("/b.html"))
                 return fail("the link click did not load page B");
-            if (screen("2_link", kGreen) < 0.3)
+            if (!shows("2_link", kGreen))
                 fail("page B is not on the screen");
 
             // Back and Forward on the tool bar, pressed once the bar shows them enabled.
@@ -216,11 +226,11 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
             };
             if (!press(4) || !at("/a.html"))
                 return fail("Back did not return to page A");
-            if (screen("3_back", kRed) < 0.3)
+            if (!shows("3_back", kRed))
                 fail("page A is not back on the screen");
             if (!press(5) || !at("/b.html"))
                 return fail("Forward did not return to page B");
-            if (screen("4_forward", kGreen) < 0.3)
+            if (!shows("4_forward", kGreen))
                 fail("page B is not back on the screen");
 
             // The favourite from the Fav menu, with the pointer.
@@ -238,7 +248,7 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
             screen("5_fav_menu", kGreen);
             if (!ClickIn(item) || !at("/fav.html"))
                 return fail("picking the favourite did not load it");
-            if (screen("6_favourite", kBlue) < 0.3)
+            if (!shows("6_favourite", kBlue))
                 fail("the favourite is not on the screen");
         });
     };
