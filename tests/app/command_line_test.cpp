@@ -137,3 +137,62 @@ TEST(CommandLine, AStopFromTheScriptEndsAWaitingRequest) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears) {
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest& r) {
+        std::string body = r.target == "/a.html"   ? "<p>Page A</p><a href='b.html'>to B</a>"
+                           : r.target == "/b.html" ? "<p>Page B</p><a href='a.html'>to A</a>"
+                                                   : "<p>Home page</p>";
+        if (r.target == "/slow.html") {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+            c.SendSlowly(std::string(100000, 'x'), 50, 20);
+            return;
+        }
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body);
+    });
+    std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"Start\"=\"http://" +
+                      host + "/home.html\"\n\"ConfirmDelete\"=dword:00000000\n");
+    std::string script = "wait 10000\n"
+                         "url " + host + "/a.html\nenter\nwait\ntext 103\n"
+                         "link 103 b.html\nwait\ntext 103\n"
+                         "back\nwait\ntext 103\nforward\nwait\ntext 103\n"
+                         "reload\nwait\n"
+                         "url " + host + "/slow.html\nenter\nsleep 200\nstop\nwait\n"
+                         "home\nwait\ntext 103\n"
+                         "state 32793\nclear history\nstate 32793\nstate 32809\n"
+                         "clear cache\nquit\n";
+    std::string result = Shell(env, "--headless", script);
+    EXPECT_EQ(result.substr(0, 2), "0\n") << result;
+    // The pages in the order the session showed them.
+    std::vector<std::string> texts;
+    for (std::size_t at = result.find("text 103 "); at != std::string::npos;
+         at = result.find("text 103 ", at + 1))
+        texts.push_back(result.substr(at + 9, result.find('\n', at) - at - 9));
+    auto page = [](const std::string& t) { return t.substr(0, 6); };
+    std::vector<std::string> shown;
+    for (const std::string& t : texts)
+        shown.push_back(page(t));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Page A", "Page B", "Page A", "Page B", "Home p"}))
+        << result;
+    EXPECT_NE(result.find("Load cancelled!"), std::string::npos) << result;
+    EXPECT_NE(result.find("state 32793 enabled"), std::string::npos) << result;
+    EXPECT_NE(result.find("state 32793 disabled"), std::string::npos) << result;
+    EXPECT_NE(result.find("state 32809 disabled"), std::string::npos) << result;
+    EXPECT_EQ(result.find("timeout"), std::string::npos) << result;
+    EXPECT_EQ(result.find("error"), std::string::npos) << result;
+    std::vector<std::string> targets;
+    for (const auto& r : server.Requests())
+        targets.push_back(r.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/home.html", "/a.html", "/b.html", "/a.html",
+                                                 "/b.html", "/b.html", "/slow.html", "/home.html"}));
+}
+
+} // namespace
