@@ -79,6 +79,10 @@ bool IsSplashShown() {
     return g_splash != nullptr;
 }
 
+Window* SplashWindow() {
+    return g_splash.get();
+}
+
 bool FilterSplashInput(unsigned message) {
     if (!g_splash)
         return false;

@@ -29,5 +29,7 @@ void ShowSplash(Window* frame);
 bool FilterSplashInput(unsigned message);
 void HideSplash();
 bool IsSplashShown();
+// The splash window while it exists; nullptr otherwise.
+Window* SplashWindow();
 // Command 57664: the About box, modal.
 void ShowAboutBox();

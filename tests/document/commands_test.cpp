@@ -516,6 +516,10 @@ TEST_F(CommandTest, StopDuringASlowTransferAndClearHistoryWhileLoading) {
     frame.GetUrlBox().TextFromUser(slow.WideUrl("/slow.htm"));
     ASSERT_TRUE(frame.ExecuteCommand(ID_GOTO_URL));
     ASSERT_TRUE(doc->m_bBusy);
+    // Back, Forward and Goto pressed before the page arrived do nothing.
+    EXPECT_FALSE(frame.ExecuteCommand(ID_MOVE_BACK));
+    EXPECT_FALSE(frame.ExecuteCommand(ID_MOVE_FORWARD));
+    EXPECT_FALSE(frame.UrlBoxEnter());
     g_settings.ConfirmDelete = 0;
     ASSERT_TRUE(frame.ExecuteCommand(ID_HISTORY_CLEAR)); // while the page loads
     EXPECT_FALSE(doc->HasCurrentEntry());

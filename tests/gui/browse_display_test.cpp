@@ -24,6 +24,7 @@
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
 #include "ui/run_browser.h"
+#include "ui/splash_screen.h"
 #include "view/wavelark_view.h"
 
 namespace {
@@ -357,6 +358,63 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
     EXPECT_LT(took, std::chrono::seconds(1));
     // The settings were saved by the normal close.
     EXPECT_NE(env.ReadFile(env.Registry()).find("\"MaxCookies\""), std::string::npos);
+}
+
+TEST(BrowseDisplayTest, TheSplashStaysCentredOverThePlacedWindowAndATapOnItIsConsumed) {
+    REQUIRE_DISPLAY();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+    OwnDisplay display;
+    ASSERT_GT(display.pid, 0) << "Xvfb did not start";
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    std::string shots =
+        (std::filesystem::path(WAVELARK_BINARY).parent_path() / "tests" / "screens").string();
+    std::filesystem::create_directories(shots);
+    std::string failure;
+    std::thread driver;
+    BrowserRun run; // Splash is on by default
+    run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
+        driver = std::thread([&] {
+            struct Close {
+                CMainFrame& frame;
+                ~Close() { frame.PostMessage(WM_CLOSE); }
+            } close{frame};
+            auto fail = [&](const std::string& why) {
+                if (failure.empty())
+                    failure = why;
+            };
+            auto centred = [&] {
+                Window* splash = SplashWindow();
+                if (!splash || !frame.IsVisible())
+                    return false;
+                Rect s = FltkScreenRect(*splash), f = FltkScreenRect(frame);
+                return std::abs((s.left + s.right) - (f.left + f.right)) <= 2 &&
+                       std::abs((s.top + s.bottom) - (f.top + f.bottom)) <= 2;
+            };
+            if (!WaitUntil(centred, 1500))
+                return fail("the splash is not centred over the main window");
+            // The window manager (here xdotool) places the window elsewhere: the splash
+            // follows it.
+            Xdo("search --name '^Wavelark$' windowmove 300 200");
+            if (!WaitUntil([&] { return FltkScreenRect(frame).left >= 290 && centred(); }, 1500))
+                return fail("the splash did not follow the placed window");
+            Bitmap whole;
+            Rect screen{0, 0, 1024, 768};
+            OnUi([&] { return FltkReadScreen(screen, whole); });
+            SavePng(whole, shots + "/splash_centred.png");
+            // A tap on it closes it, and nothing under it sees the tap.
+            std::u16string before = OnUi([&] { return frame.GetUrlBoxText(); });
+            ClickIn(OnUi([&] { return FltkScreenRect(*SplashWindow()); }));
+            if (!WaitUntil([] { return !IsSplashShown(); }, 1000))
+                return fail("the tap did not close the splash");
+            if (OnUi([&] { return frame.GetUrlBoxText(); }) != before)
+                fail("the tap reached the page");
+        });
+    };
+    EXPECT_EQ(RunBrowser(run), 0);
+    if (driver.joinable())
+        driver.join();
+    EXPECT_EQ(failure, "");
 }
 
 } // namespace
