@@ -142,8 +142,11 @@ void CWavelarkDoc::OnStop() {
         m_pTransfer->Stop();
     // A request still waiting for its answer is abandoned at once.
     if (m_pWaitingCancel) {
+        // The first Stop decides who tells the view; an idle worker that last read an
+        // inline image reports an image, not the page.
+        if (!m_bWaitStopped)
+            m_bWorkerReportsStop = worker && m_pTransfer->m_record.bImage == 0;
         m_bWaitStopped = true;
-        m_bWorkerReportsStop = worker;
         m_pWaitingCancel->Cancel();
     }
 }

@@ -132,6 +132,13 @@ TEST(CommandLine, AStopFromTheScriptEndsAWaitingRequest) {
     EXPECT_NE(result.find("state 32790 enabled"), std::string::npos) << result;
     // The stopped load shows the cancelled page; no timeout, no message box.
     EXPECT_NE(result.find("Load cancelled!"), std::string::npos) << result;
+    // Fav "Add..." waits for the first committed page; of the accelerators' commands
+    // only New and Open are handled.
+    EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
+    EXPECT_LT(result.find("state 1000 disabled"), result.find("state 1000 enabled")) << result;
+    for (const char* state : {"state 57600 enabled", "state 57601 enabled",
+                              "state 57603 disabled", "state 57634 disabled"})
+        EXPECT_NE(result.find(state), std::string::npos) << state;
     EXPECT_EQ(result.find("timeout"), std::string::npos) << result;
     EXPECT_EQ(result.find("msgbox"), std::string::npos) << result;
 }
@@ -160,8 +167,9 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
                   "\"Start\"=\"http://" +
                       host + "/home.html\"\n\"ConfirmDelete\"=dword:00000000\n");
-    std::string script = "wait 10000\n"
-                         "url " + host + "/a.html\nenter\nwait\ntext 103\n"
+    std::string script = "state 1000\nwait 10000\n"
+                         "state 57600\nstate 57601\nstate 57603\nstate 57634\n"
+                         "url " + host + "/a.html\nenter\nwait\ntext 103\nstate 1000\n"
                          "link 103 b.html\nwait\ntext 103\n"
                          "back\nwait\ntext 103\nforward\nwait\ntext 103\n"
                          "reload\nwait\n"
@@ -183,6 +191,13 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
     EXPECT_EQ(shown, (std::vector<std::string>{"Page A", "Page B", "Page A", "Page B", "Home p"}))
         << result;
     EXPECT_NE(result.find("Load cancelled!"), std::string::npos) << result;
+    // Fav "Add..." waits for the first committed page; of the accelerators' commands
+    // only New and Open are handled.
+    EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
+    EXPECT_LT(result.find("state 1000 disabled"), result.find("state 1000 enabled")) << result;
+    for (const char* state : {"state 57600 enabled", "state 57601 enabled",
+                              "state 57603 disabled", "state 57634 disabled"})
+        EXPECT_NE(result.find(state), std::string::npos) << state;
     EXPECT_NE(result.find("state 32793 enabled"), std::string::npos) << result;
     EXPECT_NE(result.find("state 32793 disabled"), std::string::npos) << result;
     EXPECT_NE(result.find("state 32809 disabled"), std::string::npos) << result;

@@ -447,44 +447,66 @@ TEST_F(CommandTest, StopEndsAWaitingRequestAtOnceAndTheWindowKeepsRunning) {
     // A server that accepts and never answers.
     LoopbackServer silent([](LoopbackConnection& c, const LoopbackRequest&) { c.WaitForStop(); });
     LoopbackServer pages(Pages());
-    ASSERT_TRUE(Go(pages.WideUrl("/first.htm")));
-    std::size_t deliveries = view->m_deliveries.size();
-
-    std::atomic<int> ticks{0};
-    std::atomic<bool> stopEnabled{false}, gotoEnabled{true};
-    std::thread presser([&] {
-        if (!silent.WaitForRequests(1))
-            return;
-        // The user-interface thread still runs posted work while the request waits.
-        for (int i = 0; i < 5; ++i) {
-            ui->PostTask([&] { ++ticks; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Once after a page whose last transfer was an inline image, pressed once; once
+    // after a plain page, pressed 50 times. Either way the view hears of one stopped page.
+    for (bool image : {true, false}) {
+        SCOPED_TRACE(image ? "after an image" : "after a page");
+        const int presses = image ? 1 : 50;
+        ASSERT_TRUE(Go(pages.WideUrl(image ? "/first.htm" : "/second.htm")));
+        if (image) {
+            uint32_t length = 0;
+            ASSERT_EQ(doc->OpenUrl(pages.WideUrl("/pic.gif"), true, &length, false, false, nullptr),
+                      1);
+            ASSERT_TRUE(PumpUntil([&] { return view->m_deliveries.back().wParam == 1; }));
+            doc->m_bBusy = false; // the page's images are in
         }
-        ui->PostTask([&] {
-            stopEnabled = Enabled(ID_STOP);
-            gotoEnabled = Enabled(ID_GOTO_URL);
-            for (int i = 0; i < 50; ++i)
-                frame.ExecuteCommand(ID_STOP);
+        std::size_t deliveries = view->m_deliveries.size();
+        std::size_t entries = doc->m_navList.size();
+        std::u16string current = doc->m_strUrl;
+        std::size_t asked = silent.RequestCount();
+
+        std::atomic<int> ticks{0};
+        std::atomic<bool> stopEnabled{false}, gotoEnabled{true};
+        std::thread presser([&] {
+            if (!silent.WaitForRequests(asked + 1))
+                return;
+            // The user-interface thread still runs posted work while the request waits.
+            for (int i = 0; i < 5; ++i) {
+                ui->PostTask([&] { ++ticks; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ui->PostTask([&] {
+                stopEnabled = Enabled(ID_STOP);
+                gotoEnabled = Enabled(ID_GOTO_URL);
+                for (int i = 0; i < presses; ++i)
+                    frame.ExecuteCommand(ID_STOP);
+            });
         });
-    });
-    auto start = std::chrono::steady_clock::now();
-    frame.GetUrlBox().TextFromUser(silent.WideUrl("/never.htm"));
-    EXPECT_TRUE(frame.ExecuteCommand(ID_GOTO_URL));
-    auto waited = std::chrono::steady_clock::now() - start;
-    presser.join();
-    EXPECT_LT(waited, std::chrono::seconds(5)); // not the 20 s receive timeout
-    EXPECT_GE(ticks.load(), 5);
-    EXPECT_TRUE(stopEnabled);
-    EXPECT_FALSE(gotoEnabled);
-    ASSERT_TRUE(PumpUntil([&] { return !doc->m_bBusy; }));
-    ui->PumpMessages();
-    // Abandoned as a stopped transfer: the view is told, nothing is recorded, no box.
-    ASSERT_GT(view->m_deliveries.size(), deliveries);
-    EXPECT_EQ(view->m_deliveries.back().message, WM_TRANSFER_FAILED);
-    EXPECT_EQ(doc->m_strUrl, pages.WideUrl("/first.htm"));
-    EXPECT_EQ(doc->m_navList.size(), 1u);
-    EXPECT_TRUE(ui->MessageBoxes().empty());
-    EXPECT_FALSE(doc->IsRequestWaiting());
+        auto start = std::chrono::steady_clock::now();
+        frame.GetUrlBox().TextFromUser(silent.WideUrl("/never.htm"));
+        EXPECT_TRUE(frame.ExecuteCommand(ID_GOTO_URL));
+        auto waited = std::chrono::steady_clock::now() - start;
+        presser.join();
+        EXPECT_LT(waited, std::chrono::seconds(5)); // not the 20 s receive timeout
+        EXPECT_GE(ticks.load(), 5);
+        EXPECT_TRUE(stopEnabled);
+        EXPECT_FALSE(gotoEnabled);
+        ASSERT_TRUE(PumpUntil([&] { return !doc->m_bBusy; }));
+        for (int i = 0; i < 10; ++i) {
+            ui->WaitForMessage(10);
+            ui->PumpMessages();
+        }
+        // Abandoned as a stopped transfer: nothing recorded, no box, one stopped page.
+        int stoppedPages = 0;
+        for (std::size_t i = deliveries; i < view->m_deliveries.size(); ++i)
+            stoppedPages += view->m_deliveries[i].message == WM_TRANSFER_FAILED &&
+                            view->m_deliveries[i].wParam == 0;
+        EXPECT_EQ(stoppedPages, 1);
+        EXPECT_EQ(doc->m_strUrl, current);
+        EXPECT_EQ(doc->m_navList.size(), entries);
+        EXPECT_TRUE(ui->MessageBoxes().empty());
+        EXPECT_FALSE(doc->IsRequestWaiting());
+    }
     // The next navigation works.
     ASSERT_TRUE(Go(pages.WideUrl("/next.htm")));
     EXPECT_EQ(doc->m_strUrl, pages.WideUrl("/next.htm"));
