@@ -132,13 +132,6 @@ TEST(CommandLine, AStopFromTheScriptEndsAWaitingRequest) {
     EXPECT_NE(result.find("state 32790 enabled"), std::string::npos) << result;
     // The stopped load shows the cancelled page; no timeout, no message box.
     EXPECT_NE(result.find("Load cancelled!"), std::string::npos) << result;
-    // Fav "Add..." waits for the first committed page; of the accelerators' commands
-    // only New and Open are handled.
-    EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
-    EXPECT_LT(result.find("state 1000 disabled"), result.find("state 1000 enabled")) << result;
-    for (const char* state : {"state 57600 enabled", "state 57601 enabled",
-                              "state 57603 disabled", "state 57634 disabled"})
-        EXPECT_NE(result.find(state), std::string::npos) << state;
     EXPECT_EQ(result.find("timeout"), std::string::npos) << result;
     EXPECT_EQ(result.find("msgbox"), std::string::npos) << result;
 }
@@ -191,6 +184,13 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
     EXPECT_EQ(shown, (std::vector<std::string>{"Page A", "Page B", "Page A", "Page B", "Home p"}))
         << result;
     EXPECT_NE(result.find("Load cancelled!"), std::string::npos) << result;
+    // Fav "Add..." waits for the first committed page; of the accelerators' commands
+    // only New and Open are handled.
+    EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
+    EXPECT_LT(result.find("state 1000 disabled"), result.find("state 1000 enabled")) << result;
+    for (const char* state : {"state 57600 enabled", "state 57601 enabled",
+                              "state 57603 disabled", "state 57634 disabled"})
+        EXPECT_NE(result.find(state), std::string::npos) << state;
     // Fav "Add..." waits for the first committed page; of the accelerators' commands
     // only New and Open are handled.
     EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
