@@ -10,7 +10,6 @@
 #include <future>
 #include <string>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -21,6 +20,7 @@
 #include "platform/text.h"
 #include "store/favorites.h"
 #include "support/loopback_server.h"
+#include "support/private_display.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
 #include "ui/run_browser.h"
@@ -77,47 +77,6 @@ bool ClickIn(const Rect& r) {
     return r.Width() > 0 && ClickAt(r.left + r.Width() / 2, r.top + r.Height() / 2);
 }
 
-// A display server of the test's own, so that no other test moves the pointer or
-// takes the focus meanwhile; DISPLAY names it. Answers its pid (-1 on failure).
-pid_t StartOwnDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    pid_t server = fork();
-    if (server == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (server > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (server > 0 && number.empty()) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        return -1;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return server;
-}
-
-struct OwnDisplay {
-    std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    pid_t pid = StartOwnDisplay();
-    ~OwnDisplay() {
-        setenv("DISPLAY", previous.c_str(), 1);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 // The share of the pixels of `shot` near `rgb`.
 double ShareOf(const Bitmap& shot, uint32_t rgb) {
     if (shot.pixels.empty())
@@ -135,8 +94,8 @@ double ShareOf(const Bitmap& shot, uint32_t rgb) {
 TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-    OwnDisplay display;
-    ASSERT_GT(display.pid, 0) << "Xvfb did not start";
+    PrivateDisplay display; // no other test moves the pointer or takes the focus
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     TempEnvironment env;
     std::filesystem::create_directories(env.Root() + "/Temp");
     env.WriteFile(env.Registry(),
@@ -278,8 +237,8 @@ void PrepareProfile(const TempEnvironment& env, const std::string& extra = {}) {
 TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEndIt) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-    OwnDisplay display;
-    ASSERT_GT(display.pid, 0) << "Xvfb did not start";
+    PrivateDisplay display; // no other test moves the pointer or takes the focus
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     TempEnvironment env;
     PrepareProfile(env, "\"Verbose\"=dword:00000001\n");
     // A server that accepts and never answers.
@@ -324,8 +283,9 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
                 fail("the URL box does not show the wait: " +
                      WideToAnsi(OnUi([&] { return frame.GetUrlBoxText(); })));
             int before = OnUi([&] { return view.GetWindowRect().Width(); });
-            Xdo("search --name '^Wavelark$' windowsize 800 560");
-            if (!WaitUntil([&] { return view.GetWindowRect().Width() > before; }, 3000))
+            Xdo(std::string("search --name '^Wavelark$' windowsize ") +
+                (before > 700 ? "640 480" : "800 560"));
+            if (!WaitUntil([&] { return view.GetWindowRect().Width() != before; }, 3000))
                 fail("the window did not resize while the request waited");
             if (!WaitUntil([&] { return frame.ToolButtons()[1].enabled; }, 3000))
                 fail("Stop is not enabled while the request waits");
@@ -363,8 +323,8 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
 TEST(BrowseDisplayTest, TheSplashStaysCentredOverThePlacedWindowAndATapOnItIsConsumed) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-    OwnDisplay display;
-    ASSERT_GT(display.pid, 0) << "Xvfb did not start";
+    PrivateDisplay display; // no other test moves the pointer or takes the focus
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     TempEnvironment env;
     std::filesystem::create_directories(env.Root() + "/Temp");
     std::string shots =
