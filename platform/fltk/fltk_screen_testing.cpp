@@ -1,11 +1,9 @@
-// Screen positions of the main frame's parts, screenshots and PNG files for display
-// tests.
+// Screen positions of the main frame's parts and screenshots for display tests.
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Window.H>
-#include <png.h>
 
 #include <cstdio>
 
@@ -110,36 +108,5 @@ bool FltkReadScreen(const Rect& rect, Bitmap& out) {
                 0xFF000000u | (r << 16) | (g << 8) | b;
         }
     XDestroyImage(image);
-    return true;
-}
-
-bool SavePng(const Bitmap& bitmap, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, bitmap.width, bitmap.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(bitmap.width) * 3);
-    for (int y = 0; y < bitmap.height; ++y) {
-        for (int x = 0; x < bitmap.width; ++x) {
-            uint32_t p = bitmap.pixels[static_cast<size_t>(y) * bitmap.width + x];
-            row[x * 3] = static_cast<png_byte>(p >> 16);
-            row[x * 3 + 1] = static_cast<png_byte>(p >> 8);
-            row[x * 3 + 2] = static_cast<png_byte>(p);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return true;
 }

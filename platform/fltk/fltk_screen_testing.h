@@ -17,5 +17,3 @@ Rect FltkMenuTitleScreenRect(Window& frame, const std::string& title);
 Rect FltkOpenMenuItemScreenRect(size_t index, size_t count);
 // The pixels of `rect` of the screen, as the X server shows them.
 bool FltkReadScreen(const Rect& rect, Bitmap& out);
-// Writes `bitmap` as a PNG file.
-bool SavePng(const Bitmap& bitmap, const std::string& path);

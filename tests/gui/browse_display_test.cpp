@@ -1,12 +1,13 @@
 // A browsing session on the display, driven by real X input (xdotool): an address
 // typed into the URL box and Enter, a link clicked, the Back and Forward buttons of the
 // tool bar, and a favourite picked from the Fav menu with the pointer. Each step is
-// checked on the screen; the screenshots are kept in the build folder
-// (tests/screens/browse_*.png) for a person to look at.
+// checked on the screen; the screenshots are kept (browse_*, wait_*, splash_* in
+// $WAVELARK_SHOTS, else /tmp/wavelark-shots) for a person to look at.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <future>
 #include <string>
 #include <signal.h>
@@ -15,8 +16,10 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "png_writer.h"
 #include "nav/wavelark_doc.h"
 #include "platform/fltk/fltk_screen_testing.h"
+#include "platform/fltk/fltk_testing.h"
 #include "platform/text.h"
 #include "store/favorites.h"
 #include "support/loopback_server.h"
@@ -77,6 +80,15 @@ bool ClickIn(const Rect& r) {
     return r.Width() > 0 && ClickAt(r.left + r.Width() / 2, r.top + r.Height() / 2);
 }
 
+// A display server of the process's own (one for all its tests: the toolkit keeps its
+// first display), so that no other test moves the pointer or takes the focus.
+bool UseOwnDisplay() {
+    static std::unique_ptr<PrivateDisplay> display;
+    if (!display && !FltkDisplayOpened())
+        display = std::make_unique<PrivateDisplay>("1024x768x24");
+    return !display || !display->Name().empty();
+}
+
 // The share of the pixels of `shot` near `rgb`.
 double ShareOf(const Bitmap& shot, uint32_t rgb) {
     if (shot.pixels.empty())
@@ -94,8 +106,7 @@ double ShareOf(const Bitmap& shot, uint32_t rgb) {
 TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-    PrivateDisplay display; // no other test moves the pointer or takes the focus
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
     TempEnvironment env;
     std::filesystem::create_directories(env.Root() + "/Temp");
     env.WriteFile(env.Registry(),
@@ -113,9 +124,6 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
     favorites.push_back(std::make_unique<CUrlEntry>(server.WideUrl("/fav.html"), u"Blue page"));
     env.WriteFile(env.Root() + "/Temp/vorna.fav", SerializeFavorites(favorites));
 
-    std::string shots =
-        (std::filesystem::path(WAVELARK_BINARY).parent_path() / "tests" / "screens").string();
-    std::filesystem::create_directories(shots);
     std::string failure;
     std::thread driver;
 
@@ -140,7 +148,7 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                 OnUi([&] { return FltkReadScreen(pane, shot); });
                 Rect all = OnUi([&] { return FltkScreenRect(frame); });
                 OnUi([&] { return FltkReadScreen(all, whole); });
-                SavePng(whole, shots + "/browse_" + name + ".png");
+                SaveScreenshot(whole, "browse_" + name);
                 return ShareOf(shot, colour);
             };
             // Waits (up to three seconds) for the page of `colour` to be painted.
@@ -237,15 +245,11 @@ void PrepareProfile(const TempEnvironment& env, const std::string& extra = {}) {
 TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEndIt) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-    PrivateDisplay display; // no other test moves the pointer or takes the focus
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
     TempEnvironment env;
     PrepareProfile(env, "\"Verbose\"=dword:00000001\n");
     // A server that accepts and never answers.
     LoopbackServer silent([](LoopbackConnection& c, const LoopbackRequest&) { c.WaitForStop(); });
-    std::string shots =
-        (std::filesystem::path(WAVELARK_BINARY).parent_path() / "tests" / "screens").string();
-    std::filesystem::create_directories(shots);
     std::string failure;
     std::thread driver;
     std::chrono::steady_clock::time_point signalled;
@@ -261,7 +265,7 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
                 Bitmap whole;
                 Rect all = OnUi([&] { return FltkScreenRect(frame); });
                 OnUi([&] { return FltkReadScreen(all, whole); });
-                SavePng(whole, shots + "/wait_" + name + ".png");
+                SaveScreenshot(whole, "wait_" + name);
             };
             if (!WaitUntil([&] { return !doc.m_bBusy && frame.IsVisible(); }, 10000)) {
                 frame.PostMessage(WM_CLOSE);
@@ -323,13 +327,9 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
 TEST(BrowseDisplayTest, TheSplashStaysCentredOverThePlacedWindowAndATapOnItIsConsumed) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
-    PrivateDisplay display; // no other test moves the pointer or takes the focus
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
     TempEnvironment env;
     std::filesystem::create_directories(env.Root() + "/Temp");
-    std::string shots =
-        (std::filesystem::path(WAVELARK_BINARY).parent_path() / "tests" / "screens").string();
-    std::filesystem::create_directories(shots);
     std::string failure;
     std::thread driver;
     BrowserRun run; // Splash is on by default
@@ -361,7 +361,7 @@ TEST(BrowseDisplayTest, TheSplashStaysCentredOverThePlacedWindowAndATapOnItIsCon
             Bitmap whole;
             Rect screen{0, 0, 1024, 768};
             OnUi([&] { return FltkReadScreen(screen, whole); });
-            SavePng(whole, shots + "/splash_centred.png");
+            SaveScreenshot(whole, "splash_centred");
             // A tap on it closes it, and nothing under it sees the tap.
             std::u16string before = OnUi([&] { return frame.GetUrlBoxText(); });
             ClickIn(OnUi([&] { return FltkScreenRect(*SplashWindow()); }));
