@@ -211,3 +211,32 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, NoSplashWithAFileOrAddressNamedOrWithSplashOff) {
+    struct Case {
+        const char* name;
+        std::string registry, args;
+        bool splash;
+    };
+    const std::string key = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n";
+    TempEnvironment env;
+    env.WriteFile(env.Root() + "/page.html", "<html><body>named</body></html>");
+    const Case cases[] = {
+        {"nothing named", key, "", true},
+        {"a file named", key, "'" + env.Root() + "/page.html'", false},
+        {"an address named", key, "about:blank", false},
+        {"Splash off", key + "\"Splash\"=dword:00000000\n", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.WriteFile(env.Registry(), c.registry);
+        // The first line runs at once, well inside the splash's two seconds.
+        std::string result = Shell(env, "--headless " + c.args, "tap\nquit\n");
+        EXPECT_EQ(result.substr(0, 2), "0\n") << result;
+        EXPECT_EQ(result.find("consumed tap") != std::string::npos, c.splash) << result;
+    }
+}
+
+} // namespace
