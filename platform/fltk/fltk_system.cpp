@@ -129,8 +129,9 @@ void FltkWindowSystem::RunNestedLoop(const std::function<bool()>& finished,
     m_nestedCancels.push_back(&cancel);
     if (m_cancelModal && cancel)
         cancel(); // the window is closing: nothing new waits
+    // Sleeps until something happens: whatever ends the wait posts a task, which wakes it.
     while (!finished()) {
-        Fl::wait(0.05);
+        Fl::wait(kWaitForever);
         Drain();
     }
     m_nestedCancels.pop_back();

@@ -198,8 +198,10 @@ void HeadlessWindowSystem::RunNestedLoop(const std::function<bool()>& finished,
         PumpMessages();
         if (finished())
             break;
-        uint64_t next = std::clamp<uint64_t>(NextTimerDue(), 1, 20);
-        WaitForMessage(static_cast<uint32_t>(next));
+        // Whatever ends the wait posts a task, which wakes this; on real time the next
+        // timer does too (the virtual clock only moves when a test moves it).
+        uint64_t next = m_realTime ? NextTimerDue() : UINT64_MAX;
+        WaitForMessage(static_cast<uint32_t>(std::clamp<uint64_t>(next, 1, 1000)));
     }
     m_nestedCancels.pop_back();
 }
