@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for N seconds.
-#   tools/fuzz.sh [SECONDS] [NAME...]     (default 60 seconds, every target)
+#   [FUZZ_JOBS=N] tools/fuzz.sh [SECONDS] [NAME...]   (default 60 seconds, every target)
 # New inputs go to build-fuzz/corpus/<name>/ (not committed); crashes to
 # build-fuzz/artifacts/<name>/. See fuzz/README.md for adding findings to the corpus.
 set -euo pipefail
@@ -28,22 +28,38 @@ targets=()
 for n in "${names[@]}"; do targets+=("${n}_fuzz"); done
 cmake --build build-fuzz --target "${targets[@]}" -j "$(nproc)"
 
-status=0
-for n in "${names[@]}"; do
+# Runs one target; prints its last figures and answers its exit status.
+run_one() {
+    local n="$1" log="build-fuzz/$1.log" rc
     mkdir -p "build-fuzz/corpus/$n" "build-fuzz/artifacts/$n"
-    echo "== $n: $seconds s"
-    log="build-fuzz/$n.log"
     set +e
-    ASAN_OPTIONS=detect_leaks=1 "build-fuzz/fuzz/${n}_fuzz" -max_total_time="$seconds" \
+    ASAN_OPTIONS=detect_leaks=1 nice -n 10 "build-fuzz/fuzz/${n}_fuzz" -max_total_time="$seconds" \
         -print_final_stats=1 -rss_limit_mb=2048 -timeout=10 \
         -artifact_prefix="build-fuzz/artifacts/$n/" \
         "build-fuzz/corpus/$n" "fuzz/corpus/$n" >"$log" 2>&1
     rc=$?
     set -e
+    echo "== $n: $seconds s"
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov: " "$log" | tail -3
     if [ $rc -ne 0 ]; then
         echo "!! $n failed (exit $rc); see $log and build-fuzz/artifacts/$n/"
-        status=1
     fi
+    return $rc
+}
+
+# FUZZ_JOBS=N runs up to N targets at the same time (default one after the other).
+jobs="${FUZZ_JOBS:-1}"
+status=0
+pids=()
+for n in "${names[@]}"; do
+    run_one "$n" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$jobs" ]; then
+        wait "${pids[0]}" || status=1
+        pids=("${pids[@]:1}")
+    fi
+done
+for p in "${pids[@]}"; do
+    wait "$p" || status=1
 done
 exit $status
