@@ -61,6 +61,7 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     std::u16string host = GetUrlHost(address, kHostChars);
     TransferRecord& record = m_pTransfer->m_record;
     record.pDownloadFile.reset();
+    m_dwAnswerStatus = 0;
     int started = 0;
     bool download = false, handled = false;
     std::u16string downloadPath;
@@ -234,6 +235,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 length = 0;
             if (bImage && pLength)
                 *pLength = length;
+            m_dwAnswerStatus = status;
             started = m_pTransfer->StartTransfer(std::move(connection), std::move(request), length,
                                                  bImage, bDownload ? 1 : 0);
             return started;

@@ -71,6 +71,9 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
 
   public:
     int m_nResourceType = 0;
+    // The HTTP status of the answer the last started transfer reads; 0 for a local file
+    // or a cached copy.
+    uint32_t m_dwAnswerStatus = 0;
     CUrlList m_navList;
     CUrlList m_historyList;
     CUrlList m_favoritesList;

@@ -100,18 +100,25 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
         }
     }
     m_imageQueue.pop_front();
+    m_bFrontInFlight = false;
 }
 
 void CWavelarkView::RequestNextImage() {
     while (!m_imageQueue.empty()) {
         const CImageRequest& request = *m_imageQueue.front();
+        // A sheet of a page that has gone is not fetched at all.
+        const bool stale = request.m_kind == CImageRequest::Kind::StyleSheet &&
+                           request.m_nPage != m_nPageGeneration;
         m_dwImageBytesLeft = 0;
-        if (m_pDocument && m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft,
-                                                m_bNoCache != 0, false, nullptr))
+        if (!stale && m_pDocument &&
+            m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft, m_bNoCache != 0,
+                                 false, nullptr)) {
+            m_bFrontInFlight = true;
             return; // its data comes as WM_TRANSFER_DONE or WM_TRANSFER_FAILED
-        if (m_wndDocPane)
-            m_wndDocPane->SendMessage(DTM_IMAGEFAIL, 0, request.m_dwCookie);
+        }
+        std::unique_ptr<CImageRequest> failed = std::move(m_imageQueue.front());
         m_imageQueue.pop_front();
+        FailRequest(*failed);
         // The last image could not start: the load ends here, with its fragment.
         if (m_imageQueue.empty())
             EndOfLoad();

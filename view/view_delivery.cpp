@@ -51,6 +51,11 @@ void CWavelarkView::RegisterMessages() {
         return 0;
     });
     OnMessage(WM_TIMER, [this](WParam id, LParam) { return OnTimer(static_cast<unsigned>(id)); });
+    OnMessage(WM_START_QUEUE, [this](WParam, LParam) -> LResult {
+        if (!Busy() && !m_bFrontInFlight && !m_imageQueue.empty())
+            RequestNextImage();
+        return 0;
+    });
     OnNotify([this](const NotifyHeader& h) { return OnPaneNotify(h); });
 }
 
@@ -60,6 +65,9 @@ LResult CWavelarkView::OnPageOrImage(WParam wParam, LParam lParam) {
         return 0; // nothing delivered: nothing changes, not even the busy flag
     if (wParam == 0)
         DeliverPage(*record);
+    else if (!m_imageQueue.empty() &&
+             m_imageQueue.front()->m_kind == CImageRequest::Kind::StyleSheet)
+        DeliverStyleSheet(*record);
     else
         DeliverImage(*record);
     DeliveryTail(*record);
@@ -85,13 +93,17 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
         return;
     }
     if (m_wndDocPane) {
-        // The pane reports the page's images while it takes the text: they queue up.
+        // The pane reports the page's images and sheets while it takes the text: they
+        // queue up, and are fetched once the page is in.
+        ++m_nPageGeneration;
+        m_bDeliveringPage = true;
         m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
         if (m_pDocument) // linked style sheets are found relative to the page
             m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
                                       reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
         m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
         m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+        m_bDeliveringPage = false;
     }
     ShowDocumentPane();
 }
@@ -107,11 +119,13 @@ void CWavelarkView::DeliveryTail(TransferRecord& record) {
 
 LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     ReleaseBlock(reinterpret_cast<TransferRecord*>(lParam));
-    // Every image still waiting will not come.
+    // Every image and sheet still waiting will not come (a pane that restyles on a
+    // failed sheet may ask for more meanwhile: those fail too).
+    m_bFrontInFlight = false;
     while (!m_imageQueue.empty()) {
-        if (m_wndDocPane)
-            m_wndDocPane->SendMessage(DTM_IMAGEFAIL, 0, m_imageQueue.front()->m_dwCookie);
+        std::unique_ptr<CImageRequest> request = std::move(m_imageQueue.front());
         m_imageQueue.pop_front();
+        FailRequest(*request);
     }
     if (wParam == 0) {
         ShowAboutPage(u"about:navigation cancelled");

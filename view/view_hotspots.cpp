@@ -1,5 +1,6 @@
-// What the panes report: inline images of the document pane (queued) and activated
-// links and forms of all three panes (navigated, or scrolled to within the page).
+// What the panes report: inline images and style sheets of the document pane (queued)
+// and activated links and forms of all three panes (navigated, or scrolled to within
+// the page).
 #include "app/settings.h"
 #include "platform/html_pane.h"
 #include "platform/text.h"
@@ -31,6 +32,8 @@ LResult CWavelarkView::OnPaneNotify(const NotifyHeader& header) {
             request->m_nBitDepth = ImageBitDepth(request->m_strUrl);
             m_imageQueue.push_back(std::move(request));
         }
+    } else if (header.code == NM_STYLESHEET && fromDocPane) {
+        QueueStyleSheet(TargetText(nm.target), nm.cookie);
     } else if (header.code == NM_HOTSPOT && !Busy()) {
         std::u16string url = TargetText(nm.target);
         if (fromDocPane && !url.empty() && url[0] == u'#') {

@@ -112,6 +112,8 @@ void CWavelarkView::ShowListPane(bool history) {
 void CWavelarkView::WritePage(Window* pane, const std::u16string& text) {
     if (!pane)
         return;
+    if (pane == m_wndDocPane.get())
+        ++m_nPageGeneration; // the sheets of the page before are of no use now
     pane->SendMessage(WM_SETTEXT, 0, 0);
     pane->SendMessage(DTM_ADDTEXTW, 0, reinterpret_cast<LParam>(text.c_str()));
     pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);

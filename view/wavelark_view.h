@@ -32,14 +32,26 @@ constexpr uint32_t kMaxImageSide = 1000;
 // The most characters of a link or image address taken from a pane: the address
 // buffer of the navigation request.
 constexpr std::size_t kPaneTargetChars = 1000;
+// Posted by the view to itself: start the queued fetches a pane asked for after its
+// load had ended.
+constexpr unsigned WM_START_QUEUE = WM_USER + 40;
 // A META refresh that sends a page to its own address waits at least this long.
 constexpr uint16_t kSelfRefreshMinSeconds = 5;
 
-// One inline image waiting to be fetched.
+// The most bytes of one linked style sheet handed to a pane (the pane's own limit);
+// a larger sheet is skipped as one that failed.
+constexpr uint32_t kMaxStyleSheetBytes = 4 * 1024 * 1024;
+
+// One fetch the page started for itself, waiting in the queue: an inline image, or a
+// linked or imported style sheet (fetched through the same path and cache; its bytes
+// go back to the pane as they came).
 struct CImageRequest {
+    enum class Kind : uint8_t { Image, StyleSheet };
     std::u16string m_strUrl; // as the pane reported it
-    uint32_t m_dwCookie = 0; // the pane's placeholder
+    uint32_t m_dwCookie = 0; // the pane's placeholder, or its sheet
     uint16_t m_nBitDepth = 24;
+    Kind m_kind = Kind::Image;
+    uint32_t m_nPage = 0; // the page that asked for it (the view's page generation)
 };
 // 8 when the text after the URL's last '.' holds "gif" or "GIF", else 24.
 uint16_t ImageBitDepth(const std::u16string& url);
@@ -116,6 +128,9 @@ class CWavelarkView : public CDocumentView {
     std::unique_ptr<uint8_t[]> m_pImageBuffer;
     // Image bytes still to hand to the decoder: the request sets the length it learns.
     uint32_t m_dwImageBytesLeft = 0;
+    // Counts the pages given to the document pane: a sheet asked for by an earlier page
+    // never reaches a later one.
+    uint32_t m_nPageGeneration = 0;
 
     bool m_bAutoLoadOn = false;
     std::u16string m_strRefreshUrl;
@@ -125,6 +140,12 @@ class CWavelarkView : public CDocumentView {
     LResult OnPageOrImage(WParam wParam, LParam lParam);
     void DeliverPage(TransferRecord& record);
     void DeliverImage(TransferRecord& record);
+    void DeliverStyleSheet(TransferRecord& record);
+    // Queues a sheet the document pane asked for, behind the sheets already waiting and
+    // before the images; starts it when nothing else is fetching.
+    void QueueStyleSheet(const std::u16string& url, uint32_t cookie);
+    // Tells the document pane that a queued fetch will not come.
+    void FailRequest(const CImageRequest& request);
     void DeliveryTail(TransferRecord& record);
     void RequestNextImage();
     LResult OnTransferFailed(WParam wParam, LParam lParam);
@@ -135,6 +156,10 @@ class CWavelarkView : public CDocumentView {
     void DrawView(class Painter& painter);
     CWavelarkDoc* m_pDocument = nullptr;
     std::u16string m_strFirstPage;
+    // The front of m_imageQueue has a transfer running (or is being delivered).
+    bool m_bFrontInFlight = false;
+    // A page is being given to the document pane: what it asks for is fetched after it.
+    bool m_bDeliveringPage = false;
     bool Busy() const { return m_doc.isBusy && m_doc.isBusy(); }
     DocumentLink m_doc;
 };
