@@ -1,5 +1,6 @@
 // The view on the display with its document: inline images decoded into their
-// placeholders, a link clicked with the pointer (real X input), a frameset's diagram.
+// placeholders, a link clicked with the pointer (real X input), a frameset's diagram, a
+// page over HTTP styled by its linked and imported sheets.
 // Each test saves its screenshot (see png_writer.h) for a person to look at.
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/text.h"
 #include "png_writer.h"
+#include "support/loopback_server.h"
 #include "support/private_display.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
@@ -181,6 +183,48 @@ TEST_F(ViewDisplayTest, APointerClickOnALinkShowsTheNextPage) {
     std::string path = SaveScreenshot(shot, "view_link_clicked");
     EXPECT_GT(FltkPaneElementRect(pane, "second").Width(), 0) << path;
     EXPECT_EQ(FltkPaneElementRect(pane, "link").Width(), 0);
+}
+
+TEST_F(ViewDisplayTest, APageOverHttpIsStyledByItsLinkedAndImportedSheets) {
+    auto answer = [](const std::string& body, const std::string& type) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    LoopbackServer server(LoopbackServer::Routes({
+        {"/page.html",
+         answer("<html><head><link rel=stylesheet href='css/site.css'></head><body>"
+                "<h1 id=banner>Styled over HTTP</h1><p id=deep>From the imported sheet</p>"
+                "</body></html>",
+                "text/html")},
+        {"/css/site.css", answer("@import 'deep.css';\n"
+                                 "h1 { background: #cc0000; color: #ffffff; height: 60px }",
+                                 "text/css")},
+        {"/css/deep.css",
+         answer("#deep { background: #0000cc; color: #ffff00; height: 40px }", "text/css")},
+    }));
+    Start(server.WideUrl("/page.html"), u"wavelark view sheets");
+    Window& pane = *view->DocPane();
+    // The pane restyles after the sheet came and only then asks for what it imports:
+    // that sheet is fetched as well, and the page restyled again.
+    Rect banner, deep;
+    for (int i = 0; i < 50; ++i) {
+        FltkPump(0.1);
+        banner = FltkPaneElementRect(pane, "banner");
+        deep = FltkPaneElementRect(pane, "deep");
+        if (!doc->m_bBusy && server.RequestCount() >= 3 && deep.Height() == 40)
+            break;
+    }
+    FltkPump(0.3);
+    Bitmap shot;
+    ASSERT_TRUE(FltkReadPixels(pane, shot));
+    std::string path = SaveScreenshot(shot, "view_sheets_over_http");
+    ASSERT_EQ(server.RequestCount(), 3u) << path;
+    EXPECT_EQ(banner.Height(), 60) << path;
+    EXPECT_EQ(At(shot, banner.right - 10, banner.top + 50), 0xCC0000u) << path;
+    EXPECT_EQ(deep.Height(), 40) << path;
+    EXPECT_EQ(At(shot, deep.right - 5, deep.top + 35), 0x0000CCu) << path;
+    EXPECT_FALSE(doc->m_bBusy);
+    EXPECT_EQ(frame->GetUrlBox().GetText(), doc->m_strUrl);
 }
 
 TEST_F(ViewDisplayTest, AFramesetIsDrawnAsADiagramAboveItsLinks) {
