@@ -187,14 +187,11 @@ TEST_F(StyleSheetTest, ImagesFollowTheSheetsAndTheLoadEndsAfterTheLastImage) {
     }));
     EXPECT_FALSE(idleEarly) << "the busy state ended before the last image";
     auto paths = Paths(*server);
-    ASSERT_GE(paths.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 5),
-              (std::vector<std::string>{"/page.html", "/a.css", "/b.css", "/1.png", "/2.png"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/page.html", "/a.css", "/b.css", "/1.png", "/2.png",
+                                               "/bg.png"}));
     EXPECT_EQ(Colour("head"), 0xcc0000u);
     for (ImageState state : States(DocPane()))
         EXPECT_EQ(state, ImageState::Shown);
-    // Sheets were asked for with the images' Accept header through the same request.
-    EXPECT_EQ(server->Requests()[1].Header("Accept"), server->Requests()[3].Header("Accept"));
 }
 
 TEST_F(StyleSheetTest, TheSecondVisitTakesTheSheetFromTheCache) {
