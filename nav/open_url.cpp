@@ -62,6 +62,7 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     TransferRecord& record = m_pTransfer->m_record;
     record.pDownloadFile.reset();
     m_dwAnswerStatus = 0;
+    m_bRequestStopped = false;
     int started = 0;
     bool download = false, handled = false;
     std::u16string downloadPath;
@@ -106,6 +107,7 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
         // does, with the view told unless a stopped worker tells it.
         if (!std::exchange(m_bWorkerReportsStop, false) && !bImage)
             PostToView(WM_TRANSFER_FAILED, 0, reinterpret_cast<LParam>(&m_pTransfer->m_record));
+        m_bRequestStopped = true;
         return 0;
     }
     if (!bImage) {

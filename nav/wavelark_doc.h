@@ -74,6 +74,8 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     // The HTTP status of the answer the last started transfer reads; 0 for a local file
     // or a cached copy.
     uint32_t m_dwAnswerStatus = 0;
+    // Set when the last request was abandoned by Stop while it waited for its answer.
+    bool m_bRequestStopped = false;
     CUrlList m_navList;
     CUrlList m_historyList;
     CUrlList m_favoritesList;

@@ -110,11 +110,37 @@ void CWavelarkView::RequestNextImage() {
         const bool stale = request.m_kind == CImageRequest::Kind::StyleSheet &&
                            request.m_nPage != m_nPageGeneration;
         m_dwImageBytesLeft = 0;
-        if (!stale && m_pDocument &&
-            m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft, m_bNoCache != 0,
-                                 false, nullptr)) {
-            m_bFrontInFlight = true;
+        // The request may keep the window alive while it waits for the answer: a sheet
+        // the pane asks for meanwhile must queue behind this front, not before it.
+        m_bFrontInFlight = true;
+        const uint32_t failures = m_nQueueFailures;
+        const bool started = !stale && m_pDocument &&
+                             m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft,
+                                                  m_bNoCache != 0, false, nullptr);
+        if (m_nQueueFailures != failures) {
+            // Stopped during that wait: the stopped worker's report failed the whole
+            // queue meanwhile (this request too). The wait restored the busy flag it
+            // found, so the load ends here once more.
+            m_bFrontInFlight = false;
+            if (!started)
+                EndOfLoad();
+            return;
+        }
+        if (started)
             return; // its data comes as WM_TRANSFER_DONE or WM_TRANSFER_FAILED
+        m_bFrontInFlight = false;
+        if (m_pDocument && m_pDocument->m_bRequestStopped) {
+            // Stop while this request waited for its answer: nothing more is fetched,
+            // the page stays. A worker that the same Stop ended reports it later; that
+            // report is this load's and is let go.
+            while (!m_imageQueue.empty()) {
+                std::unique_ptr<CImageRequest> stopped = std::move(m_imageQueue.front());
+                m_imageQueue.pop_front();
+                FailRequest(*stopped);
+            }
+            m_bQueueStopped = true;
+            EndOfLoad();
+            return;
         }
         std::unique_ptr<CImageRequest> failed = std::move(m_imageQueue.front());
         m_imageQueue.pop_front();

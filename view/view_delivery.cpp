@@ -9,6 +9,8 @@
 #include "platform/html_pane.h"
 #include "platform/memory.h"
 
+#include <utility>
+
 namespace {
 // The view takes the data block over from the record.
 void ReleaseBlock(TransferRecord* record) {
@@ -97,6 +99,7 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
         // queue up, and are fetched once the page is in.
         ++m_nPageGeneration;
         m_bDeliveringPage = true;
+        m_bQueueStopped = false;
         m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
         if (m_pDocument) // linked style sheets are found relative to the page
             m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
@@ -119,15 +122,21 @@ void CWavelarkView::DeliveryTail(TransferRecord& record) {
 
 LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     ReleaseBlock(reinterpret_cast<TransferRecord*>(lParam));
+    if (std::exchange(m_bQueueStopped, false) && !m_bFrontInFlight && m_imageQueue.empty())
+        return 0; // the stopped worker of a load that ended already
+    // One transfer exists at a time: while a queued fetch is under way, a failure is
+    // that fetch's, even when a worker stopped while idle names the page it read last.
+    const bool pageFailed = wParam == 0 && !m_bFrontInFlight;
     // Every image and sheet still waiting will not come (a pane that restyles on a
     // failed sheet may ask for more meanwhile: those fail too).
     m_bFrontInFlight = false;
+    ++m_nQueueFailures;
     while (!m_imageQueue.empty()) {
         std::unique_ptr<CImageRequest> request = std::move(m_imageQueue.front());
         m_imageQueue.pop_front();
         FailRequest(*request);
     }
-    if (wParam == 0) {
+    if (pageFailed) {
         ShowAboutPage(u"about:navigation cancelled");
         if (!m_strAnchor.empty() && m_wndDocPane) {
             m_wndDocPane->SendMessage(DTM_ANCHORW, 0,

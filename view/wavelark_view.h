@@ -158,6 +158,11 @@ class CWavelarkView : public CDocumentView {
     std::u16string m_strFirstPage;
     // The front of m_imageQueue has a transfer running (or is being delivered).
     bool m_bFrontInFlight = false;
+    // Counts the failures that emptied the queue (a Stop may come while a request waits).
+    uint32_t m_nQueueFailures = 0;
+    // A Stop ended the load while a queued request waited; the stopped worker's report
+    // may still come.
+    bool m_bQueueStopped = false;
     // A page is being given to the document pane: what it asks for is fetched after it.
     bool m_bDeliveringPage = false;
     bool Busy() const { return m_doc.isBusy && m_doc.isBusy(); }

@@ -161,6 +161,39 @@ TEST_F(StyleSheetTest, SheetsComeBeforeImagesAndStopFailsWhatIsLeft) {
     EXPECT_TRUE(view->m_imageQueue.empty());
 }
 
+// Stop while a request still waits for its answer's head: the window runs meanwhile, and
+// the stopped worker reports the failure inside that wait.
+TEST_F(StyleSheetTest, StopWhileASheetWaitsForItsAnswerKeepsThePage) {
+    std::string png = FixtureImage("rgb.png");
+    server = std::make_unique<LoopbackServer>([&](LoopbackConnection& c, const LoopbackRequest& r) {
+        if (r.target == "/page.html")
+            c.Send(HttpAnswer("<html><head><link rel=stylesheet href=\"a.css\">"
+                              "<link rel=stylesheet href=\"b.css\"></head><body><p>Kept</p>"
+                              "<img src=\"1.png\" width=10 height=10></body></html>"));
+        else if (r.target == "/a.css")
+            c.WaitForStop(10000); // no answer at all
+        else
+            c.Send(HttpAnswer(r.target == "/1.png" ? png : "p { color: red }"));
+    });
+    int waits = 0;
+    ui->SetNestedLoopListener([&] {
+        if (++waits == 2 && server->WaitForRequests(2)) // the page's own wait is the first
+            doc->OnStop();
+    });
+    view->Navigate(server->WideUrl("/page.html"), false, false, nullptr);
+    ASSERT_TRUE(WaitIdle());
+    ui->SetNestedLoopListener(nullptr);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(Paths(*server), (std::vector<std::string>{"/page.html", "/a.css"}));
+    EXPECT_NE(DocPane()->Source().find("Kept"), std::string::npos); // not "Load cancelled!"
+    EXPECT_EQ(SheetState("/a.css"), PaneSheet::State::Failed);
+    EXPECT_EQ(SheetState("/b.css"), PaneSheet::State::Failed);
+    EXPECT_EQ(States(DocPane()), std::vector<ImageState>{ImageState::Failed});
+    EXPECT_FALSE(doc->m_bBusy);
+    EXPECT_TRUE(view->m_imageQueue.empty());
+    EXPECT_EQ(urlBox.GetText(), server->WideUrl("/page.html"));
+}
+
 TEST_F(StyleSheetTest, ImagesFollowTheSheetsAndTheLoadEndsAfterTheLastImage) {
     std::string png = FixtureImage("rgb.png");
     server = std::make_unique<LoopbackServer>(LoopbackServer::Routes({
