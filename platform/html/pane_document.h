@@ -218,6 +218,8 @@ class PaneDocument : public litehtml::document_container {
                    const std::shared_ptr<litehtml::document>& doc) override;
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
     // A link click (set by the pane): the href of the activated anchor.
     std::function<void(const std::string& href)> onAnchorClick;
