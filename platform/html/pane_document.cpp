@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/html/visible_draw.h"
 #include "platform/text.h"
 
 namespace {
@@ -183,6 +184,7 @@ void PaneDocument::PruneDeepTables() {
 void PaneDocument::Layout(int width) {
     if (!m_doc)
         return;
+    NextLayoutGeneration(); // the extents drawing skips by are stale
     ResetTableColumns(m_touchedColumns);
     m_doc->render(std::max(width, 50));
     if (m_doc->root() && ShareTableColumns(m_doc->root(), m_touchedColumns))

@@ -15,6 +15,8 @@
 #include <litehtml/el_td.h>
 #include <litehtml/el_tr.h>
 
+#include "platform/html/visible_draw.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -215,9 +217,9 @@ int ListItemNumber(const litehtml::element* item) {
     return number;
 }
 
-template <class Base> class Hinted : public Base {
+template <class Base> class Hinted : public VisibleDraw<Base> {
   public:
-    explicit Hinted(const std::shared_ptr<litehtml::document>& doc) : Base(doc) {}
+    explicit Hinted(const std::shared_ptr<litehtml::document>& doc) : VisibleDraw<Base>(doc) {}
     void parse_attributes() override {
         const char* name = this->get_tagName();
         std::string css = HintsFor(name ? name : "", this);
@@ -234,7 +236,7 @@ template <class Base> class Hinted : public Base {
                 m_number = ListItemNumber(this);
             pane->SetListItemNumber(m_number);
         }
-        Base::draw(hdc, x, y, clip);
+        VisibleDraw<Base>::draw(hdc, x, y, clip);
         if (pane)
             pane->SetListItemNumber(-1);
     }
@@ -262,5 +264,16 @@ litehtml::element::ptr CreateHintedElement(const char* tagName,
     if ((tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') || tag == "hr" ||
         tag == "ol" || tag == "ul" || tag == "li" || tag == "caption" || tag == "select")
         return std::make_shared<Hinted<litehtml::html_tag>>(doc);
-    return nullptr; // litehtml's own element
+    // The elements litehtml would make, drawn only where a repaint shows them; the few
+    // that hold no drawn content stay litehtml's own.
+    if (tag == "p")
+        return std::make_shared<VisibleDraw<litehtml::el_para>>(doc);
+    if (tag == "div")
+        return std::make_shared<VisibleDraw<litehtml::el_div>>(doc);
+    if (tag == "a")
+        return std::make_shared<VisibleDraw<litehtml::el_anchor>>(doc);
+    if (tag == "br" || tag == "link" || tag == "title" || tag == "style" || tag == "base" ||
+        tag == "script" || tag != tagName)
+        return nullptr; // litehtml's own element
+    return std::make_shared<VisibleDraw<litehtml::html_tag>>(doc);
 }
