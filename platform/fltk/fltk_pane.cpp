@@ -2,6 +2,7 @@
 // forms with real input widgets; messages and notifications as the protocol asks.
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
+#include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 
 #include <deque>
@@ -20,6 +21,8 @@ namespace {
 constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
 constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
+// The whole of a long page, laid out once its first screen is painted.
+constexpr unsigned kFinishLayout = WM_USER + 0x3F3;
 
 class FltkHtmlPane : public Window {
   public:
@@ -38,9 +41,11 @@ class FltkHtmlPane : public Window {
     FltkPaneWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots;
     bool m_relayoutPending = false;
+    std::string m_pendingAnchor; // asked for while only the page's beginning was laid out
 };
 
 FltkHtmlPane::FltkHtmlPane() {
+    m_doc.SetFirstScreenEarly(true);
     m_doc.onAnchorClick = [this](const std::string& href) { QueueHotspot(href, std::nullopt); };
     OnMessage(WM_SIZE, [this](WParam, LParam l) {
         if (m_widget) {
@@ -75,8 +80,28 @@ FltkHtmlPane::FltkHtmlPane() {
         m_doc.End(width);
         if (m_widget)
             m_widget->PageChanged();
-        // Every inline image is reported before end of source returns.
+        // Every inline image is reported before end of source returns (those of a long
+        // page's beginning; the rest when the whole page is laid out).
         ReportRequests();
+        m_pendingAnchor.clear();
+        if (m_doc.WholePending())
+            PostMessage(kFinishLayout);
+        return 0;
+    });
+    OnMessage(kFinishLayout, [this](WParam, LParam) {
+        if (!m_doc.WholePending() || !m_widget)
+            return 0;
+        Fl::flush(); // the first screen is on the screen while the rest is laid out
+        m_doc.FinishLayout(m_widget->PageWidth());
+        m_doc.ForgetImages();
+        m_widget->PageChanged();
+        ReportRequests();
+        if (!m_pendingAnchor.empty()) {
+            int y = m_doc.AnchorY(m_pendingAnchor);
+            if (y >= 0)
+                m_widget->ScrollTo(y);
+            m_pendingAnchor.clear();
+        }
         return 0;
     });
     OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
@@ -130,8 +155,11 @@ FltkHtmlPane::FltkHtmlPane() {
     });
     auto anchor = [this](const std::string& name) -> LResult {
         int y = m_doc.AnchorY(name);
+        if (y < 0 && m_doc.WholePending())
+            m_pendingAnchor = name; // perhaps further down: looked for again then
         if (y < 0)
             return 0;
+        m_pendingAnchor.clear();
         if (m_widget)
             m_widget->ScrollTo(y);
         return 1;

@@ -30,6 +30,21 @@ std::string CutForLayout(const std::string& page) {
     return out;
 }
 
+// A page this long is first laid out by its beginning alone, so its first screen shows
+// at once; the whole page follows (FinishLayout) and is laid out as it always is.
+constexpr size_t kFirstScreenBytes = 64 * 1024;
+constexpr size_t kEarlyFirstScreenAbove = 4 * kFirstScreenBytes;
+
+// The beginning of a page up to a tag near `bytes`: what its first screens show.
+std::string Beginning(const std::string& page, size_t bytes) {
+    size_t cut = page.rfind('<', bytes);
+    if (cut == std::string::npos || cut < bytes / 2)
+        cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(page[cut]) & 0xC0) == 0x80)
+        --cut;
+    return page.substr(0, cut);
+}
+
 } // namespace
 
 PaneDocument::PaneDocument() {
@@ -59,6 +74,7 @@ void PaneDocument::Clear() {
     m_baseHref.clear();
     m_sheets.clear();
     m_restylePending = false;
+    m_wholePending = false;
 }
 
 void PaneDocument::AddText(std::string_view bytes) {
@@ -77,10 +93,22 @@ void PaneDocument::End(int width) {
     m_pieces.shrink_to_fit();
     m_limited = LimitNesting(CutForLayout(m_source), kMaxNesting);
     m_ended = true;
+    if (m_firstScreenEarly && m_limited.size() > kEarlyFirstScreenAbove) {
+        std::string beginning = Beginning(m_limited, kFirstScreenBytes);
+        Parse(width, &beginning);
+        m_wholePending = true;
+        return;
+    }
     Parse(width);
 }
 
-void PaneDocument::Parse(int width) {
+void PaneDocument::FinishLayout(int width) {
+    if (m_wholePending)
+        Reparse(width);
+}
+
+void PaneDocument::Parse(int width, const std::string* beginning) {
+    m_wholePending = false;
     m_images.clear();
     m_links.clear();
     m_linkElements.clear();
@@ -90,7 +118,8 @@ void PaneDocument::Parse(int width) {
     m_baseHref.clear();
     m_doc.reset();
     m_loadRequests.clear();
-    m_doc = litehtml::document::createFromUTF8(m_limited.c_str(), this, &m_context);
+    m_doc = litehtml::document::createFromUTF8(beginning ? beginning->c_str() : m_limited.c_str(),
+                                               this, &m_context);
     if (!m_doc)
         return;
     PruneDeepTables();
@@ -116,8 +145,11 @@ void PaneDocument::Parse(int width) {
 
 void PaneDocument::Restyle(int width) {
     m_restylePending = false;
-    if (!m_ended)
-        return;
+    if (m_ended)
+        Reparse(width);
+}
+
+void PaneDocument::Reparse(int width) {
     // The same text parses to the same images and fields in the same order: the
     // parent's cookies and the user's input carry over.
     std::vector<PaneImage> images = std::move(m_images);

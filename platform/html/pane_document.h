@@ -151,6 +151,14 @@ class PaneDocument : public litehtml::document_container {
     void LinkedSheet(litehtml::document& doc, const char* rel, const char* type,
                      const char* media, const char* href);
     void Layout(int width);
+    // Lets End lay out only the beginning of a long page (its first screens), the whole
+    // page waiting for FinishLayout; off by default.
+    void SetFirstScreenEarly(bool on) { m_firstScreenEarly = on; }
+    // True while only the beginning of the page is laid out.
+    bool WholePending() const { return m_wholePending; }
+    // Parses and lays out the whole page after its beginning, keeping image cookies and
+    // what was typed into forms, as Restyle does; nothing when nothing waits.
+    void FinishLayout(int width);
     bool HasDocument() const { return static_cast<bool>(m_doc); }
     bool Ended() const { return m_ended; }
     const std::string& Source() const { return m_source; }
@@ -244,7 +252,11 @@ class PaneDocument : public litehtml::document_container {
 
   private:
     void Scan(const litehtml::element::ptr& el, int formIndex);
-    void Parse(int width);
+    // The page (or only `beginning`, its first part) parsed and laid out.
+    void Parse(int width, const std::string* beginning = nullptr);
+    void Reparse(int width);
+    bool m_firstScreenEarly = false;
+    bool m_wholePending = false;
     PaneSheet* SheetFor(const std::string& url);
     std::string m_limited; // the decoded page as parsed
     std::vector<std::string> m_loadRequests;
