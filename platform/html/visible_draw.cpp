@@ -1,10 +1,13 @@
-// The vertical extents behind VisibleDraw's skipping of elements a repaint does not show.
+// The vertical extents behind VisibleDraw's skipping of what a repaint does not show.
 #include "platform/html/visible_draw.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 uint64_t g_generation = 0;
+// Below this many children a search over them saves nothing.
+constexpr size_t kIndexedChildren = 32;
 
 bool DrawnFromElsewhere(litehtml::element& el) {
     if (el.is_positioned())
@@ -25,6 +28,14 @@ bool DrawnFromElsewhere(litehtml::element& el) {
         return false;
     }
 }
+
+void Add(DrawExtent& to, const DrawExtent& e, bool& any) {
+    if (!e.bounded)
+        to.bounded = false;
+    to.top = any ? std::min(to.top, e.top) : e.top;
+    to.bottom = any ? std::max(to.bottom, e.bottom) : e.bottom;
+    any = true;
+}
 } // namespace
 
 uint64_t LayoutGeneration() {
@@ -35,43 +46,78 @@ void NextLayoutGeneration() {
     ++g_generation;
 }
 
-DrawExtent ChildrenExtent(litehtml::element& el) {
+DrawExtent ElementExtent(litehtml::element& el) {
     DrawExtent out;
-    bool any = false;
-    auto add = [&](int top, int bottom) {
-        out.top = any ? std::min(out.top, top) : top;
-        out.bottom = any ? std::max(out.bottom, bottom) : bottom;
-        any = true;
-    };
-    for (size_t i = 0; i < el.get_children_count(); ++i) {
-        litehtml::element::ptr child = el.get_child(static_cast<int>(i));
-        if (!child)
-            continue;
-        if (DrawnFromElsewhere(*child)) {
-            out.bounded = false;
-            return out;
-        }
-        const litehtml::position& pos = child->get_position();
-        // The border box, margins left out (negative ones would shrink it).
-        add(pos.y - child->padding_top() - child->border_top(),
-            pos.bottom() + child->padding_bottom() + child->border_bottom());
-        if (child->is_inline_box() && child->get_children_count() > 0) {
-            // An inline element's padding and borders stretch around its line boxes.
-            litehtml::position::vector boxes;
-            child->get_inline_boxes(boxes);
-            for (const auto& b : boxes)
-                add(pos.y + b.y - child->padding_top() - child->border_top(),
-                    pos.y + b.bottom() + child->padding_bottom() + child->border_bottom());
-        }
-        if (child->get_children_count() == 0)
-            continue;
-        auto* cache = dynamic_cast<ExtentCache*>(child.get());
-        DrawExtent inner = cache ? cache->Cached(*child) : ChildrenExtent(*child);
-        if (!inner.bounded) {
-            out.bounded = false;
-            return out;
-        }
-        add(pos.y + inner.top, pos.y + inner.bottom);
+    if (DrawnFromElsewhere(el)) {
+        out.bounded = false;
+        out.top = INT_MIN / 2;
+        out.bottom = INT_MAX / 2;
+        return out;
     }
+    const litehtml::position& pos = el.get_position();
+    // The border box, margins left out (negative ones would shrink it).
+    out.top = pos.y - el.padding_top() - el.border_top();
+    out.bottom = pos.bottom() + el.padding_bottom() + el.border_bottom();
+    if (el.get_children_count() == 0)
+        return out;
+    bool any = true;
+    if (el.is_inline_box()) {
+        // An inline element's padding and borders stretch around its line boxes.
+        litehtml::position::vector boxes;
+        el.get_inline_boxes(boxes);
+        for (const auto& b : boxes)
+            Add(out,
+                DrawExtent{pos.y + b.y - el.padding_top() - el.border_top(),
+                           pos.y + b.bottom() + el.padding_bottom() + el.border_bottom(), true},
+                any);
+    }
+    DrawExtent inner;
+    if (auto* cache = dynamic_cast<ExtentCache*>(&el)) {
+        inner = cache->Cached(el).all;
+    } else {
+        ChildrenIndex index;
+        BuildChildrenIndex(el, index);
+        inner = index.all;
+    }
+    if (!inner.bounded) {
+        out.bounded = false;
+        out.top = INT_MIN / 2;
+        out.bottom = INT_MAX / 2;
+        return out;
+    }
+    Add(out, DrawExtent{pos.y + inner.top, pos.y + inner.bottom, true}, any);
     return out;
+}
+
+void BuildChildrenIndex(litehtml::element& el, ChildrenIndex& out) {
+    out = ChildrenIndex{};
+    size_t count = el.get_children_count();
+    bool indexed = count >= kIndexedChildren;
+    std::vector<DrawExtent> each;
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        litehtml::element::ptr child = el.get_child(static_cast<int>(i));
+        DrawExtent e = child ? ElementExtent(*child) : DrawExtent{0, 0, true};
+        Add(out.all, e, any);
+        if (indexed)
+            each.push_back(e);
+    }
+    if (!indexed)
+        return;
+    out.reach.resize(count);
+    out.rise.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        out.reach[i] = i ? std::max(out.reach[i - 1], each[i].bottom) : each[i].bottom;
+    for (size_t i = count; i-- > 0;)
+        out.rise[i] = i + 1 < count ? std::min(out.rise[i + 1], each[i].top) : each[i].top;
+}
+
+void ChildrenAcross(const ChildrenIndex& index, int top, int bottom, size_t& first,
+                    size_t& end) {
+    // Before `first` every child ends at or above the clip; from `end` on every child
+    // starts at or below it.
+    first = std::upper_bound(index.reach.begin(), index.reach.end(), top) - index.reach.begin();
+    end = std::lower_bound(index.rise.begin(), index.rise.end(), bottom) - index.rise.begin();
+    if (end < first)
+        end = first;
 }
