@@ -1,0 +1,112 @@
+#include "e2e/e2e_journey.h"
+
+#include <filesystem>
+#include <fstream>
+
+void Journey::SetUp() {
+    env = std::make_unique<TempEnvironment>();
+    std::filesystem::create_directories(env->Root() + "/Temp");
+    nginx = std::make_unique<Nginx>(env->Dir() + "/nginx");
+    ASSERT_TRUE(BuildSite(*nginx, env->Dir() + "/nginx"));
+    ASSERT_TRUE(nginx->Start()) << nginx->ErrorLog();
+    display = std::make_unique<PrivateDisplay>();
+    ASSERT_TRUE(display->Ok()) << "Xvfb did not start";
+}
+
+void Journey::TearDown() {
+    if (browser > 0)
+        EndProcess(browser, 10);
+    browser = -1;
+    display.reset();
+    nginx.reset();
+    env.reset();
+}
+
+bool Journey::StartBrowser(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{WAVELARK_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ++m_starts;
+    browser = SpawnProcess(argv, {"DISPLAY=" + display->Name()}, env->Dir() + "/browser.log");
+    window = display->WindowOf(browser, 15);
+    if (!window)
+        return false;
+    // Let FLTK map and draw the frame, then learn where it sits.
+    WaitUntil([&] { return display->WindowPosition(window, m_x, m_y, &m_w, &m_h) && m_w > 100; },
+              5);
+    display->Xdo("mousemove --sync " + std::to_string(m_x + m_w / 2) + " " +
+                 std::to_string(m_y + m_h / 2));
+    display->Xdo("windowfocus --sync " + std::to_string(window));
+    return true;
+}
+
+int Journey::QuitBrowser() {
+    int status = EndProcess(browser, 15);
+    browser = -1;
+    window = 0;
+    return status;
+}
+
+std::string Journey::Title() const { return window ? display->WindowName(window) : ""; }
+
+bool Journey::WaitForTitle(const std::string& part, double seconds) {
+    return WaitUntil([&] { return Title().find(part) != std::string::npos; }, seconds);
+}
+
+void Journey::ClickToolButton(int index) const {
+    display->Click(m_x + m_w - 14, m_y + 53 + 2 + index * 24 + 12);
+}
+
+void Journey::ClickUrlBox() const { display->Click(m_x + m_w / 3, m_y + 25 + 14); }
+
+void Journey::PickMenu(int titleX, int downs) const {
+    display->Click(m_x + titleX, m_y + 12);
+    WaitUntil([] { return false; }, 0.3);
+    for (int i = 0; i < downs; ++i)
+        display->Key("Down");
+    display->Key("Return");
+}
+
+Bitmap Journey::Shot(const std::string& name, std::string* path) {
+    Bitmap shot;
+    display->Screenshot(shot);
+    std::string p = SaveShot(shot, std::string(::testing::UnitTest::GetInstance()
+                                                   ->current_test_info()
+                                                   ->name()) +
+                                       "_" + name);
+    if (path)
+        *path = p;
+    return shot;
+}
+
+bool Journey::WaitForColour(unsigned rgb, int tolerance, int min, Bitmap& shot, double seconds) {
+    return WaitUntil(
+        [&] {
+            display->Screenshot(shot);
+            return CountColour(shot, rgb, tolerance, ViewLeft(), ViewTop(), ViewRight(),
+                               ViewBottom()) >= min;
+        },
+        seconds);
+}
+
+void Journey::AddRegistry(const std::string& text) {
+    std::string old = ReadWholeFile(env->Registry());
+    if (old.empty())
+        old = "REGEDIT4\n\n";
+    WriteWholeFile(env->Registry(), old + "\n" + text + "\n");
+}
+
+std::string Journey::BrowserLog() const { return ReadWholeFile(env->Dir() + "/browser.log"); }
+
+std::string Journey::Headless(const std::string& script, const std::string& args) {
+    std::string in = env->Dir() + "/script.txt";
+    WriteWholeFile(in, script);
+    return RunShell("timeout 90 " + ShellQuote(WAVELARK_BINARY) + " --headless " + args + " <" +
+                    ShellQuote(in) + " 2>&1");
+}
+
+std::string Statuses(const std::vector<AccessEntry>& entries) {
+    std::string out;
+    for (const AccessEntry& e : entries)
+        out += (out.empty() ? "" : " ") + e.method + " " + e.status;
+    return out;
+}

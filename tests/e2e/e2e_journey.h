@@ -1,0 +1,69 @@
+// One journey of the end-to-end suite: a fresh registry file and device root, the lark
+// site on its own nginx, a private X display, and the real program started and ended as a
+// user would.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "e2e/e2e_display.h"
+#include "e2e/e2e_process.h"
+#include "e2e/e2e_servers.h"
+#include "e2e/e2e_site.h"
+#include "support/temp_env.h"
+
+class Journey : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts build/wavelark with ARGS on the private display; waits for its window.
+    bool StartBrowser(const std::vector<std::string>& args = {});
+    // Ends it the way the window manager's close does: SIGTERM, stores are saved.
+    int QuitBrowser();
+    // Waits until the main window's title or the screen settles (bounded).
+    bool WaitForTitle(const std::string& part, double seconds = 15);
+    std::string Title() const;
+
+    // Frame geometry on the screen (the window sits where FLTK placed it).
+    int FrameX() const { return m_x; }
+    int FrameY() const { return m_y; }
+    int FrameW() const { return m_w; }
+    int FrameH() const { return m_h; }
+    // Centre of tool bar button `index` (its position in the bar).
+    void ClickToolButton(int index) const;
+    void ClickUrlBox() const;
+    // Opens menu bar menu `title` (its left part) and picks the item `downs` rows below.
+    void PickMenu(int titleX, int downs) const;
+
+    // A screenshot saved as PNG under the journey's name; the view's area in view*.
+    Bitmap Shot(const std::string& name, std::string* path = nullptr);
+    int ViewLeft() const { return m_x; }
+    int ViewTop() const { return m_y + 53; }
+    int ViewRight() const { return m_x + m_w - 28; }
+    int ViewBottom() const { return m_y + m_h; }
+    // Waits until CountColour over the view reaches `min` (bounded); answers the last shot.
+    bool WaitForColour(unsigned rgb, int tolerance, int min, Bitmap& shot, double seconds = 15);
+
+    // Appends lines to the registry file (REGEDIT4) before the program starts.
+    void AddRegistry(const std::string& text);
+    // The program's stdout/stderr.
+    std::string BrowserLog() const;
+
+    // Runs `build/wavelark --headless ARGS` with SCRIPT on standard input; answers stdout.
+    std::string Headless(const std::string& script, const std::string& args = "");
+
+    std::unique_ptr<TempEnvironment> env;
+    std::unique_ptr<Nginx> nginx;
+    std::unique_ptr<PrivateDisplay> display;
+    pid_t browser = -1;
+    unsigned long window = 0;
+
+  private:
+    int m_x = 0, m_y = 0, m_w = 0, m_h = 0;
+    int m_starts = 0;
+};
+
+// Access log entries of one path as "METHOD STATUS" words, e.g. "GET 200 GET 304".
+std::string Statuses(const std::vector<AccessEntry>& entries);
