@@ -153,3 +153,15 @@ size_t DistinctColours(const Bitmap& shot, int left, int top, int right, int bot
 std::string SaveShot(const Bitmap& shot, const std::string& name) {
     return SaveScreenshot(shot, "e2e_" + name);
 }
+
+bool FindColour(const Bitmap& shot, unsigned rgb, int left, int top, int right, int bottom,
+                int& x, int& y) {
+    for (int yy = std::max(top, 0); yy < std::min(bottom, shot.height); ++yy)
+        for (int xx = std::max(left, 0); xx < std::min(right, shot.width); ++xx)
+            if ((shot.pixels[size_t(yy) * shot.width + xx] & 0xFFFFFFu) == rgb) {
+                x = xx;
+                y = yy;
+                return true;
+            }
+    return false;
+}

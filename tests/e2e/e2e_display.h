@@ -45,3 +45,6 @@ int CountColour(const Bitmap& shot, unsigned rgb, int tolerance, int left, int t
 size_t DistinctColours(const Bitmap& shot, int left, int top, int right, int bottom);
 // Saves the shot as PNG under WAVELARK_SHOTS (or /tmp/wavelark-shots); answers the path.
 std::string SaveShot(const Bitmap& shot, const std::string& name);
+// Topmost pixel of exactly colour `rgb` in the rectangle; false when there is none.
+bool FindColour(const Bitmap& shot, unsigned rgb, int left, int top, int right, int bottom,
+                int& x, int& y);

@@ -110,3 +110,20 @@ std::string Statuses(const std::vector<AccessEntry>& entries) {
         out += (out.empty() ? "" : " ") + e.method + " " + e.status;
     return out;
 }
+
+unsigned long WaitForWindow(const PrivateDisplay& display, const std::string& name,
+                            double seconds) {
+    unsigned long id = 0;
+    WaitUntil(
+        [&] {
+            id = std::strtoul(display.FindWindows("^" + name + "$").c_str(), nullptr, 10);
+            return id != 0;
+        },
+        seconds);
+    return id;
+}
+
+bool WaitForWindowGone(const PrivateDisplay& display, const std::string& name,
+                       double seconds) {
+    return WaitUntil([&] { return display.FindWindows("^" + name + "$").empty(); }, seconds);
+}

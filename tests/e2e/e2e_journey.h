@@ -67,3 +67,12 @@ class Journey : public ::testing::Test {
 
 // Access log entries of one path as "METHOD STATUS" words, e.g. "GET 200 GET 304".
 std::string Statuses(const std::vector<AccessEntry>& entries);
+
+// The first visible window named exactly `name` (a dialog), waited for; 0 if none.
+unsigned long WaitForWindow(const PrivateDisplay& display, const std::string& name,
+                            double seconds = 15);
+// True once no visible window has that name.
+bool WaitForWindowGone(const PrivateDisplay& display, const std::string& name,
+                       double seconds = 10);
+// Pixels of the colour in the view of the last shot.
+#define VIEW_COUNT(shot, rgb) CountColour(shot, rgb, 2, ViewLeft(), ViewTop(), ViewRight(), ViewBottom())

@@ -51,7 +51,7 @@ std::string NginxConfig(const std::string& dir, const std::string& root, int por
       << "    location = /big.html { limit_rate 400k; }\n"
       << "    location = /posted {\n      echo_read_request_body;\n"
       << "      default_type text/html;\n"
-      << "      echo '<html><body><h1>Posted</h1><p id=posted>$request_body</p>"
+      << "      echo '<html><body><h1>Posted</h1><div style=\"background-color:#20A0A0;width:300px;height:40px\">&nbsp;</div><p id=posted>$request_body</p>"
          "</body></html>';\n    }\n"
       << "  }\n}\n";
     return c.str();

@@ -1,5 +1,6 @@
 #include "e2e/e2e_site.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "e2e/e2e_process.h"
@@ -14,6 +15,13 @@ void Put16(std::string& out, unsigned v) {
 void Put32le(std::string& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
+}
+
+std::string Bar(unsigned rgb) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06X", rgb);
+    return std::string("<div style='background-color:#") + colour +
+           ";width:300px;height:40px'>&nbsp;</div>";
 }
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -109,11 +117,12 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
                         "<a href='moved'>Moved</a> <a href='found'>Found</a> "
                         "<a href='parts/chunked.shtml'>Chunked</a> <a href='big.html'>Big</a></p>"));
     WriteWholeFile(root + "/two.html",
-                   Page("Second page", "<h1 style='color:#2040C0'>Second page</h1>"
+                   Page("Second page", "<h1>Second page</h1>" + Bar(kTwoBar) +
                                        "<p>The second page of the lark site.</p>"
                                        "<p><a href='index.html'>Back to the start</a></p>"));
     WriteWholeFile(root + "/three.html",
-                   Page("Third page", "<h1>Third page</h1><p>Never visited before the "
+                   Page("Third page", "<h1>Third page</h1>" + Bar(kThreeBar) +
+                                      "<p>Never visited before the "
                                       "server went away.</p>"));
     WriteWholeFile(root + "/frames.html",
                    "<html><head><title>Frames</title></head><frameset cols='30%,*'>"
@@ -129,16 +138,17 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
                                 "<input name=note value=''><input type=submit value=Send>"
                                 "</form>"));
     WriteWholeFile(root + "/result.html",
-                   Page("Result", "<h1>Search result</h1><p>Found what you asked for.</p>"));
+                   Page("Result", "<h1>Search result</h1>" + Bar(kResultBar) + "<p>Found what you asked for.</p>"));
     WriteWholeFile(root + "/private/index.html",
-                   Page("Private", "<h1>Inside the nest</h1><p>Only for the lark.</p>"));
+                   Page("Private", "<h1>Inside the nest</h1>" + Bar(kPrivateBar) + "<p>Only for the lark.</p>"));
     WriteWholeFile(root + "/cookies.html",
-                   Page("Cookies", "<h1>Cookies set</h1><p><a href='two.html'>On</a></p>"));
+                   Page("Cookies", "<h1>Cookies set</h1>" + Bar(kCookiesBar) + "<p><a href='two.html'>On</a></p>"));
     WriteWholeFile(root + "/files/lark.zip", SiteArchive());
     WriteWholeFile(root + "/parts/chunked.shtml",
                    "<html><body><h1>Put together</h1><!--# include file=\"part.html\" -->"
                    "</body></html>\n");
-    WriteWholeFile(root + "/parts/part.html", "<p id=part>This part came by include.</p>\n");
+    WriteWholeFile(root + "/parts/part.html",
+                   "<p id=part>This part came by include.</p>" + Bar(kPartBar) + "\n");
     WriteWholeFile(root + "/big.html", BigPage());
     // nginx reads {PLAIN} entries of an htpasswd file as they stand.
     WriteWholeFile(serverDir + "/htpasswd",
