@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ui_resources.h"
+
 void Journey::SetUp() {
     env = std::make_unique<TempEnvironment>();
     std::filesystem::create_directories(env->Root() + "/Temp");
@@ -17,6 +19,10 @@ void Journey::TearDown() {
     if (browser > 0)
         EndProcess(browser, 10);
     browser = -1;
+    if (HasFailure() && env)
+        std::cerr << "The program's output:\n"
+                  << BrowserLog() << "nginx's access log:\n"
+                  << ReadWholeFile(env->Dir() + "/nginx/access.log");
     display.reset();
     nginx.reset();
     env.reset();
@@ -58,12 +64,46 @@ void Journey::ClickToolButton(int index) const {
 
 void Journey::ClickUrlBox() const { display->Click(m_x + m_w / 3, m_y + 25 + 14); }
 
-void Journey::PickMenu(int titleX, int downs) const {
+namespace {
+void Pause(double seconds) {
+    WaitUntil([] { return false; }, seconds);
+}
+} // namespace
+
+void Journey::PickMenu(int titleX, const std::vector<int>& rows) const {
+    constexpr int kRow = 21;
+    constexpr unsigned kSelection = 0x000080u;
     display->Click(m_x + titleX, m_y + 12);
-    WaitUntil([] { return false; }, 0.3);
-    for (int i = 0; i < downs; ++i)
-        display->Key("Down");
-    display->Key("Return");
+    Pause(0.3);
+    int x = m_x + titleX, y = m_y + 36 + kRow * rows[0];
+    for (size_t i = 1; i < rows.size(); ++i) {
+        // Resting on an item with a submenu opens it to the right of the highlighted row.
+        display->Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+        int right = x;
+        WaitUntil(
+            [&] {
+                Bitmap shot;
+                display->Screenshot(shot);
+                for (int xx = x; xx < shot.width; ++xx)
+                    if ((shot.pixels[size_t(y) * shot.width + xx] & 0xFFFFFFu) == kSelection)
+                        right = xx;
+                return right > x;
+            },
+            3);
+        Pause(0.3);
+        x = right + 30;
+        y += kRow * rows[i];
+    }
+    display->Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    Pause(0.2);
+    display->Click(x, y);
+}
+
+void Journey::ClickControl(unsigned long dialog, int x, int y, int w, int h) const {
+    int dx = 0, dy = 0;
+    display->WindowPosition(dialog, dx, dy);
+    display->Click(dx + DialogUnitsX(x) + DialogUnitsX(w) / 2,
+                   dy + DialogUnitsY(y) + DialogUnitsY(h) / 2);
 }
 
 Bitmap Journey::Shot(const std::string& name, std::string* path) {

@@ -34,8 +34,13 @@ class Journey : public ::testing::Test {
     // Centre of tool bar button `index` (its position in the bar).
     void ClickToolButton(int index) const;
     void ClickUrlBox() const;
-    // Opens menu bar menu `title` (its left part) and picks the item `downs` rows below.
-    void PickMenu(int titleX, int downs) const;
+    // Walks the menu bar with the pointer: opens the menu whose title is at `titleX` (one of
+    // the k*Menu values), rests on row rows[0], on each further row of the submenu that
+    // opened to the right, and clicks the last.
+    void PickMenu(int titleX, const std::vector<int>& rows) const;
+    static constexpr int kFileMenu = 21, kEditMenu = 63, kViewMenu = 110, kFavMenu = 155;
+    // A click in the middle of a dialog control, from its template geometry.
+    void ClickControl(unsigned long dialog, int x, int y, int w, int h) const;
 
     // A screenshot saved as PNG under the journey's name; the view's area in view*.
     Bitmap Shot(const std::string& name, std::string* path = nullptr);

@@ -33,7 +33,7 @@ std::string NginxConfig(const std::string& dir, const std::string& root, int por
       << "  log_format e2e escape=json '$request_method\\t$request_uri\\t$server_protocol\\t"
          "$status\\t$http_cookie\\t$http_authorization\\t$http_if_modified_since\\t"
          "$http_if_none_match\\t$http_user_agent\\t$content_type\\t$request_body\\t"
-         "$body_bytes_sent';\n"
+         "$body_bytes_sent\\t$http_via';\n"
       << "  access_log " << dir << "/access.log e2e;\n"
       << "  keepalive_timeout 5;\n"
       << "  server {\n"
@@ -95,9 +95,9 @@ std::vector<AccessEntry> Nginx::Log() const {
         for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
             f.push_back(line.substr(start, tab - start));
         f.push_back(line.substr(start));
-        f.resize(12);
+        f.resize(13);
         out.push_back(AccessEntry{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
-                                  f[10], f[11]});
+                                  f[10], f[11], f[12]});
     }
     return out;
 }
