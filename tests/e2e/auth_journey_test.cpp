@@ -39,7 +39,7 @@ TEST_F(Journey, LogInThroughTheDialogAndTheSavedLoginServesTheNextRun) {
     dialog = WaitForWindow(*display, "Authentication");
     ASSERT_NE(dialog, 0u);
     display->WindowPosition(dialog, x, y);
-    display->Xdo("mousemove --sync " + std::to_string(x + 100) + " " + std::to_string(y + 60));
+    display->Xdo("mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 60));
     Shot("next_run_prefilled", &path);
     display->Key("Return");
     ASSERT_TRUE(WaitForWindowGone(*display, "Authentication")) << path;

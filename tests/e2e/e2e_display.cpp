@@ -86,7 +86,7 @@ bool PrivateDisplay::WindowPosition(unsigned long window, int& x, int& y, int* w
 }
 
 void PrivateDisplay::Click(int x, int y, int button) const {
-    Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click " +
+    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.15 click " +
         std::to_string(button));
 }
 

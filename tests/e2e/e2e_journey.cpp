@@ -39,7 +39,7 @@ bool Journey::StartBrowser(const std::vector<std::string>& args) {
     // Let FLTK map and draw the frame, then learn where it sits.
     WaitUntil([&] { return display->WindowPosition(window, m_x, m_y, &m_w, &m_h) && m_w > 100; },
               5);
-    display->Xdo("mousemove --sync " + std::to_string(m_x + m_w / 2) + " " +
+    display->Xdo("mousemove " + std::to_string(m_x + m_w / 2) + " " +
                  std::to_string(m_y + m_h / 2));
     display->Xdo("windowfocus --sync " + std::to_string(window));
     return true;
@@ -78,7 +78,7 @@ void Journey::PickMenu(int titleX, const std::vector<int>& rows) const {
     int x = m_x + titleX, y = m_y + 36 + kRow * rows[0];
     for (size_t i = 1; i < rows.size(); ++i) {
         // Resting on an item with a submenu opens it to the right of the highlighted row.
-        display->Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+        display->Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
         int right = x;
         WaitUntil(
             [&] {
@@ -94,9 +94,24 @@ void Journey::PickMenu(int titleX, const std::vector<int>& rows) const {
         x = right + 30;
         y += kRow * rows[i];
     }
-    display->Xdo("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    display->Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
     Pause(0.2);
     display->Click(x, y);
+}
+
+bool Journey::ClickFirstLink() {
+    int x = 0, y = 0;
+    Bitmap shot;
+    if (!WaitUntil(
+            [&] {
+                display->Screenshot(shot);
+                return FindColour(shot, 0x0000EEu, ViewLeft(), ViewTop(), ViewRight(),
+                                  ViewBottom(), x, y);
+            },
+            10))
+        return false;
+    display->Click(x + 10, y + 6);
+    return true;
 }
 
 void Journey::ClickControl(unsigned long dialog, int x, int y, int w, int h) const {

@@ -39,6 +39,8 @@ class Journey : public ::testing::Test {
     // opened to the right, and clicks the last.
     void PickMenu(int titleX, const std::vector<int>& rows) const;
     static constexpr int kFileMenu = 21, kEditMenu = 63, kViewMenu = 110, kFavMenu = 155;
+    // Clicks the topmost link of the view (its first line in link colour) once it shows.
+    bool ClickFirstLink();
     // A click in the middle of a dialog control, from its template geometry.
     void ClickControl(unsigned long dialog, int x, int y, int w, int h) const;
 

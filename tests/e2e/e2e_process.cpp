@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -75,12 +76,13 @@ bool WaitUntil(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-int FreeLoopbackPort() {
+namespace {
+int BindLoopback(int wanted) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(wanted));
     socklen_t len = sizeof a;
     int port = -1;
     if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
@@ -88,6 +90,20 @@ int FreeLoopbackPort() {
         port = ntohs(a.sin_port);
     close(s);
     return port;
+}
+} // namespace
+
+int FreeLoopbackPort() { return BindLoopback(0); }
+
+int FreeLoopbackPortIn(int low, int high) {
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        int port = std::uniform_int_distribution<int>(low, high)(pick);
+        if (BindLoopback(port) == port)
+            return port;
+    }
+    return -1;
 }
 
 namespace {

@@ -25,6 +25,8 @@ bool WaitUntil(const std::function<bool()>& done, double seconds);
 
 // A loopback port that nothing listens on right now.
 int FreeLoopbackPort();
+// A free loopback port from `low` to `high` (for a dialog that takes only small numbers).
+int FreeLoopbackPortIn(int low, int high);
 // True once something accepts connections on 127.0.0.1:port (within `seconds`).
 bool WaitForPort(int port, double seconds);
 // The same, giving up at once when the process `pid` has ended.

@@ -119,7 +119,8 @@ Tinyproxy::Tinyproxy(const std::string& dir) : m_dir(dir) {
 Tinyproxy::~Tinyproxy() { Stop(); }
 
 bool Tinyproxy::Start() {
-    m_port = FreeLoopbackPort();
+    // The Connection dialog takes ports up to 9999.
+    m_port = FreeLoopbackPortIn(2000, 9999);
     std::ostringstream c;
     if (getuid() == 0)
         c << "User " << UserName() << "\nGroup root\n";

@@ -33,10 +33,7 @@ TEST_F(Journey, APageComesThroughTinyproxyWhileTheProxyIsOn) {
     // The host table maps the fixed proxy name to the address typed in.
     std::string registry = ReadWholeFile(env->Registry());
 
-    display->Screenshot(shot);
-    int x = 0, y = 0;
-    ASSERT_TRUE(FindColour(shot, 0x0000EEu, ViewLeft(), ViewTop(), ViewRight(), ViewBottom(), x, y));
-    display->Click(x + 10, y + 8);
+    ASSERT_TRUE(ClickFirstLink());
     ASSERT_TRUE(WaitForColour(kTwoBar, 0, 250 * 30, shot)) << SaveShot(shot, "proxy_failed");
     Shot("through_proxy");
     std::vector<AccessEntry> two = nginx->LogFor("/two.html");
@@ -56,9 +53,7 @@ TEST_F(Journey, APageComesThroughTinyproxyWhileTheProxyIsOn) {
     Shot("proxy_off", &path);
     display->Key("Return");
     ASSERT_TRUE(WaitForWindowGone(*display, "Connection")) << path;
-    display->Screenshot(shot);
-    ASSERT_TRUE(FindColour(shot, 0x0000EEu, ViewLeft(), ViewTop(), ViewRight(), ViewBottom(), x, y));
-    display->Click(x + 10, y + 8);
+    ASSERT_TRUE(ClickFirstLink());
     ASSERT_TRUE(WaitForColour(kPngLeft, 2, 50 * 50, shot)) << SaveShot(shot, "direct_failed");
     std::vector<AccessEntry> index = nginx->LogFor("/index.html");
     ASSERT_GE(index.size(), 2u);
