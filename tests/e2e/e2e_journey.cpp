@@ -150,6 +150,11 @@ void Journey::AddRegistry(const std::string& text) {
     WriteWholeFile(env->Registry(), old + "\n" + text + "\n");
 }
 
+void Journey::SetStartPage(const std::string& url) {
+    AddRegistry("[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n\"Start\"=\"" + url +
+                "\"\n\"Splash\"=dword:00000000\n");
+}
+
 std::string Journey::BrowserLog() const { return ReadWholeFile(env->Dir() + "/browser.log"); }
 
 std::string Journey::Headless(const std::string& script, const std::string& args) {

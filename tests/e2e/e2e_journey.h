@@ -53,6 +53,9 @@ class Journey : public ::testing::Test {
     // Waits until CountColour over the view reaches `min` (bounded); answers the last shot.
     bool WaitForColour(unsigned rgb, int tolerance, int min, Bitmap& shot, double seconds = 15);
 
+    // The start page the program loads two seconds after it starts, without a splash
+    // screen: a headless script's first lines are read by then.
+    void SetStartPage(const std::string& url);
     // Appends lines to the registry file (REGEDIT4) before the program starts.
     void AddRegistry(const std::string& text);
     // The program's stdout/stderr.

@@ -114,8 +114,9 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
                         "<p><a href='frames.html'>Frames</a> <a href='refresh.html'>Refresh</a> "
                         "<a href='form.html'>Form</a> <a href='private/index.html'>Private</a> "
                         "<a href='cookies.html'>Cookies</a> <a href='files/lark.zip'>Archive</a> "
-                        "<a href='moved'>Moved</a> <a href='found'>Found</a> "
-                        "<a href='parts/chunked.shtml'>Chunked</a> <a href='big.html'>Big</a></p>"));
+                        "<a href='moved.html'>Moved</a> <a href='found.html'>Found</a> "
+                        "<a href='parts/chunked.shtml'>Chunked</a> <a href='big.html'>Big</a> "
+                        "<a href='three.html'>Third</a></p>"));
     WriteWholeFile(root + "/two.html",
                    Page("Second page", "<h1>Second page</h1>" + Bar(kTwoBar) +
                                        "<p>The second page of the lark site.</p>"
@@ -134,11 +135,12 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
     WriteWholeFile(root + "/form.html",
                    Page("Form", "<form id=get action='result.html' method=get>"
                                 "<input name=q value=''><input type=submit name=go value=Find>"
-                                "</form><form id=post action='posted' method=post>"
+                                "</form><form id=post action='posted.html' method=post>"
                                 "<input name=note value=''><input type=submit value=Send>"
                                 "</form>"));
     WriteWholeFile(root + "/result.html",
-                   Page("Result", "<h1>Search result</h1>" + Bar(kResultBar) + "<p>Found what you asked for.</p>"));
+                   Page("Result", "<h1>Search result</h1>" + Bar(kResultBar) + "<p>Found what you asked for.</p>"
+                                     "<p><a href='form.html'>Ask again</a></p>"));
     WriteWholeFile(root + "/private/index.html",
                    Page("Private", "<h1>Inside the nest</h1>" + Bar(kPrivateBar) + "<p>Only for the lark.</p>"));
     WriteWholeFile(root + "/cookies.html",

@@ -1,8 +1,135 @@
-// The same journeys on `wavelark --headless`, scripted as a user would script them.
+// The same journeys on `wavelark --headless`: each a script a user could type, against the
+// same nginx site, checked on the events the program prints and in nginx's access log.
+#include <filesystem>
+
 #include "e2e/e2e_journey.h"
 
-TEST_F(Journey, HeadlessStartPageAndLink) {
-    std::string out = Headless("wait 20000\ntext 103\nlink 103 two.html\nwait 20000\ntext 103\nquit\n",
+namespace {
+bool Has(const std::string& out, const std::string& line) {
+    return out.find(line) != std::string::npos;
+}
+} // namespace
+
+TEST_F(Journey, HeadlessPagesPicturesLinksAndTheCachedCopy) {
+    std::string out = Headless("wait 20000\n"
+                               "link 103 two.html\nwait\ntext 103\n"
+                               "link 103 index.html\nwait\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
-    std::cerr << out;
+    for (const char* line : {"pane 103 setimage 1 120x60", "pane 103 setimage 2 16x12",
+                             "pane 103 setimage 3 16x12", "text 103 Second page",
+                             "urlbox Cached: ", "quit 0"})
+        EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
+    // The visited page is asked for again with the date nginx gave: 304, the copy is shown.
+    std::vector<AccessEntry> index = nginx->LogFor("/index.html");
+    ASSERT_EQ(Statuses(index), "GET 200 GET 304");
+    EXPECT_FALSE(index[1].ifModifiedSince.empty());
+    EXPECT_EQ(Statuses(nginx->LogFor("/img/halves.png")), "GET 200 GET 304");
+}
+
+TEST_F(Journey, HeadlessLoginSavedForTheNextRun) {
+    // The start page comes two seconds after the start: the dialog's answers are queued by
+    // then (a page named on the command line could ask before the script is read).
+    SetStartPage(nginx->Url("private/index.html"));
+    std::string out = Headless("dialog 143 set 1030=lark set 1031=n3st-Egg check 1033=1 ok\n"
+                               "wait 20000\ntext 103\nquit\n");
+    EXPECT_TRUE(Has(out, "dialog 143 open Authentication")) << out;
+    EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
+    // The next run: the prompt comes filled in from the saved login; OK is all it takes.
+    out = Headless("dialog 143 ok\nwait 20000\ntext 103\nquit\n");
+    EXPECT_TRUE(Has(out, "dialog 143 ok 1032=Lark Nest 1030=lark 1031=n3st-Egg 1033=1")) << out;
+    EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
+    std::vector<AccessEntry> log = nginx->LogFor("/private/index.html");
+    // The copy from the first run is asked for with its date: 304, with the login.
+    ASSERT_EQ(Statuses(log), "GET 401 GET 200 GET 401 GET 304");
+    EXPECT_EQ(log[3].authorization, "Basic bGFyazpuM3N0LUVnZw==");
+}
+
+TEST_F(Journey, HeadlessCookiesAcceptedAndTheLastingOneKept) {
+    std::string out = Headless("wait 20000\n"
+                               "dialog 145 check 1039=1 ok\ncommand 32819\n"
+                               "link 103 cookies.html\nwait\nlink 103 two.html\nwait\nquit\n",
+                               ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "dialog 145 ok 1039=1")) << out;
+    std::vector<AccessEntry> two = nginx->LogFor("/two.html");
+    ASSERT_EQ(two.size(), 1u) << out;
+    EXPECT_EQ(two[0].cookie, "lark_session=s1; lark_keep=p1");
+    // A new run: the session cookie has gone, the one with an expiry date stays.
+    Headless("wait 20000\nquit\n", ShellQuote(nginx->Url("two.html")));
+    two = nginx->LogFor("/two.html");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].cookie, "lark_keep=p1");
+}
+
+TEST_F(Journey, HeadlessFavoriteAddedAndFollowedFromTheFavoritesPage) {
+    std::string two = nginx->Url("two.html");
+    std::string out = Headless("wait 20000\ndialog 139 set \"1018=Lark two\" click 1015 ok\n"
+                               "command 1000\nquit\n",
+                               ShellQuote(two));
+    EXPECT_TRUE(Has(out, "menu insert")) << out;
+    out = Headless("wait 20000\ncommand 32786\nwait\nlinks 104\nlink 104 " + two +
+                       "\nwait\ntext 103\nquit\n",
+                   ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "Lark two")) << out;
+    EXPECT_TRUE(Has(out, "text 103 Second page")) << out;
+    EXPECT_EQ(Statuses(nginx->LogFor("/two.html")), "GET 200 GET 304");
+}
+
+TEST_F(Journey, HeadlessProxyOnAndOff) {
+    Tinyproxy proxy(env->Dir() + "/tinyproxy");
+    ASSERT_TRUE(proxy.Start());
+    std::string out = Headless(
+        "wait 20000\n"
+        "dialog 141 check 1026=1 set 1027=127.0.0.1 set 1042=" + std::to_string(proxy.Port()) +
+            " ok\ncommand 32814\nlink 103 two.html\nwait\n"
+            "dialog 141 check 1026=0 ok\ncommand 32814\nlink 103 index.html\nwait\nquit\n",
+        ShellQuote(nginx->Url("index.html")));
+    std::vector<AccessEntry> two = nginx->LogFor("/two.html");
+    ASSERT_EQ(Statuses(two), "GET 200") << out;
+    EXPECT_NE(two[0].via.find("tinyproxy"), std::string::npos);
+    EXPECT_TRUE(Has(proxy.Log(), "/two.html")) << proxy.Log();
+    std::vector<AccessEntry> index = nginx->LogFor("/index.html");
+    ASSERT_EQ(index.size(), 2u) << out;
+    EXPECT_EQ(index[1].via, "");
+}
+
+TEST_F(Journey, HeadlessDownloadIntoAChosenFolder) {
+    std::filesystem::create_directories(env->Root() + "/Downloads");
+    AddRegistry("[HKEY_LOCAL_MACHINE\\Ident]\n\"Name\"=\"Lark\"\n");
+    std::string out = Headless("wait 20000\n"
+                               "dialog 130 set 1002=lark.zip tree 1000=Lark/Downloads ok\n"
+                               "link 103 files/lark.zip\nwait\nquit\n",
+                               ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "dialog 130 open")) << out;
+    EXPECT_EQ(ReadWholeFile(env->Root() + "/Downloads/lark.zip"), SiteArchive()) << out;
+    EXPECT_EQ(Statuses(nginx->LogFor("/files/lark.zip")), "GET 200");
+}
+
+TEST_F(Journey, HeadlessServerGoneCachedCopyAndError) {
+    Headless("wait 20000\nlink 103 two.html\nwait\nquit\n", ShellQuote(nginx->Url("index.html")));
+    nginx->Stop();
+    std::string out = Headless("wait 20000\ntext 103\nlink 103 three.html\nwait\nquit\n",
+                               ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "text 103 Lark site")) << out;
+    EXPECT_TRUE(Has(out, "msgbox 12029")) << out;
+}
+
+TEST_F(Journey, HeadlessFormsAndTheSavedSource) {
+    std::string out = Headless("wait 20000\n"
+                               "submit 103 0 q=lark\nwait\ntext 103\n"
+                               "link 103 form.html\nwait\n"
+                               "submit 103 1 \"note=hello lark\"\nwait\ntext 103\n"
+                               "dialog 142 ok\ndialog 130 set 1002=posted ok\ncommand 32800\n"
+                               "quit\n",
+                               ShellQuote(nginx->Url("form.html")));
+    EXPECT_TRUE(Has(out, "text 103 Search result")) << out;
+    EXPECT_TRUE(Has(out, "text 103 Posted")) << out;
+    std::vector<AccessEntry> get = nginx->LogFor("/result.html");
+    ASSERT_EQ(Statuses(get), "GET 200");
+    EXPECT_EQ(get[0].uri, "/result.html?q=lark&go=Find");
+    std::vector<AccessEntry> post = nginx->LogFor("/posted.html");
+    ASSERT_EQ(Statuses(post), "POST 200");
+    EXPECT_EQ(post[0].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(post[0].requestBody, "note=hello+lark");
+    std::string saved = ReadWholeFile(env->Root() + "/posted.html");
+    EXPECT_NE(saved.find("note=hello+lark"), std::string::npos) << out << RunShell("ls -R " + env->Root());
 }
