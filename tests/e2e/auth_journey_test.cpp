@@ -46,6 +46,7 @@ TEST_F(Journey, LogInThroughTheDialogAndTheSavedLoginServesTheNextRun) {
     ASSERT_TRUE(WaitForColour(kPrivateBar, 2, 250 * 30, shot)) << SaveShot(shot, "second_failed");
     Shot("next_run");
     log = nginx->LogFor("/private/index.html");
-    ASSERT_EQ(Statuses(log), "GET 401 GET 200 GET 401 GET 200");
+    // The copy of the first run is asked for with its date: nginx answers 304.
+    ASSERT_EQ(Statuses(log), "GET 401 GET 200 GET 401 GET 304");
     EXPECT_EQ(log.back().authorization, "Basic bGFyazpuM3N0LUVnZw==");
 }

@@ -114,6 +114,82 @@ bool Journey::ClickFirstLink() {
     return true;
 }
 
+namespace {
+struct Underline {
+    int left, right, y;
+};
+bool IsLink(const Bitmap& shot, int x, int y) {
+    return (shot.pixels[size_t(y) * shot.width + x] & 0xFFFFFFu) == 0x0000EEu;
+}
+// Links in reading order: each line of text in link colour is a band of rows; its fullest
+// row is the underline, and the underline's runs (apart by more than 2 pixels) are links.
+std::vector<Underline> LinkUnderlines(const Bitmap& shot, int left, int top, int right,
+                                      int bottom) {
+    std::vector<Underline> links;
+    right = std::min(right, shot.width);
+    bottom = std::min(bottom, shot.height);
+    int y = top;
+    while (y < bottom) {
+        auto count = [&](int row) {
+            int n = 0;
+            for (int x = left; x < right; ++x)
+                n += IsLink(shot, x, row);
+            return n;
+        };
+        if (count(y) == 0) {
+            ++y;
+            continue;
+        }
+        int best = y, bestCount = 0;
+        for (; y < bottom; ++y) {
+            int n = count(y);
+            // A line's underline may sit a row or two below its letters.
+            if (n == 0 && (y + 1 >= bottom || count(y + 1) == 0) &&
+                (y + 2 >= bottom || count(y + 2) == 0))
+                break;
+            if (n >= bestCount)
+                best = y, bestCount = n;
+        }
+        for (int x = left; x < right;) {
+            if (!IsLink(shot, x, best)) {
+                ++x;
+                continue;
+            }
+            int start = x, gap = 0;
+            while (x < right && gap <= 2) {
+                gap = IsLink(shot, x, best) ? 0 : gap + 1;
+                ++x;
+            }
+            if (x - gap - start >= 8)
+                links.push_back(Underline{start, x - gap, best});
+        }
+    }
+    return links;
+}
+} // namespace
+
+bool Journey::ClickLink(size_t n) {
+    std::vector<Underline> links, before;
+    Bitmap shot;
+    // The same links on two shots in a row: the screen has settled (a closed dialog's
+    // place drawn again).
+    if (!WaitUntil(
+            [&] {
+                before = links;
+                display->Screenshot(shot);
+                links = LinkUnderlines(shot, ViewLeft(), ViewTop(), ViewRight() - 16, ViewBottom());
+                bool same = links.size() == before.size();
+                for (size_t i = 0; same && i < links.size(); ++i)
+                    same = links[i].left == before[i].left && links[i].y == before[i].y;
+                return same && links.size() > n;
+            },
+            10))
+        return false;
+    // Just above the underline: on the link's text.
+    display->Click((links[n].left + links[n].right) / 2, links[n].y - 4);
+    return true;
+}
+
 void Journey::ClickControl(unsigned long dialog, int x, int y, int w, int h) const {
     int dx = 0, dy = 0;
     display->WindowPosition(dialog, dx, dy);

@@ -41,6 +41,9 @@ class Journey : public ::testing::Test {
     static constexpr int kFileMenu = 21, kEditMenu = 63, kViewMenu = 110, kFavMenu = 155;
     // Clicks the topmost link of the view (its first line in link colour) once it shows.
     bool ClickFirstLink();
+    // Clicks link number `n` of the view (0 the first), found by its underline in link
+    // colour, in reading order.
+    bool ClickLink(size_t n);
     // A click in the middle of a dialog control, from its template geometry.
     void ClickControl(unsigned long dialog, int x, int y, int w, int h) const;
 
