@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/ui_resources.h"
 
@@ -167,6 +168,27 @@ std::vector<Underline> LinkUnderlines(const Bitmap& shot, int left, int top, int
     return links;
 }
 } // namespace
+
+void Journey::ClickOk(unsigned long dialog) const {
+    int x = 0, y = 0, w = 0, h = 0;
+    display->WindowPosition(dialog, x, y, &w, &h);
+    display->Click(x + w - 130, y + h - 17);
+}
+
+unsigned long Journey::WaitForOtherWindow(double seconds) const {
+    unsigned long other = 0;
+    WaitUntil(
+        [&] {
+            std::istringstream in(display->Xdo("search --onlyvisible --pid " + std::to_string(browser)));
+            unsigned long id = 0;
+            while (in >> id)
+                if (id != window)
+                    other = id;
+            return other != 0;
+        },
+        seconds);
+    return other;
+}
 
 bool Journey::ClickLink(size_t n) {
     std::vector<Underline> links, before;

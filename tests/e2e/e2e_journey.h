@@ -41,6 +41,10 @@ class Journey : public ::testing::Test {
     static constexpr int kFileMenu = 21, kEditMenu = 63, kViewMenu = 110, kFavMenu = 155;
     // Clicks the topmost link of the view (its first line in link colour) once it shows.
     bool ClickFirstLink();
+    // The OK button of a dialog (the button row at its foot, OK left of Cancel).
+    void ClickOk(unsigned long dialog) const;
+    // The first visible window other than the main window (a dialog or message box).
+    unsigned long WaitForOtherWindow(double seconds = 15) const;
     // Clicks link number `n` of the view (0 the first), found by its underline in link
     // colour, in reading order.
     bool ClickLink(size_t n);
