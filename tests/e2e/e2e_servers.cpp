@@ -33,7 +33,7 @@ std::string NginxConfig(const std::string& dir, const std::string& root, int por
       << "  log_format e2e escape=json '$request_method\\t$request_uri\\t$server_protocol\\t"
          "$status\\t$http_cookie\\t$http_authorization\\t$http_if_modified_since\\t"
          "$http_if_none_match\\t$http_user_agent\\t$content_type\\t$request_body\\t"
-         "$body_bytes_sent\\t$http_via';\n"
+         "$body_bytes_sent\\t$http_via\\t$sent_http_transfer_encoding';\n"
       << "  access_log " << dir << "/access.log e2e;\n"
       // The browser asks with the time it stored its copy: "before" answers 304 for a
       // copy stored after the file last changed (nginx matches exact dates by default).
@@ -98,9 +98,9 @@ std::vector<AccessEntry> Nginx::Log() const {
         for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
             f.push_back(line.substr(start, tab - start));
         f.push_back(line.substr(start));
-        f.resize(13);
+        f.resize(14);
         out.push_back(AccessEntry{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
-                                  f[10], f[11], f[12]});
+                                  f[10], f[11], f[12], f[13]});
     }
     return out;
 }

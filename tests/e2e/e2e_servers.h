@@ -9,7 +9,7 @@
 // One line of nginx's access log, in the suite's own log format.
 struct AccessEntry {
     std::string method, uri, protocol, status, cookie, authorization, ifModifiedSince,
-        ifNoneMatch, userAgent, contentType, requestBody, bytesSent, via;
+        ifNoneMatch, userAgent, contentType, requestBody, bytesSent, via, transferEncoding;
 };
 
 class Nginx {

@@ -30,7 +30,7 @@ std::string Page(const std::string& title, const std::string& body) {
 
 // A large page, so that its transfer takes long enough to show progress.
 std::string BigPage() {
-    std::string body = "<h1 id=big>A long page</h1>";
+    std::string body = "<h1 id=big>A long page</h1>" + Bar(kBigBar);
     for (int i = 0; i < 6000; ++i)
         body += "<p>Paragraph " + std::to_string(i) +
                 " of the long page: larks sing while they climb, and the text goes on.</p>";
@@ -124,12 +124,13 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
     WriteWholeFile(root + "/three.html",
                    Page("Third page", "<h1>Third page</h1>" + Bar(kThreeBar) +
                                       "<p>Never visited before the "
-                                      "server went away.</p>"));
+                                      "server went away.</p><p><a href='index.html'>Start</a></p>"));
     WriteWholeFile(root + "/frames.html",
-                   "<html><head><title>Frames</title></head><frameset cols='30%,*'>"
-                   "<frame src='two.html'><frame src='index.html'></frameset></html>\n");
+                   // The frameset and META scanners read double-quoted values only.
+                   "<html><head><title>Frames</title></head><frameset cols=\"30%,*\">"
+                   "<frame src=\"two.html\"><frame src=\"index.html\"></frameset></html>\n");
     WriteWholeFile(root + "/refresh.html",
-                   "<html><head><meta http-equiv='refresh' content='1; url=two.html'>"
+                   "<html><head><meta http-equiv=\"refresh\" content=\"1; url=two.html\">"
                    "<title>Refresh</title></head><body><p>Moving on in a second.</p>"
                    "</body></html>\n");
     WriteWholeFile(root + "/form.html",

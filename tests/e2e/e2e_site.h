@@ -19,5 +19,5 @@ constexpr const char* kSiteRealm = "Lark Nest";
 // Each page carries a bar of its own colour, so that a screenshot tells which page is shown.
 constexpr unsigned kTwoBar = 0x2040C0u, kThreeBar = 0x8040A0u, kPrivateBar = 0x30A050u,
                    kResultBar = 0xA06020u, kPostedBar = 0x20A0A0u, kCookiesBar = 0xC0C040u,
-                   kPartBar = 0x604080u, kFrameBar = 0xD07090u;
+                   kPartBar = 0x604080u, kBigBar = 0xD07090u;
 constexpr unsigned kPngLeft = 0xE03020u, kPngRight = 0xF0C000u;

@@ -133,3 +133,35 @@ TEST_F(Journey, HeadlessFormsAndTheSavedSource) {
     std::string saved = ReadWholeFile(env->Root() + "/posted.html");
     EXPECT_NE(saved.find("note=hello+lark"), std::string::npos) << out << RunShell("ls -R " + env->Root());
 }
+
+TEST_F(Journey, HeadlessTourWithVerboseStatusTexts) {
+    std::string out = Headless("wait 20000\n"
+                               "dialog 140 check 1012=1 ok\ncommand 32812\n"
+                               "link 103 frames.html\nwait\nlinks 105\nlink 105 two.html\nwait\n"
+                               "link 103 index.html\nwait\nlink 103 refresh.html\nwait\nsleep 2500\nwait\ntext 103\n"
+                               "link 103 index.html\nwait\nlink 103 moved.html\nwait\ntext 103\n"
+                               "link 103 index.html\nwait\nlink 103 found.html\nwait\ntext 103\n"
+                               "link 103 index.html\nwait\n"
+                               "link 103 parts/chunked.shtml\nwait\ntext 103\n"
+                               "quit\n",
+                               ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "dialog 140 ok 1017=")) << out;
+    // Verbose: the status texts of the connection show in the URL box.
+    EXPECT_TRUE(Has(out, "urlbox Connected to the server")) << out;
+    EXPECT_TRUE(Has(out, "links 105 two.html index.html")) << out;
+    for (const char* line : {"text 103 Second page", "text 103 Third page",
+                             "text 103 Put togetherThis part came by include."})
+        EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
+    EXPECT_EQ(Statuses(nginx->LogFor("/moved.html")), "GET 301");
+    EXPECT_EQ(Statuses(nginx->LogFor("/found.html")), "GET 302");
+    EXPECT_EQ(nginx->LogFor("/parts/chunked.shtml")[0].transferEncoding, "chunked");
+}
+
+TEST_F(Journey, HeadlessLongPageShowsItsProgress) {
+    std::string out = Headless("wait 30000\nquit\n", ShellQuote(nginx->Url("big.html")));
+    size_t steps = 0;
+    for (size_t at = 0; (at = out.find("urlbox big.html: ", at)) != std::string::npos; ++at)
+        ++steps;
+    EXPECT_GT(steps, 3u) << out.substr(0, 3000);
+    EXPECT_TRUE(Has(out, "pane 103 end")) << out.substr(0, 3000);
+}
