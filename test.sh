@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh
-wavelark_install_deps
+wavelark_install_deps "${WAVELARK_TEST_PKGS[@]}"
 wavelark_build build
 cd build
 # The GUI tests need a display: give the whole run a virtual one.

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Sourced by run.sh and test.sh; pass extra package names as arguments.
+
+# What only the tests need besides: the end-to-end suite's servers (nginx with its echo
+# module, tinyproxy; started by the suite as plain processes, never as services), X input
+# (xdotool) and screen dumps (xwd from x11-apps).
+WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps)
+
 wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config
         libfltk1.3-dev liblitehtml-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
