@@ -1,6 +1,7 @@
 // The same journeys on `wavelark --headless`: each a script a user could type, against the
 // same nginx site, checked on the events the program prints and in nginx's access log.
 #include <filesystem>
+#include <sstream>
 
 #include "e2e/e2e_journey.h"
 
@@ -164,4 +165,29 @@ TEST_F(Journey, HeadlessLongPageShowsItsProgress) {
         ++steps;
     EXPECT_GT(steps, 3u) << out.substr(0, 3000);
     EXPECT_TRUE(Has(out, "pane 103 end")) << out.substr(0, 3000);
+}
+
+// The README's example journey, as it stands there, against the lark site.
+TEST_F(Journey, HeadlessTheReadmeJourney) {
+    std::string readme = ReadWholeFile(WAVELARK_SOURCE_DIR "/README.md");
+    size_t start = readme.find("cat > journey.txt <<'EOF'\n");
+    ASSERT_NE(start, std::string::npos);
+    start = readme.find('\n', start) + 1;
+    size_t end = readme.find("    EOF\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string script;
+    std::istringstream lines(readme.substr(start, end - start));
+    for (std::string line; std::getline(lines, line);)
+        script += (line.rfind("    ", 0) == 0 ? line.substr(4) : line) + "\n";
+    std::string out = Headless(script, ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "text 103 Posted")) << out;
+    EXPECT_TRUE(Has(out, "Lark two")) << out;
+    std::vector<AccessEntry> two = nginx->LogFor("/two.html");
+    ASSERT_EQ(two.size(), 1u) << out;
+    EXPECT_EQ(two[0].cookie, "lark_session=s1; lark_keep=p1");
+    std::vector<AccessEntry> post = nginx->LogFor("/posted.html");
+    ASSERT_EQ(Statuses(post), "POST 200");
+    EXPECT_EQ(post[0].requestBody, "note=hello+lark");
+    EXPECT_NE(ReadWholeFile(env->Root() + "/posted.html").find("note=hello+lark"),
+              std::string::npos);
 }
