@@ -9,7 +9,7 @@
 #include "e2e/e2e_process.h"
 #include "gui/png_writer.h"
 
-PrivateDisplay::PrivateDisplay() {
+JourneyDisplay::JourneyDisplay() {
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -32,13 +32,13 @@ PrivateDisplay::PrivateDisplay() {
         m_name = ":" + number;
 }
 
-PrivateDisplay::~PrivateDisplay() { EndProcess(m_pid, 5); }
+JourneyDisplay::~JourneyDisplay() { EndProcess(m_pid, 5); }
 
-std::string PrivateDisplay::Xdo(const std::string& args, int* rc) const {
+std::string JourneyDisplay::Xdo(const std::string& args, int* rc) const {
     return RunShell("DISPLAY=" + m_name + " timeout 10 xdotool " + args + " 2>/dev/null", rc);
 }
 
-unsigned long PrivateDisplay::WindowOf(pid_t pid, double seconds) const {
+unsigned long JourneyDisplay::WindowOf(pid_t pid, double seconds) const {
     unsigned long id = 0;
     WaitUntil(
         [&] {
@@ -50,18 +50,18 @@ unsigned long PrivateDisplay::WindowOf(pid_t pid, double seconds) const {
     return id;
 }
 
-std::string PrivateDisplay::WindowName(unsigned long window) const {
+std::string JourneyDisplay::WindowName(unsigned long window) const {
     std::string out = Xdo("getwindowname " + std::to_string(window));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
 }
 
-std::string PrivateDisplay::FindWindows(const std::string& namePattern) const {
+std::string JourneyDisplay::FindWindows(const std::string& namePattern) const {
     return Xdo("search --onlyvisible --name " + ShellQuote(namePattern));
 }
 
-bool PrivateDisplay::WindowPosition(unsigned long window, int& x, int& y, int* w,
+bool JourneyDisplay::WindowPosition(unsigned long window, int& x, int& y, int* w,
                                     int* h) const {
     std::string out = Xdo("getwindowgeometry --shell " + std::to_string(window));
     std::istringstream in(out);
@@ -85,14 +85,14 @@ bool PrivateDisplay::WindowPosition(unsigned long window, int& x, int& y, int* w
     return got;
 }
 
-void PrivateDisplay::Click(int x, int y, int button) const {
+void JourneyDisplay::Click(int x, int y, int button) const {
     Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.15 click " +
         std::to_string(button));
 }
 
-void PrivateDisplay::Key(const std::string& keys) const { Xdo("key --delay 60 " + keys); }
+void JourneyDisplay::Key(const std::string& keys) const { Xdo("key --delay 60 " + keys); }
 
-void PrivateDisplay::Type(const std::string& text) const {
+void JourneyDisplay::Type(const std::string& text) const {
     Xdo("type --delay 30 -- " + ShellQuote(text));
 }
 
@@ -103,7 +103,7 @@ uint32_t Be32(const std::string& b, size_t at) {
 }
 } // namespace
 
-bool PrivateDisplay::Screenshot(Bitmap& shot) const {
+bool JourneyDisplay::Screenshot(Bitmap& shot) const {
     // An XWD dump: a big-endian header, the colour map, then 32-bit ZPixmap rows.
     std::string xwd = RunShell("DISPLAY=" + m_name + " timeout 10 xwd -root -silent");
     if (xwd.size() < 100)

@@ -7,10 +7,10 @@
 
 #include "platform/bitmap.h"
 
-class PrivateDisplay {
+class JourneyDisplay {
   public:
-    PrivateDisplay();
-    ~PrivateDisplay();
+    JourneyDisplay();
+    ~JourneyDisplay();
     bool Ok() const { return !m_name.empty(); }
     const std::string& Name() const { return m_name; } // ":N"
 

@@ -12,7 +12,7 @@ void Journey::SetUp() {
     nginx = std::make_unique<Nginx>(env->Dir() + "/nginx");
     ASSERT_TRUE(BuildSite(*nginx, env->Dir() + "/nginx"));
     ASSERT_TRUE(nginx->Start()) << nginx->ErrorLog();
-    display = std::make_unique<PrivateDisplay>();
+    display = std::make_unique<JourneyDisplay>();
     ASSERT_TRUE(display->Ok()) << "Xvfb did not start";
 }
 
@@ -269,7 +269,7 @@ std::string Statuses(const std::vector<AccessEntry>& entries) {
     return out;
 }
 
-unsigned long WaitForWindow(const PrivateDisplay& display, const std::string& name,
+unsigned long WaitForWindow(const JourneyDisplay& display, const std::string& name,
                             double seconds) {
     unsigned long id = 0;
     WaitUntil(
@@ -281,7 +281,7 @@ unsigned long WaitForWindow(const PrivateDisplay& display, const std::string& na
     return id;
 }
 
-bool WaitForWindowGone(const PrivateDisplay& display, const std::string& name,
+bool WaitForWindowGone(const JourneyDisplay& display, const std::string& name,
                        double seconds) {
     return WaitUntil([&] { return display.FindWindows("^" + name + "$").empty(); }, seconds);
 }

@@ -73,7 +73,7 @@ class Journey : public ::testing::Test {
 
     std::unique_ptr<TempEnvironment> env;
     std::unique_ptr<Nginx> nginx;
-    std::unique_ptr<PrivateDisplay> display;
+    std::unique_ptr<JourneyDisplay> display;
     pid_t browser = -1;
     unsigned long window = 0;
 
@@ -86,10 +86,10 @@ class Journey : public ::testing::Test {
 std::string Statuses(const std::vector<AccessEntry>& entries);
 
 // The first visible window named exactly `name` (a dialog), waited for; 0 if none.
-unsigned long WaitForWindow(const PrivateDisplay& display, const std::string& name,
+unsigned long WaitForWindow(const JourneyDisplay& display, const std::string& name,
                             double seconds = 15);
 // True once no visible window has that name.
-bool WaitForWindowGone(const PrivateDisplay& display, const std::string& name,
+bool WaitForWindowGone(const JourneyDisplay& display, const std::string& name,
                        double seconds = 10);
 // Pixels of the colour in the view of the last shot.
 #define VIEW_COUNT(shot, rgb) CountColour(shot, rgb, 2, ViewLeft(), ViewTop(), ViewRight(), ViewBottom())
