@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vector<std::
     pid_t pid = fork();
     if (pid != 0)
         return pid;
-    // The child: its own process group, so that nothing it starts outlives an end by id.
+    // The child: its own process group, and told to end when the test ends (even one that
+    // ctest stopped for taking too long), so that no server or display outlives it.
     setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     for (const std::string& e : env) {
         size_t eq = e.find('=');
         setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
