@@ -6,7 +6,12 @@ TEST_F(Journey, ThePageAndItsPicturesAppearAndALinkIsFollowed) {
     Bitmap shot;
     ASSERT_TRUE(WaitForColour(kPngLeft, 2, 50 * 50, shot)) << SaveShot(shot, "start_failed");
     // All three pictures have arrived once the JPEG's quarters are drawn.
-    WaitUntil([&] { display->Screenshot(shot); return VIEW_COUNT(shot, 0x0000FFu) > 2 * 40 * 30; }, 10);
+    WaitUntil(
+        [&] {
+            display->Screenshot(shot);
+            return VIEW_COUNT(shot, 0x0000FFu) > 2 * 40 * 30;
+        },
+        10);
     std::string path;
     shot = Shot("start", &path);
     EXPECT_GT(VIEW_COUNT(shot, kPngRight), 50 * 50) << path;

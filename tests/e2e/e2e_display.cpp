@@ -14,9 +14,9 @@ JourneyDisplay::JourneyDisplay() {
     if (pipe(fds) != 0)
         return;
     std::string fd = std::to_string(fds[1]);
-    m_pid = SpawnProcess({"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten",
-                          "tcp", "-noreset"},
-                         {});
+    m_pid = SpawnProcess(
+        {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {});
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -32,7 +32,9 @@ JourneyDisplay::JourneyDisplay() {
         m_name = ":" + number;
 }
 
-JourneyDisplay::~JourneyDisplay() { EndProcess(m_pid, 5); }
+JourneyDisplay::~JourneyDisplay() {
+    EndProcess(m_pid, 5);
+}
 
 std::string JourneyDisplay::Xdo(const std::string& args, int* rc) const {
     return RunShell("DISPLAY=" + m_name + " timeout 10 xdotool " + args + " 2>/dev/null", rc);
@@ -61,8 +63,7 @@ std::string JourneyDisplay::FindWindows(const std::string& namePattern) const {
     return Xdo("search --onlyvisible --name " + ShellQuote(namePattern));
 }
 
-bool JourneyDisplay::WindowPosition(unsigned long window, int& x, int& y, int* w,
-                                    int* h) const {
+bool JourneyDisplay::WindowPosition(unsigned long window, int& x, int& y, int* w, int* h) const {
     std::string out = Xdo("getwindowgeometry --shell " + std::to_string(window));
     std::istringstream in(out);
     std::string line;
@@ -90,7 +91,9 @@ void JourneyDisplay::Click(int x, int y, int button) const {
         std::to_string(button));
 }
 
-void JourneyDisplay::Key(const std::string& keys) const { Xdo("key --delay 60 " + keys); }
+void JourneyDisplay::Key(const std::string& keys) const {
+    Xdo("key --delay 60 " + keys);
+}
 
 void JourneyDisplay::Type(const std::string& text) const {
     Xdo("type --delay 30 -- " + ShellQuote(text));
@@ -119,10 +122,10 @@ bool JourneyDisplay::Screenshot(Bitmap& shot) const {
     shot.pixels.assign(size_t(width) * height, 0);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const unsigned char* p =
-                reinterpret_cast<const unsigned char*>(xwd.data()) + data + y * bytesPerLine + x * 4;
-            uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16)
-                                        : (p[3] | p[2] << 8 | p[1] << 16);
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(xwd.data()) + data +
+                                     y * bytesPerLine + x * 4;
+            uint32_t v =
+                byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
             shot.pixels[size_t(y) * width + x] = 0xFF000000u | v;
         }
     return true;
@@ -154,8 +157,8 @@ std::string SaveShot(const Bitmap& shot, const std::string& name) {
     return SaveScreenshot(shot, "e2e_" + name);
 }
 
-bool FindColour(const Bitmap& shot, unsigned rgb, int left, int top, int right, int bottom,
-                int& x, int& y) {
+bool FindColour(const Bitmap& shot, unsigned rgb, int left, int top, int right, int bottom, int& x,
+                int& y) {
     for (int yy = std::max(top, 0); yy < std::min(bottom, shot.height); ++yy)
         for (int xx = std::max(left, 0); xx < std::min(right, shot.width); ++xx)
             if ((shot.pixels[size_t(yy) * shot.width + xx] & 0xFFFFFFu) == rgb) {

@@ -26,9 +26,9 @@ class JourneyDisplay {
     bool WindowPosition(unsigned long window, int& x, int& y, int* w = nullptr,
                         int* h = nullptr) const;
 
-    void Click(int x, int y, int button = 1) const;    // pointer to (x, y), then a click
-    void Key(const std::string& keys) const;           // e.g. "Return", "ctrl+a"
-    void Type(const std::string& text) const;          // typed character by character
+    void Click(int x, int y, int button = 1) const; // pointer to (x, y), then a click
+    void Key(const std::string& keys) const;        // e.g. "Return", "ctrl+a"
+    void Type(const std::string& text) const;       // typed character by character
 
     // The whole screen, or false.
     bool Screenshot(Bitmap& shot) const;
@@ -46,5 +46,5 @@ size_t DistinctColours(const Bitmap& shot, int left, int top, int right, int bot
 // Saves the shot as PNG under WAVELARK_SHOTS (or /tmp/wavelark-shots); answers the path.
 std::string SaveShot(const Bitmap& shot, const std::string& name);
 // Topmost pixel of exactly colour `rgb` in the rectangle; false when there is none.
-bool FindColour(const Bitmap& shot, unsigned rgb, int left, int top, int right, int bottom,
-                int& x, int& y);
+bool FindColour(const Bitmap& shot, unsigned rgb, int left, int top, int right, int bottom, int& x,
+                int& y);

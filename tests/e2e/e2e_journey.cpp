@@ -53,7 +53,9 @@ int Journey::QuitBrowser() {
     return status;
 }
 
-std::string Journey::Title() const { return window ? display->WindowName(window) : ""; }
+std::string Journey::Title() const {
+    return window ? display->WindowName(window) : "";
+}
 
 bool Journey::WaitForTitle(const std::string& part, double seconds) {
     return WaitUntil([&] { return Title().find(part) != std::string::npos; }, seconds);
@@ -63,7 +65,9 @@ void Journey::ClickToolButton(int index) const {
     display->Click(m_x + m_w - 14, m_y + 53 + 2 + index * 24 + 12);
 }
 
-void Journey::ClickUrlBox() const { display->Click(m_x + m_w / 3, m_y + 25 + 14); }
+void Journey::ClickUrlBox() const {
+    display->Click(m_x + m_w / 3, m_y + 25 + 14);
+}
 
 namespace {
 void Pause(double seconds) {
@@ -106,8 +110,8 @@ bool Journey::ClickFirstLink() {
     if (!WaitUntil(
             [&] {
                 display->Screenshot(shot);
-                return FindColour(shot, 0x0000EEu, ViewLeft(), ViewTop(), ViewRight(),
-                                  ViewBottom(), x, y);
+                return FindColour(shot, 0x0000EEu, ViewLeft(), ViewTop(), ViewRight(), ViewBottom(),
+                                  x, y);
             },
             10))
         return false;
@@ -179,7 +183,8 @@ unsigned long Journey::WaitForOtherWindow(double seconds) const {
     unsigned long other = 0;
     WaitUntil(
         [&] {
-            std::istringstream in(display->Xdo("search --onlyvisible --pid " + std::to_string(browser)));
+            std::istringstream in(
+                display->Xdo("search --onlyvisible --pid " + std::to_string(browser)));
             unsigned long id = 0;
             while (in >> id)
                 if (id != window)
@@ -222,10 +227,9 @@ void Journey::ClickControl(unsigned long dialog, int x, int y, int w, int h) con
 Bitmap Journey::Shot(const std::string& name, std::string* path) {
     Bitmap shot;
     display->Screenshot(shot);
-    std::string p = SaveShot(shot, std::string(::testing::UnitTest::GetInstance()
-                                                   ->current_test_info()
-                                                   ->name()) +
-                                       "_" + name);
+    std::string p = SaveShot(
+        shot,
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
     if (path)
         *path = p;
     return shot;
@@ -253,7 +257,9 @@ void Journey::SetStartPage(const std::string& url) {
                 "\"\n\"Splash\"=dword:00000000\n");
 }
 
-std::string Journey::BrowserLog() const { return ReadWholeFile(env->Dir() + "/browser.log"); }
+std::string Journey::BrowserLog() const {
+    return ReadWholeFile(env->Dir() + "/browser.log");
+}
 
 std::string Journey::Headless(const std::string& script, const std::string& args) {
     std::string in = env->Dir() + "/script.txt";
@@ -281,7 +287,6 @@ unsigned long WaitForWindow(const JourneyDisplay& display, const std::string& na
     return id;
 }
 
-bool WaitForWindowGone(const JourneyDisplay& display, const std::string& name,
-                       double seconds) {
+bool WaitForWindowGone(const JourneyDisplay& display, const std::string& name, double seconds) {
     return WaitUntil([&] { return display.FindWindows("^" + name + "$").empty(); }, seconds);
 }

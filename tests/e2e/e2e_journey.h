@@ -89,7 +89,7 @@ std::string Statuses(const std::vector<AccessEntry>& entries);
 unsigned long WaitForWindow(const JourneyDisplay& display, const std::string& name,
                             double seconds = 15);
 // True once no visible window has that name.
-bool WaitForWindowGone(const JourneyDisplay& display, const std::string& name,
-                       double seconds = 10);
+bool WaitForWindowGone(const JourneyDisplay& display, const std::string& name, double seconds = 10);
 // Pixels of the colour in the view of the last shot.
-#define VIEW_COUNT(shot, rgb) CountColour(shot, rgb, 2, ViewLeft(), ViewTop(), ViewRight(), ViewBottom())
+#define VIEW_COUNT(shot, rgb)                                                                      \
+    CountColour(shot, rgb, 2, ViewLeft(), ViewTop(), ViewRight(), ViewBottom())

@@ -31,8 +31,8 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vector<std::
         setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
     }
     int in = open("/dev/null", O_RDONLY);
-    int out = open(logFile.empty() ? "/dev/null" : logFile.c_str(),
-                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int out =
+        open(logFile.empty() ? "/dev/null" : logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
@@ -96,7 +96,9 @@ int BindLoopback(int wanted) {
 }
 } // namespace
 
-int FreeLoopbackPort() { return BindLoopback(0); }
+int FreeLoopbackPort() {
+    return BindLoopback(0);
+}
 
 int FreeLoopbackPortIn(int low, int high) {
     std::random_device seed;
@@ -111,14 +113,14 @@ int FreeLoopbackPortIn(int low, int high) {
 
 namespace {
 bool Accepts(int port) {
-            int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<uint16_t>(port));
-            bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            close(s);
-            return ok;
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
 }
 } // namespace
 

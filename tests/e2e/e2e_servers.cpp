@@ -28,13 +28,15 @@ std::string NginxConfig(const std::string& dir, const std::string& root, int por
       << "  proxy_temp_path " << dir << "/tmp/proxy;\n"
       << "  fastcgi_temp_path " << dir << "/tmp/fastcgi;\n"
       << "  uwsgi_temp_path " << dir << "/tmp/uwsgi;\n"
-      << "  scgi_temp_path " << dir << "/tmp/scgi;\n"
+      << "  scgi_temp_path " << dir
+      << "/tmp/scgi;\n"
       // Tab-separated: the request line's parts, status, and the headers that matter.
       << "  log_format e2e escape=json '$request_method\\t$request_uri\\t$server_protocol\\t"
          "$status\\t$http_cookie\\t$http_authorization\\t$http_if_modified_since\\t"
          "$http_if_none_match\\t$http_user_agent\\t$content_type\\t$request_body\\t"
          "$body_bytes_sent\\t$http_via\\t$sent_http_transfer_encoding';\n"
-      << "  access_log " << dir << "/access.log e2e;\n"
+      << "  access_log " << dir
+      << "/access.log e2e;\n"
       // The browser asks with the time it stored its copy: "before" answers 304 for a
       // copy stored after the file last changed (nginx matches exact dates by default).
       << "  if_modified_since before;\n"
@@ -54,7 +56,9 @@ std::string NginxConfig(const std::string& dir, const std::string& root, int por
       << "    location = /big.html { limit_rate 400k; }\n"
       << "    location = /posted.html {\n      echo_read_request_body;\n"
       << "      default_type text/html;\n"
-      << "      echo '<html><body><h1>Posted</h1><div style=\"background-color:#20A0A0;width:300px;height:40px\">&nbsp;</div><p id=posted>$request_body</p>"
+      << "      echo '<html><body><h1>Posted</h1><div "
+         "style=\"background-color:#20A0A0;width:300px;height:40px\">&nbsp;</div><p "
+         "id=posted>$request_body</p>"
          "</body></html>';\n    }\n"
       << "  }\n}\n";
     return c.str();
@@ -66,15 +70,17 @@ Nginx::Nginx(const std::string& dir) : m_dir(dir), m_root(dir + "/site") {
     std::filesystem::create_directories(dir + "/tmp");
 }
 
-Nginx::~Nginx() { Stop(); }
+Nginx::~Nginx() {
+    Stop();
+}
 
 bool Nginx::Start() {
     if (m_port == 0)
         m_port = FreeLoopbackPort();
     WriteWholeFile(m_dir + "/nginx.conf", NginxConfig(m_dir, m_root, m_port));
-    m_pid = SpawnProcess({"/usr/sbin/nginx", "-p", m_dir, "-c", m_dir + "/nginx.conf", "-e",
-                          m_dir + "/error.log"},
-                         {}, m_dir + "/nginx.out");
+    m_pid = SpawnProcess(
+        {"/usr/sbin/nginx", "-p", m_dir, "-c", m_dir + "/nginx.conf", "-e", m_dir + "/error.log"},
+        {}, m_dir + "/nginx.out");
     return m_pid > 0 && WaitForListener(m_pid, m_port, 10);
 }
 
@@ -99,8 +105,8 @@ std::vector<AccessEntry> Nginx::Log() const {
             f.push_back(line.substr(start, tab - start));
         f.push_back(line.substr(start));
         f.resize(14);
-        out.push_back(AccessEntry{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
-                                  f[10], f[11], f[12], f[13]});
+        out.push_back(AccessEntry{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10],
+                                  f[11], f[12], f[13]});
     }
     return out;
 }
@@ -113,13 +119,17 @@ std::vector<AccessEntry> Nginx::LogFor(const std::string& path) const {
     return out;
 }
 
-std::string Nginx::ErrorLog() const { return ReadWholeFile(m_dir + "/error.log"); }
+std::string Nginx::ErrorLog() const {
+    return ReadWholeFile(m_dir + "/error.log");
+}
 
 Tinyproxy::Tinyproxy(const std::string& dir) : m_dir(dir) {
     std::filesystem::create_directories(dir);
 }
 
-Tinyproxy::~Tinyproxy() { Stop(); }
+Tinyproxy::~Tinyproxy() {
+    Stop();
+}
 
 bool Tinyproxy::Start() {
     // The Connection dialog takes ports up to 9999.
@@ -145,4 +155,6 @@ void Tinyproxy::Stop() {
     m_pid = -1;
 }
 
-std::string Tinyproxy::Log() const { return ReadWholeFile(m_dir + "/tinyproxy.log"); }
+std::string Tinyproxy::Log() const {
+    return ReadWholeFile(m_dir + "/tinyproxy.log");
+}

@@ -8,8 +8,8 @@
 
 // One line of nginx's access log, in the suite's own log format.
 struct AccessEntry {
-    std::string method, uri, protocol, status, cookie, authorization, ifModifiedSince,
-        ifNoneMatch, userAgent, contentType, requestBody, bytesSent, via, transferEncoding;
+    std::string method, uri, protocol, status, cookie, authorization, ifModifiedSince, ifNoneMatch,
+        userAgent, contentType, requestBody, bytesSent, via, transferEncoding;
 };
 
 class Nginx {
@@ -17,8 +17,8 @@ class Nginx {
     // `dir`: a folder of its own; the site's files go below Root().
     explicit Nginx(const std::string& dir);
     ~Nginx();
-    bool Start();    // on a free port, waits until it accepts connections
-    void Stop();     // by its process id; waits until it has ended
+    bool Start(); // on a free port, waits until it accepts connections
+    void Stop();  // by its process id; waits until it has ended
     int Port() const { return m_port; }
     const std::string& Root() const { return m_root; }
     std::string Url(const std::string& path) const; // http://127.0.0.1:PORT/path

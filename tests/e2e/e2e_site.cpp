@@ -119,12 +119,13 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
                         "<a href='three.html'>Third</a></p>"));
     WriteWholeFile(root + "/two.html",
                    Page("Second page", "<h1>Second page</h1>" + Bar(kTwoBar) +
-                                       "<p>The second page of the lark site.</p>"
-                                       "<p><a href='index.html'>Back to the start</a></p>"));
-    WriteWholeFile(root + "/three.html",
-                   Page("Third page", "<h1>Third page</h1>" + Bar(kThreeBar) +
-                                      "<p>Never visited before the "
-                                      "server went away.</p><p><a href='index.html'>Start</a></p>"));
+                                           "<p>The second page of the lark site.</p>"
+                                           "<p><a href='index.html'>Back to the start</a></p>"));
+    WriteWholeFile(
+        root + "/three.html",
+        Page("Third page", "<h1>Third page</h1>" + Bar(kThreeBar) +
+                               "<p>Never visited before the "
+                               "server went away.</p><p><a href='index.html'>Start</a></p>"));
     WriteWholeFile(root + "/frames.html",
                    // The frameset and META scanners read double-quoted values only.
                    "<html><head><title>Frames</title></head><frameset cols=\"30%,*\">"
@@ -140,12 +141,15 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
                                 "<input name=note value=''><input type=submit value=Send>"
                                 "</form>"));
     WriteWholeFile(root + "/result.html",
-                   Page("Result", "<h1>Search result</h1>" + Bar(kResultBar) + "<p>Found what you asked for.</p>"
-                                     "<p><a href='form.html'>Ask again</a></p>"));
+                   Page("Result", "<h1>Search result</h1>" + Bar(kResultBar) +
+                                      "<p>Found what you asked for.</p>"
+                                      "<p><a href='form.html'>Ask again</a></p>"));
     WriteWholeFile(root + "/private/index.html",
-                   Page("Private", "<h1>Inside the nest</h1>" + Bar(kPrivateBar) + "<p>Only for the lark.</p>"));
+                   Page("Private", "<h1>Inside the nest</h1>" + Bar(kPrivateBar) +
+                                       "<p>Only for the lark.</p>"));
     WriteWholeFile(root + "/cookies.html",
-                   Page("Cookies", "<h1>Cookies set</h1>" + Bar(kCookiesBar) + "<p><a href='two.html'>On</a></p>"));
+                   Page("Cookies", "<h1>Cookies set</h1>" + Bar(kCookiesBar) +
+                                       "<p><a href='two.html'>On</a></p>"));
     WriteWholeFile(root + "/files/lark.zip", SiteArchive());
     WriteWholeFile(root + "/parts/chunked.shtml",
                    "<html><body><h1>Put together</h1><!--# include file=\"part.html\" -->"

@@ -16,9 +16,9 @@ TEST_F(Journey, HeadlessPagesPicturesLinksAndTheCachedCopy) {
                                "link 103 two.html\nwait\ntext 103\n"
                                "link 103 index.html\nwait\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
-    for (const char* line : {"pane 103 setimage 1 120x60", "pane 103 setimage 2 16x12",
-                             "pane 103 setimage 3 16x12", "text 103 Second page",
-                             "urlbox Cached: ", "quit 0"})
+    for (const char* line :
+         {"pane 103 setimage 1 120x60", "pane 103 setimage 2 16x12", "pane 103 setimage 3 16x12",
+          "text 103 Second page", "urlbox Cached: ", "quit 0"})
         EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
     // The visited page is asked for again with the date nginx gave: 304, the copy is shown.
     std::vector<AccessEntry> index = nginx->LogFor("/index.html");
@@ -78,12 +78,13 @@ TEST_F(Journey, HeadlessFavoriteAddedAndFollowedFromTheFavoritesPage) {
 TEST_F(Journey, HeadlessProxyOnAndOff) {
     Tinyproxy proxy(env->Dir() + "/tinyproxy");
     ASSERT_TRUE(proxy.Start());
-    std::string out = Headless(
-        "wait 20000\n"
-        "dialog 141 check 1026=1 set 1027=127.0.0.1 set 1042=" + std::to_string(proxy.Port()) +
-            " ok\ncommand 32814\nlink 103 two.html\nwait\n"
-            "dialog 141 check 1026=0 ok\ncommand 32814\nlink 103 index.html\nwait\nquit\n",
-        ShellQuote(nginx->Url("index.html")));
+    std::string out =
+        Headless("wait 20000\n"
+                 "dialog 141 check 1026=1 set 1027=127.0.0.1 set 1042=" +
+                     std::to_string(proxy.Port()) +
+                     " ok\ncommand 32814\nlink 103 two.html\nwait\n"
+                     "dialog 141 check 1026=0 ok\ncommand 32814\nlink 103 index.html\nwait\nquit\n",
+                 ShellQuote(nginx->Url("index.html")));
     std::vector<AccessEntry> two = nginx->LogFor("/two.html");
     ASSERT_EQ(Statuses(two), "GET 200") << out;
     EXPECT_NE(two[0].via.find("tinyproxy"), std::string::npos);
@@ -132,20 +133,22 @@ TEST_F(Journey, HeadlessFormsAndTheSavedSource) {
     EXPECT_EQ(post[0].contentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(post[0].requestBody, "note=hello+lark");
     std::string saved = ReadWholeFile(env->Root() + "/posted.html");
-    EXPECT_NE(saved.find("note=hello+lark"), std::string::npos) << out << RunShell("ls -R " + env->Root());
+    EXPECT_NE(saved.find("note=hello+lark"), std::string::npos)
+        << out << RunShell("ls -R " + env->Root());
 }
 
 TEST_F(Journey, HeadlessTourWithVerboseStatusTexts) {
-    std::string out = Headless("wait 20000\n"
-                               "dialog 140 check 1012=1 ok\ncommand 32812\n"
-                               "link 103 frames.html\nwait\nlinks 105\nlink 105 two.html\nwait\n"
-                               "link 103 index.html\nwait\nlink 103 refresh.html\nwait\nsleep 2500\nwait\ntext 103\n"
-                               "link 103 index.html\nwait\nlink 103 moved.html\nwait\ntext 103\n"
-                               "link 103 index.html\nwait\nlink 103 found.html\nwait\ntext 103\n"
-                               "link 103 index.html\nwait\n"
-                               "link 103 parts/chunked.shtml\nwait\ntext 103\n"
-                               "quit\n",
-                               ShellQuote(nginx->Url("index.html")));
+    std::string out = Headless(
+        "wait 20000\n"
+        "dialog 140 check 1012=1 ok\ncommand 32812\n"
+        "link 103 frames.html\nwait\nlinks 105\nlink 105 two.html\nwait\n"
+        "link 103 index.html\nwait\nlink 103 refresh.html\nwait\nsleep 2500\nwait\ntext 103\n"
+        "link 103 index.html\nwait\nlink 103 moved.html\nwait\ntext 103\n"
+        "link 103 index.html\nwait\nlink 103 found.html\nwait\ntext 103\n"
+        "link 103 index.html\nwait\n"
+        "link 103 parts/chunked.shtml\nwait\ntext 103\n"
+        "quit\n",
+        ShellQuote(nginx->Url("index.html")));
     EXPECT_TRUE(Has(out, "dialog 140 ok 1017=")) << out;
     // Verbose: the status texts of the connection show in the URL box.
     EXPECT_TRUE(Has(out, "urlbox Connected to the server")) << out;

@@ -4,7 +4,12 @@
 
 namespace {
 enum StartPageLink : size_t {
-    kFrames = 1, kRefresh = 2, kMoved = 7, kFound = 8, kChunked = 9, kBig = 10
+    kFrames = 1,
+    kRefresh = 2,
+    kMoved = 7,
+    kFound = 8,
+    kChunked = 9,
+    kBig = 10
 };
 } // namespace
 
