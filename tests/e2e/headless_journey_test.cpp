@@ -66,13 +66,16 @@ TEST_F(Journey, HeadlessFavoriteAddedAndFollowedFromTheFavoritesPage) {
     std::string out = Headless("wait 20000\ndialog 139 set \"1018=Lark two\" click 1015 ok\n"
                                "command 1000\nquit\n",
                                ShellQuote(two));
-    EXPECT_TRUE(Has(out, "menu insert")) << out;
+    EXPECT_TRUE(Has(out, "menu insert 1001 Lark two")) << out;
+    // The next run: the Favorites page (View > Favorites) and its link, then the Fav
+    // menu's entry (its command id is the one the menu event printed).
     out = Headless("wait 20000\ncommand 32786\nwait\nlinks 104\nlink 104 " + two +
-                       "\nwait\ntext 103\nquit\n",
+                       "\nwait\ntext 103\nlink 103 index.html\nwait\n"
+                       "command 1001\nwait\ntext 103\nquit\n",
                    ShellQuote(nginx->Url("index.html")));
-    EXPECT_TRUE(Has(out, "Lark two")) << out;
+    EXPECT_TRUE(Has(out, "links 104 " + two)) << out;
     EXPECT_TRUE(Has(out, "text 103 Second page")) << out;
-    EXPECT_EQ(Statuses(nginx->LogFor("/two.html")), "GET 200 GET 304");
+    EXPECT_EQ(Statuses(nginx->LogFor("/two.html")), "GET 200 GET 304 GET 304");
 }
 
 TEST_F(Journey, HeadlessProxyOnAndOff) {
@@ -184,7 +187,8 @@ TEST_F(Journey, HeadlessTheReadmeJourney) {
         script += (line.rfind("    ", 0) == 0 ? line.substr(4) : line) + "\n";
     std::string out = Headless(script, ShellQuote(nginx->Url("index.html")));
     EXPECT_TRUE(Has(out, "text 103 Posted")) << out;
-    EXPECT_TRUE(Has(out, "Lark two")) << out;
+    EXPECT_TRUE(Has(out, "menu insert 1001 Lark two")) << out;
+    EXPECT_FALSE(Has(out, "\nerror ")) << out;
     std::vector<AccessEntry> two = nginx->LogFor("/two.html");
     ASSERT_EQ(two.size(), 1u) << out;
     EXPECT_EQ(two[0].cookie, "lark_session=s1; lark_keep=p1");
