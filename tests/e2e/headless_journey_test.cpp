@@ -47,13 +47,13 @@ TEST_F(Journey, HeadlessLoginSavedForTheNextRun) {
 
 TEST_F(Journey, HeadlessCookiesAcceptedAndTheLastingOneKept) {
     std::string out = Headless("wait 20000\n"
-                               "dialog 145 check 1039=1 ok\ncommand 32819\n"
+                               "dialog 145 check 1039=1 ok\ncommand 32819\nwait\n"
                                "link 103 cookies.html\nwait\nlink 103 two.html\nwait\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
     EXPECT_TRUE(Has(out, "dialog 145 ok 1039=1")) << out;
     std::vector<AccessEntry> two = nginx->LogFor("/two.html");
     ASSERT_EQ(two.size(), 1u) << out;
-    EXPECT_EQ(two[0].cookie, "lark_session=s1; lark_keep=p1");
+    EXPECT_EQ(two[0].cookie, "lark_session=s1; lark_keep=p1") << out;
     // A new run: the session cookie has gone, the one with an expiry date stays.
     Headless("wait 20000\nquit\n", ShellQuote(nginx->Url("two.html")));
     two = nginx->LogFor("/two.html");
@@ -81,13 +81,13 @@ TEST_F(Journey, HeadlessFavoriteAddedAndFollowedFromTheFavoritesPage) {
 TEST_F(Journey, HeadlessProxyOnAndOff) {
     Tinyproxy proxy(env->Dir() + "/tinyproxy");
     ASSERT_TRUE(proxy.Start());
-    std::string out =
-        Headless("wait 20000\n"
-                 "dialog 141 check 1026=1 set 1027=127.0.0.1 set 1042=" +
-                     std::to_string(proxy.Port()) +
-                     " ok\ncommand 32814\nlink 103 two.html\nwait\n"
-                     "dialog 141 check 1026=0 ok\ncommand 32814\nlink 103 index.html\nwait\nquit\n",
-                 ShellQuote(nginx->Url("index.html")));
+    std::string out = Headless(
+        "wait 20000\n"
+        "dialog 141 check 1026=1 set 1027=127.0.0.1 set 1042=" +
+            std::to_string(proxy.Port()) +
+            " ok\ncommand 32814\nwait\nlink 103 two.html\nwait\n"
+            "dialog 141 check 1026=0 ok\ncommand 32814\nwait\nlink 103 index.html\nwait\nquit\n",
+        ShellQuote(nginx->Url("index.html")));
     std::vector<AccessEntry> two = nginx->LogFor("/two.html");
     ASSERT_EQ(Statuses(two), "GET 200") << out;
     EXPECT_NE(two[0].via.find("tinyproxy"), std::string::npos);
