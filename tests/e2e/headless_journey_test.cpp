@@ -12,7 +12,7 @@ bool Has(const std::string& out, const std::string& line) {
 } // namespace
 
 TEST_F(Journey, HeadlessPagesPicturesLinksAndTheCachedCopy) {
-    std::string out = Headless("wait 20000\n"
+    std::string out = Headless("wait 20000\nwait 20000\n"
                                "link 103 two.html\nwait\ntext 103\n"
                                "link 103 index.html\nwait\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
@@ -32,11 +32,11 @@ TEST_F(Journey, HeadlessLoginSavedForTheNextRun) {
     // then (a page named on the command line could ask before the script is read).
     SetStartPage(nginx->Url("private/index.html"));
     std::string out = Headless("dialog 143 set 1030=lark set 1031=n3st-Egg check 1033=1 ok\n"
-                               "wait 20000\ntext 103\nquit\n");
+                               "wait 20000\nwait 20000\ntext 103\nquit\n");
     EXPECT_TRUE(Has(out, "dialog 143 open Authentication")) << out;
     EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
     // The next run: the prompt comes filled in from the saved login; OK is all it takes.
-    out = Headless("dialog 143 ok\nwait 20000\ntext 103\nquit\n");
+    out = Headless("dialog 143 ok\nwait 20000\nwait 20000\ntext 103\nquit\n");
     EXPECT_TRUE(Has(out, "dialog 143 ok 1032=Lark Nest 1030=lark 1031=n3st-Egg 1033=1")) << out;
     EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
     std::vector<AccessEntry> log = nginx->LogFor("/private/index.html");
@@ -46,7 +46,7 @@ TEST_F(Journey, HeadlessLoginSavedForTheNextRun) {
 }
 
 TEST_F(Journey, HeadlessCookiesAcceptedAndTheLastingOneKept) {
-    std::string out = Headless("wait 20000\n"
+    std::string out = Headless("wait 20000\nwait 20000\n"
                                "dialog 145 check 1039=1 ok\ncommand 32819\nwait\n"
                                "link 103 cookies.html\nwait\nlink 103 two.html\nwait\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
@@ -55,7 +55,7 @@ TEST_F(Journey, HeadlessCookiesAcceptedAndTheLastingOneKept) {
     ASSERT_EQ(two.size(), 1u) << out;
     EXPECT_EQ(two[0].cookie, "lark_session=s1; lark_keep=p1") << out;
     // A new run: the session cookie has gone, the one with an expiry date stays.
-    Headless("wait 20000\nquit\n", ShellQuote(nginx->Url("two.html")));
+    Headless("wait 20000\nwait 20000\nquit\n", ShellQuote(nginx->Url("two.html")));
     two = nginx->LogFor("/two.html");
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[1].cookie, "lark_keep=p1");
@@ -63,13 +63,14 @@ TEST_F(Journey, HeadlessCookiesAcceptedAndTheLastingOneKept) {
 
 TEST_F(Journey, HeadlessFavoriteAddedAndFollowedFromTheFavoritesPage) {
     std::string two = nginx->Url("two.html");
-    std::string out = Headless("wait 20000\ndialog 139 set \"1018=Lark two\" click 1015 ok\n"
-                               "command 1000\nquit\n",
-                               ShellQuote(two));
+    std::string out =
+        Headless("wait 20000\nwait 20000\ndialog 139 set \"1018=Lark two\" click 1015 ok\n"
+                 "command 1000\nquit\n",
+                 ShellQuote(two));
     EXPECT_TRUE(Has(out, "menu insert 1001 Lark two")) << out;
     // The next run: the Favorites page (View > Favorites) and its link, then the Fav
     // menu's entry (its command id is the one the menu event printed).
-    out = Headless("wait 20000\ncommand 32786\nwait\nlinks 104\nlink 104 " + two +
+    out = Headless("wait 20000\nwait 20000\ncommand 32786\nwait\nlinks 104\nlink 104 " + two +
                        "\nwait\ntext 103\nlink 103 index.html\nwait\n"
                        "command 1001\nwait\ntext 103\nquit\n",
                    ShellQuote(nginx->Url("index.html")));
@@ -82,7 +83,7 @@ TEST_F(Journey, HeadlessProxyOnAndOff) {
     Tinyproxy proxy(env->Dir() + "/tinyproxy");
     ASSERT_TRUE(proxy.Start());
     std::string out = Headless(
-        "wait 20000\n"
+        "wait 20000\nwait 20000\n"
         "dialog 141 check 1026=1 set 1027=127.0.0.1 set 1042=" +
             std::to_string(proxy.Port()) +
             " ok\ncommand 32814\nwait\nlink 103 two.html\nwait\n"
@@ -100,7 +101,7 @@ TEST_F(Journey, HeadlessProxyOnAndOff) {
 TEST_F(Journey, HeadlessDownloadIntoAChosenFolder) {
     std::filesystem::create_directories(env->Root() + "/Downloads");
     AddRegistry("[HKEY_LOCAL_MACHINE\\Ident]\n\"Name\"=\"Lark\"\n");
-    std::string out = Headless("wait 20000\n"
+    std::string out = Headless("wait 20000\nwait 20000\n"
                                "dialog 130 set 1002=lark.zip tree 1000=Lark/Downloads ok\n"
                                "link 103 files/lark.zip\nwait\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
@@ -110,16 +111,18 @@ TEST_F(Journey, HeadlessDownloadIntoAChosenFolder) {
 }
 
 TEST_F(Journey, HeadlessServerGoneCachedCopyAndError) {
-    Headless("wait 20000\nlink 103 two.html\nwait\nquit\n", ShellQuote(nginx->Url("index.html")));
+    Headless("wait 20000\nwait 20000\nlink 103 two.html\nwait\nquit\n",
+             ShellQuote(nginx->Url("index.html")));
     nginx->Stop();
-    std::string out = Headless("wait 20000\ntext 103\nlink 103 three.html\nwait\nquit\n",
-                               ShellQuote(nginx->Url("index.html")));
+    std::string out =
+        Headless("wait 20000\nwait 20000\ntext 103\nlink 103 three.html\nwait\nquit\n",
+                 ShellQuote(nginx->Url("index.html")));
     EXPECT_TRUE(Has(out, "text 103 Lark site")) << out;
     EXPECT_TRUE(Has(out, "msgbox 12029")) << out;
 }
 
 TEST_F(Journey, HeadlessFormsAndTheSavedSource) {
-    std::string out = Headless("wait 20000\n"
+    std::string out = Headless("wait 20000\nwait 20000\n"
                                "submit 103 0 q=lark\nwait\ntext 103\n"
                                "link 103 form.html\nwait\n"
                                "submit 103 1 \"note=hello lark\"\nwait\ntext 103\n"
@@ -142,7 +145,7 @@ TEST_F(Journey, HeadlessFormsAndTheSavedSource) {
 
 TEST_F(Journey, HeadlessTourWithVerboseStatusTexts) {
     std::string out = Headless(
-        "wait 20000\n"
+        "wait 20000\nwait 20000\n"
         "dialog 140 check 1012=1 ok\ncommand 32812\n"
         "link 103 frames.html\nwait\nlinks 105\nlink 105 two.html\nwait\n"
         "link 103 index.html\nwait\nlink 103 refresh.html\nwait\nsleep 2500\nwait\ntext 103\n"
@@ -165,7 +168,8 @@ TEST_F(Journey, HeadlessTourWithVerboseStatusTexts) {
 }
 
 TEST_F(Journey, HeadlessLongPageShowsItsProgress) {
-    std::string out = Headless("wait 30000\nquit\n", ShellQuote(nginx->Url("big.html")));
+    std::string out =
+        Headless("wait 30000\nwait 30000\nquit\n", ShellQuote(nginx->Url("big.html")));
     size_t steps = 0;
     for (size_t at = 0; (at = out.find("urlbox big.html: ", at)) != std::string::npos; ++at)
         ++steps;

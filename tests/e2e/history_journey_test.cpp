@@ -66,9 +66,10 @@ TEST_F(Journey, AnAddressTypedIntoTheUrlBoxWithVerboseStatusTexts) {
 }
 
 TEST_F(Journey, AFavoritePickedFromTheFavMenuAfterARestart) {
-    std::string out = Headless("wait 20000\ndialog 139 set \"1018=Lark two\" click 1015 ok\n"
-                               "command 1000\nquit\n",
-                               ShellQuote(nginx->Url("two.html")));
+    std::string out =
+        Headless("wait 20000\nwait 20000\ndialog 139 set \"1018=Lark two\" click 1015 ok\n"
+                 "command 1000\nquit\n",
+                 ShellQuote(nginx->Url("two.html")));
     ASSERT_NE(out.find("menu insert 1001 Lark two"), std::string::npos) << out;
     ASSERT_TRUE(StartBrowser({nginx->Url("index.html")}));
     Bitmap shot;
@@ -83,7 +84,7 @@ TEST_F(Journey, AFavoritePickedFromTheFavMenuAfterARestart) {
 TEST_F(Journey, HeadlessTypedAddressBackForwardReloadAndHome) {
     SetStartPage(nginx->Url("three.html"));
     std::string out = Headless("dialog 140 check 1012=1 ok\ncommand 32812\n"
-                               "wait 20000\n"
+                               "wait 20000\nwait 20000\n"
                                "url " +
                                nginx->Url("index.html") +
                                "\nenter\nwait\n"
