@@ -62,6 +62,7 @@ bool ParseKeyName(const std::string& name, unsigned& modifiers, int& key) {
         int key;
     };
     static const Named kNames[] = {
+        {"f3", KeyF3},
         {"f5", KeyF5},
         {"f6", KeyF6},
         {"escape", KeyEscape},
@@ -72,6 +73,12 @@ bool ParseKeyName(const std::string& name, unsigned& modifiers, int& key) {
         {"insert", KeyInsert},
         {"mouse8", KeyMouseBack},
         {"mouse9", KeyMouseForward},
+        {"plus", KeyPlus},
+        {"equal", KeyPlus},
+        {"minus", KeyMinus},
+        {"kpadd", KeyAdd},
+        {"kpsubtract", KeySubtract},
+        {"kp0", KeyNumpad0},
     };
     for (const Named& n : kNames)
         if (rest == n.name) {
@@ -80,6 +87,10 @@ bool ParseKeyName(const std::string& name, unsigned& modifiers, int& key) {
         }
     if (rest.size() == 1 && rest[0] >= 'a' && rest[0] <= 'z') {
         key = rest[0] - 'a' + 'A';
+        return true;
+    }
+    if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') {
+        key = rest[0];
         return true;
     }
     return false;

@@ -27,6 +27,16 @@ constexpr unsigned DTM_SETBASEURL = 1134;     // lParam: const char16_t*, the pa
 constexpr unsigned DTM_SETSTYLESHEET = 1135;  // lParam: StyleSheetInfo*
 constexpr unsigned DTM_STYLESHEETFAIL = 1136; // lParam: the sheet's cookie
 // WM_SETTEXT (12) with lParam 0 clears the pane.
+// Find in page and text zoom, messages of our own:
+// DTM_FINDBAR opens the pane's find bar (or focuses it, its text selected); lParam 0.
+// DTM_FINDSTEP goes to the next match (wParam 0) or the previous one (wParam 1), wrapping;
+// lParam: const char*, the UTF-8 find text, or 0 for the find bar's. A text other than the
+// last one searches the page afresh. Returns the 1-based number of the match, 0 for none.
+// DTM_SETZOOM sets the text size in percent (wParam, bounded 30..300) and lays the page
+// out again keeping the reading place; returns the percent used.
+constexpr unsigned DTM_FINDBAR = 1150;
+constexpr unsigned DTM_FINDSTEP = 1151;
+constexpr unsigned DTM_SETZOOM = 1152;
 
 // Notification codes (WM_NOTIFY to the parent, the record is NmHtmlView).
 constexpr unsigned NM_HOTSPOT = 1125;

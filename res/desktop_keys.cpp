@@ -17,6 +17,16 @@ const std::vector<DesktopKeyEntry> kDesktopKeys = {
     D{A::Ctrl, 'D', 1000},                    // Fav > Add...
     D{A::Ctrl, 'H', 32788},                   // History
     D{A::Ctrl, 'Q', 57665},                   // Exit
+    D{A::Ctrl, 'F', 33200},                   // Find in page: the find bar
+    D{A::NoModifier, KeyF3, 33201},           // Find next
+    D{A::Shift, KeyF3, 33202},                // Find previous
+    D{A::Ctrl, KeyPlus, 33203},               // Zoom in (Ctrl+'=')
+    D{A::Ctrl | A::Shift, KeyPlus, 33203},    // Zoom in (Ctrl+'+')
+    D{A::Ctrl, KeyAdd, 33203},                // Zoom in
+    D{A::Ctrl, KeyMinus, 33204},              // Zoom out
+    D{A::Ctrl, KeySubtract, 33204},           // Zoom out
+    D{A::Ctrl, '0', 33205},                   // Zoom reset
+    D{A::Ctrl, KeyNumpad0, 33205},            // Zoom reset
 };
 } // namespace
 

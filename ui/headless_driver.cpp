@@ -271,6 +271,19 @@ bool HeadlessDriver::Execute(const std::string& line, std::function<void()> done
                 all += " " + href;
             Print("links " + w[1] + all);
         }
+    } else if (cmd == "find") {
+        // Types the rest of the line (or one quoted word) into the pane's open find bar
+        // and presses Enter.
+        HeadlessHtmlPane* p = pane(1);
+        if (!p || w.size() < 3)
+            return error("usage: find PANE TEXT");
+        std::string text = w[2];
+        if (w.size() > 3) {
+            size_t at = line.find(w[1], line.find("find") + 4) + w[1].size();
+            text = line.substr(line.find_first_not_of(' ', at));
+        }
+        if (!p->EnterFindText(text))
+            Print("nofindbar " + w[1]);
     } else if (cmd == "msgbox") {
         if (w.size() < 2)
             return error("usage: msgbox ANSWER...");

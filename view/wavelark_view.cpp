@@ -2,6 +2,7 @@
 #include "view/wavelark_view.h"
 
 #include "app/settings.h"
+#include "app/text_zoom.h"
 #include "platform/html_pane.h"
 #include "platform/painter.h"
 #include "platform/text.h"
@@ -12,6 +13,7 @@ CWavelarkView::CWavelarkView() {
         m_wndDocPane = CreateHtmlPane(*this, IDC_HTML_DOC, u"HTML1", client);
         if (m_wndDocPane)
             m_wndDocPane->SendMessage(DTM_ENABLESHRINK, 0, 0);
+        SetZoom(StoredZoom());
         m_wndListPane = CreateHtmlPane(*this, IDC_HTML_LIST, u"HTML2", client);
         if (m_wndListPane)
             m_wndListPane->SendMessage(DTM_ENABLESHRINK, 0, 0);
@@ -60,6 +62,7 @@ CWavelarkView::CWavelarkView() {
         ID_VIEW_AUTOLOAD, [this] { ToggleAutoLoad(); },
         [this](CommandUI& ui) { ui.SetCheck(m_bAutoLoadOn); });
     RegisterMessages();
+    RegisterFindZoom();
 }
 
 CWavelarkView::~CWavelarkView() {

@@ -25,6 +25,13 @@ constexpr unsigned ID_VIEW_DOCUMENT = 32787;
 constexpr unsigned ID_VIEW_HISTORY = 32788;
 constexpr unsigned ID_VIEW_LOADIMAGES = 32789;
 constexpr unsigned ID_VIEW_AUTOLOAD = 32816;
+// Commands of our own, reached by the desktop keys (view_find_zoom.cpp).
+constexpr unsigned ID_FIND = 33200;
+constexpr unsigned ID_FIND_NEXT = 33201;
+constexpr unsigned ID_FIND_PREVIOUS = 33202;
+constexpr unsigned ID_ZOOM_IN = 33203;
+constexpr unsigned ID_ZOOM_OUT = 33204;
+constexpr unsigned ID_ZOOM_RESET = 33205;
 
 // The working buffer handed to the image decoder, and the largest decoded picture.
 constexpr std::size_t kImageBufferSize = 100000;
@@ -137,6 +144,11 @@ class CWavelarkView : public CDocumentView {
 
   private:
     void RegisterMessages();
+    // Find in page on the pane that shows, and the document pane's text zoom.
+    void RegisterFindZoom();
+    Window* ShownPane() const;
+    void SetZoom(int percent);
+    int m_zoom = 100;
     LResult OnPageOrImage(WParam wParam, LParam lParam);
     void DeliverPage(TransferRecord& record);
     void DeliverImage(TransferRecord& record);

@@ -17,7 +17,22 @@ int KeyOfEvent(int event) {
     int key = Fl::event_key();
     if (key >= 'a' && key <= 'z')
         return key - 'a' + 'A';
+    if (key >= '0' && key <= '9')
+        return key;
     switch (key) {
+    case FL_F + 3:
+        return KeyF3;
+    case '=':
+    case '+':
+        return KeyPlus;
+    case '-':
+        return KeyMinus;
+    case FL_KP + '+':
+        return KeyAdd;
+    case FL_KP + '-':
+        return KeySubtract;
+    case FL_KP + '0':
+        return KeyNumpad0;
     case FL_F + 5:
         return KeyF5;
     case FL_Escape:

@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
 #include "platform/fltk/fltk_pane_widget.h"
@@ -173,6 +174,21 @@ FltkHtmlPane::FltkHtmlPane() {
         return anchor(name ? WideToAnsi(name) : "");
     });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
+    OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
+        if (m_widget)
+            m_widget->Find().Open();
+        return 1;
+    });
+    OnMessage(DTM_FINDSTEP, [this](WParam w, LParam l) -> LResult {
+        return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
+    });
+    OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
+        if (m_widget)
+            m_widget->Zoom(static_cast<int>(w));
+        else
+            m_doc.SetZoom(static_cast<int>(w));
+        return m_doc.Zoom();
+    });
     OnMessage(kRelayout, [this](WParam, LParam) {
         m_relayoutPending = false;
         Relayout();

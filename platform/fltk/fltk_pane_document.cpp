@@ -37,7 +37,7 @@ litehtml::uint_ptr FltkPaneDocument::create_font(const litehtml::tchar_t* faceNa
         base = FL_TIMES;
     font->face = base + (weight >= 600 ? FL_BOLD : 0) +
                  (italic == litehtml::fontStyleItalic ? FL_ITALIC : 0);
-    font->size = std::clamp(size, 4, 200);
+    font->size = std::clamp(ZoomedSize(size), 4, 200);
     font->decoration = decoration;
     fl_font(font->face, font->size);
     font->descent = fl_descent();

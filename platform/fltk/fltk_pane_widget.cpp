@@ -13,7 +13,8 @@ constexpr int kWheelStep = 48;
 } // namespace
 
 FltkPaneWidget::FltkPaneWidget(FltkPaneDocument& doc, int x, int y, int w, int h)
-    : Fl_Group(x, y, w, h), m_doc(doc), m_forms(doc, *this) {
+    : Fl_Group(x, y, w, h), m_doc(doc), m_forms(doc, *this),
+      m_find(doc, *this, [this] { return m_scrollY; }, [this](int y) { ScrollTo(y); }) {
     box(FL_FLAT_BOX);
     color(FL_WHITE);
     m_scroll = new Fl_Scrollbar(x + w - kBarSize, y, kBarSize, h);
@@ -49,6 +50,7 @@ FltkPaneWidget::FltkPaneWidget(FltkPaneDocument& doc, int x, int y, int w, int h
 
 void FltkPaneWidget::PageChanged() {
     m_forms.Build();
+    m_find.PageChanged();
     UpdateScrollBars();
     ScrollTo(m_scrollX, m_scrollY);
     redraw();
@@ -56,6 +58,7 @@ void FltkPaneWidget::PageChanged() {
 
 void FltkPaneWidget::Cleared() {
     m_forms.Clear();
+    m_find.Cleared();
     m_scrollY = m_scrollX = 0;
     UpdateScrollBars();
     redraw();
@@ -66,8 +69,16 @@ void FltkPaneWidget::ScrollTo(int sx, int sy) {
     m_scrollX = std::clamp(sx, 0, MaxScrollX());
     m_scrollY = std::clamp(sy, 0, MaxScroll());
     m_forms.Place(x() - m_scrollX, y(), m_scrollY, PageWidth() + m_scrollX, PageHeight());
+    m_find.Place(x(), y(), PageWidth(), PageHeight());
     UpdateScrollBars();
     redraw();
+}
+
+void FltkPaneWidget::Zoom(int percent) {
+    int y = ZoomPage(m_doc, percent, PageWidth(), m_scrollY);
+    m_doc.ForgetImages();
+    PageChanged();
+    ScrollTo(m_scrollX, y);
 }
 
 void FltkPaneWidget::UpdateScrollBars() {
@@ -120,6 +131,7 @@ void FltkPaneWidget::draw() {
              fl_rgb_color(canvas.red, canvas.green, canvas.blue));
     fl_push_clip(x(), y(), PageWidth(), PageHeight());
     m_doc.DrawPage(x(), y(), PageWidth(), PageHeight(), m_scrollX, m_scrollY);
+    m_find.DrawMatches(x() - m_scrollX, y(), PageWidth() + m_scrollX, PageHeight(), m_scrollY);
     for (int i = 0; i < children(); ++i)
         if (child(i) != m_scroll && child(i) != m_hscroll)
             draw_child(*child(i));

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
 
@@ -32,10 +33,15 @@ class FltkPaneWidget : public Fl_Group {
     int handle(int event) override;
 
     PaneFormWidgets& Forms() { return m_forms; }
+    FltkPaneFind& Find() { return m_find; }
+    // The text zoom: the page parsed and laid out anew, the reader's place kept.
+    void Zoom(int percent);
     std::function<void(const FormSubmission&)> onSubmit;
 
   private:
-    int MaxScroll() const { return std::max(0, m_doc.ContentHeight() - PageHeight()); }
+    int MaxScroll() const {
+        return std::max(0, m_doc.ContentHeight() + m_find.BarHeight() - PageHeight());
+    }
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
     void UpdateScrollBars();
     bool Keyboard();
@@ -44,6 +50,7 @@ class FltkPaneWidget : public Fl_Group {
     Fl_Scrollbar* m_scroll;
     Fl_Scrollbar* m_hscroll;
     PaneFormWidgets m_forms;
+    FltkPaneFind m_find;
     int m_scrollY = 0, m_scrollX = 0;
     bool m_hbarShown = false;
 };

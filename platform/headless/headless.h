@@ -210,4 +210,19 @@ class HeadlessHtmlPane : public Window {
     virtual bool ShrinkEnabled() const = 0;
     // The page engine behind the pane, for the layout tests.
     virtual PaneDocument* Document() { return nullptr; }
+
+    // Find in page and text zoom, as on the display: the pane's scroll position (anchors,
+    // find steps and zoom move it), its find bar and the matches.
+    struct FindState {
+        bool barOpen = false;
+        std::string text, status; // status as the bar shows it: "2 of 5", "not found"
+        size_t count = 0;
+        int current = -1;               // 0-based; -1 for none
+        std::vector<Rect> currentBoxes; // the current match's boxes, page coordinates
+    };
+    virtual int ScrollY() const = 0;
+    virtual FindState Find() = 0;
+    // Types `text` into the open find bar and presses Enter; false while the bar is closed.
+    virtual bool EnterFindText(const std::string& text) = 0;
+    virtual int ZoomPercent() const = 0;
 };

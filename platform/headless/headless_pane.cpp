@@ -3,19 +3,22 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_events.h"
+#include "platform/headless/headless_pane_find.h"
 #include "platform/html/pane_document.h"
 #include "platform/text.h"
 
 namespace {
 class RecordingPane : public HeadlessHtmlPane {
   public:
-    explicit RecordingPane(HeadlessWindowSystem& system) : m_system(system) {
+    explicit RecordingPane(HeadlessWindowSystem& system)
+        : m_system(system), m_findZoom(*this, m_doc, [this](const std::string& e) { Event(e); }) {
         OnMessage(WM_SETTEXT, [this](WParam, LParam) {
             m_records.clear(); // the record covers the current page only
             Record({WM_SETTEXT});
             m_doc.Clear();
             m_scrolledTo.clear();
             m_scrollFound = false;
+            m_findZoom.Cleared();
             Event("settext");
             return 1;
         });
@@ -97,6 +100,8 @@ class RecordingPane : public HeadlessHtmlPane {
             Record({message, name});
             m_scrolledTo = name;
             m_scrollFound = m_doc.AnchorY(name) >= 0;
+            if (m_scrollFound)
+                m_findZoom.ScrollToAnchor(m_doc.AnchorY(name));
             Event("anchor " + EscapeEventText(name) + (m_scrollFound ? " found" : " missing"));
             return m_scrollFound ? 1 : 0;
         };
@@ -212,6 +217,10 @@ class RecordingPane : public HeadlessHtmlPane {
     const std::string& ScrolledTo() const override { return m_scrolledTo; }
     bool ScrollFound() const override { return m_scrollFound; }
     bool ShrinkEnabled() const override { return m_shrink; }
+    int ScrollY() const override { return m_findZoom.ScrollY(); }
+    FindState Find() override { return m_findZoom.State(); }
+    bool EnterFindText(const std::string& text) override { return m_findZoom.EnterText(text); }
+    int ZoomPercent() const override { return m_doc.Zoom(); }
 
     PaneDocument* Document() override { return &m_doc; }
 
@@ -263,6 +272,7 @@ class RecordingPane : public HeadlessHtmlPane {
     std::string m_scrolledTo;
     bool m_scrollFound = false;
     bool m_shrink = true;
+    HeadlessPaneFind m_findZoom; // after m_doc, which it uses
 };
 } // namespace
 

@@ -119,7 +119,7 @@ void PaneDocument::Parse(int width, const std::string* beginning) {
     m_doc.reset();
     m_loadRequests.clear();
     m_doc = litehtml::document::createFromUTF8(beginning ? beginning->c_str() : m_limited.c_str(),
-                                               this, &m_context);
+                                               this, &m_context, ZoomStyles());
     if (!m_doc)
         return;
     PruneDeepTables();
@@ -214,6 +214,7 @@ void PaneDocument::PruneDeepTables() {
 }
 
 void PaneDocument::Layout(int width) {
+    ++m_layoutCount;
     if (!m_doc)
         return;
     NextLayoutGeneration(); // the extents drawing skips by are stale
@@ -309,7 +310,7 @@ litehtml::uint_ptr PaneDocument::create_font(const litehtml::tchar_t* faceName, 
                                              int weight, litehtml::font_style italic,
                                              unsigned int decoration, litehtml::font_metrics* fm) {
     auto* font = new FixedFont;
-    font->size = std::clamp(size, 4, 200);
+    font->size = std::clamp(ZoomedSize(size), 4, 200);
     font->bold = weight >= 600;
     font->italic = italic == litehtml::fontStyleItalic;
     font->mono = faceName && std::strstr(faceName, "mono") != nullptr;

@@ -151,6 +151,14 @@ class PaneDocument : public litehtml::document_container {
     void LinkedSheet(litehtml::document& doc, const char* rel, const char* type,
                      const char* media, const char* href);
     void Layout(int width);
+    // The text size in percent of the page's own (pane_zoom.cpp); 100 leaves it as it is.
+    int Zoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    // Parses the ended page anew (its fonts follow the zoom) and lays it out at `width`,
+    // keeping the images' cookies and pictures and what the user put in the forms.
+    void Rebuild(int width) { Restyle(width); }
+    // Counts layouts, so that what depends on element places knows when to measure again.
+    unsigned LayoutCount() const { return m_layoutCount; }
     // Lets End lay out only the beginning of a long page (its first screens), the whole
     // page waiting for FinishLayout; off by default.
     void SetFirstScreenEarly(bool on) { m_firstScreenEarly = on; }
@@ -249,12 +257,20 @@ class PaneDocument : public litehtml::document_container {
     };
     int m_viewWidth = 600, m_viewHeight = 400;
     int m_listItemNumber = -1;
+    // A font size of the page at the current zoom.
+    int ZoomedSize(int size) const {
+        if (m_zoom == 100)
+            return size;
+        long long zoomed = static_cast<long long>(size) * m_zoom / 100; // a page's huge sizes
+        return static_cast<int>(std::clamp<long long>(zoomed, -(1 << 20), 1 << 20));
+    }
 
   private:
     void Scan(const litehtml::element::ptr& el, int formIndex);
     // The page (or only `beginning`, its first part) parsed and laid out.
     void Parse(int width, const std::string* beginning = nullptr);
     void Reparse(int width);
+    litehtml::css* ZoomStyles() const; // nullptr at 100 %
     bool m_firstScreenEarly = false;
     bool m_wholePending = false;
     PaneSheet* SheetFor(const std::string& url);
@@ -279,4 +295,6 @@ class PaneDocument : public litehtml::document_container {
     std::vector<PaneForm> m_forms;
     std::map<std::string, litehtml::element::ptr> m_anchors;
     uint32_t m_nextCookie = 1;
+    int m_zoom = 100;
+    unsigned m_layoutCount = 0;
 };

@@ -1,0 +1,281 @@
+// Find in page: the page's shown text with a map back to its text elements, a plain
+// search in it, and the boxes of the matches for drawing and scrolling.
+#include "platform/html/pane_find.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsBlock(const litehtml::element::ptr& el) {
+    litehtml::style_display d = el->get_display();
+    return d != litehtml::display_inline && d != litehtml::display_inline_text &&
+           d != litehtml::display_inline_block;
+}
+
+// Runs of white space as one space, leading and trailing ones dropped.
+std::string CollapseSpaces(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (IsSpace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+void ForEachShownLeaf(const PaneDocument& doc,
+                      const std::function<void(const litehtml::element::ptr&)>& leaf,
+                      const std::function<void()>& edge) {
+    auto page = doc.Document();
+    if (!page || !page->root())
+        return;
+    // An explicit stack: a null entry stands for the end of a block.
+    std::vector<litehtml::element::ptr> stack{page->root()};
+    while (!stack.empty()) {
+        litehtml::element::ptr el = std::move(stack.back());
+        stack.pop_back();
+        if (!el) {
+            edge();
+            continue;
+        }
+        if (el->get_display() == litehtml::display_none)
+            continue;
+        size_t n = el->get_children_count();
+        if (n == 0) {
+            leaf(el);
+            continue;
+        }
+        bool block = IsBlock(el);
+        if (block) {
+            edge();
+            stack.push_back(nullptr);
+        }
+        for (size_t i = n; i-- > 0;)
+            stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c + 32);
+            continue;
+        }
+        if ((c & 0xE0) != 0xC0 || i + 1 >= out.size())
+            continue;
+        auto d = static_cast<unsigned char>(out[i + 1]);
+        if ((d & 0xC0) != 0x80)
+            continue;
+        unsigned cp = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
+        unsigned lower = cp;
+        if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x391 && cp <= 0x3AB) ||
+            (cp >= 0x410 && cp <= 0x42F))
+            lower = cp + 0x20;
+        else if (cp >= 0x400 && cp <= 0x40F)
+            lower = cp + 0x50;
+        else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x131 && cp != 0x138 &&
+                 cp != 0x149 && cp != 0x178 && cp != 0x17F)
+            lower = ((cp >= 0x139 && cp <= 0x148) || cp >= 0x179) ? (cp % 2 ? cp + 1 : cp)
+                                                                   : (cp | 1);
+        if (lower != cp && lower < 0x800) { // same two-byte length
+            out[i] = static_cast<char>(0xC0 | (lower >> 6));
+            out[i + 1] = static_cast<char>(0x80 | (lower & 0x3F));
+        }
+        ++i;
+    }
+    return out;
+}
+
+size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
+    Clear();
+    m_doc = &doc;
+    m_page = doc.Document();
+    m_text = std::string(text);
+    m_searched = true;
+    std::string needle = FoldCase(CollapseSpaces(text));
+    if (needle.empty() || !m_page)
+        return 0;
+
+    // The shown text, white space collapsed, with where each piece of it came from.
+    struct Segment {
+        litehtml::element::ptr element;
+        size_t start = 0, length = 0;
+    };
+    std::string hay;
+    std::vector<Segment> segments;
+    auto space = [&hay] {
+        if (!hay.empty() && hay.back() != ' ')
+            hay += ' ';
+    };
+    ForEachShownLeaf(
+        doc,
+        [&](const litehtml::element::ptr& el) {
+            litehtml::tstring t;
+            el->get_text(t);
+            if (t.empty()) {
+                space(); // an image, a form field, a line break: between words
+                return;
+            }
+            if (el->is_white_space()) {
+                if (!hay.empty() && hay.back() != ' ' && !el->skip())
+                    segments.push_back({el, hay.size(), 1});
+                space();
+                return;
+            }
+            // A word; runs of white space inside it (pre text) collapse as well.
+            size_t start = hay.size();
+            for (char c : t)
+                if (IsSpace(c))
+                    space();
+                else
+                    hay += c;
+            if (hay.size() - start == t.size())
+                segments.push_back({el, start, t.size()});
+            else // spaces collapsed inside: the element counts as one piece of its length
+                segments.push_back({el, start, hay.size() - start});
+        },
+        space);
+    hay = FoldCase(hay);
+
+    std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    auto from = hay.begin();
+    size_t seg = 0;
+    while (from != hay.end()) {
+        auto found = std::search(from, hay.end(), searcher);
+        if (found == hay.end())
+            break;
+        if (m_matches.size() == kMaxMatches) {
+            m_capped = true;
+            break;
+        }
+        size_t begin = static_cast<size_t>(found - hay.begin()), end = begin + needle.size();
+        while (seg < segments.size() && segments[seg].start + segments[seg].length <= begin)
+            ++seg;
+        Match match;
+        for (size_t s = seg; s < segments.size() && segments[s].start < end; ++s) {
+            const Segment& g = segments[s];
+            size_t a = std::max(begin, g.start), b = std::min(end, g.start + g.length);
+            if (a < b)
+                match.pieces.push_back({g.element, a - g.start, b - a});
+        }
+        if (!match.pieces.empty())
+            m_matches.push_back(std::move(match));
+        from = found + static_cast<std::ptrdiff_t>(needle.size()); // matches do not overlap
+    }
+    return m_matches.size();
+}
+
+void PaneFind::Clear() {
+    m_doc = nullptr;
+    m_page.reset();
+    m_text.clear();
+    m_matches.clear();
+    m_capped = false;
+    m_searched = false;
+    m_current = -1;
+}
+
+void PaneFind::Refresh(PaneDocument& doc) {
+    if (!m_searched)
+        return;
+    int current = m_current;
+    std::string text = m_text;
+    Search(doc, text);
+    if (current < static_cast<int>(m_matches.size()))
+        m_current = current;
+}
+
+bool PaneFind::Stale(const PaneDocument& doc) const {
+    return m_searched && (m_doc != &doc || m_page != doc.Document());
+}
+
+bool PaneFind::Step(bool previous, int top) {
+    if (m_matches.empty())
+        return false;
+    int n = static_cast<int>(m_matches.size());
+    if (m_current >= 0) {
+        m_current = (m_current + (previous ? n - 1 : 1)) % n;
+        return true;
+    }
+    // The first step starts from the view.
+    if (!previous) {
+        m_current = 0;
+        for (int i = 0; i < n; ++i)
+            if (!Boxes(i).empty() && Boxes(i).front().y >= top) {
+                m_current = i;
+                break;
+            }
+    } else {
+        m_current = n - 1;
+        for (int i = n - 1; i >= 0; --i)
+            if (!Boxes(i).empty() && Boxes(i).front().y < top) {
+                m_current = i;
+                break;
+            }
+    }
+    return true;
+}
+
+std::string PaneFind::Result() const {
+    if (!m_searched || m_text.empty())
+        return {};
+    if (m_matches.empty())
+        return "not found";
+    std::string total = std::to_string(m_matches.size()) + (m_capped ? "+" : "");
+    if (m_current < 0)
+        return total + " found";
+    return std::to_string(m_current + 1) + " of " + total;
+}
+
+const std::vector<PaneFind::Box>& PaneFind::Boxes(size_t index) {
+    Match& match = m_matches[index];
+    if (match.measured && match.measuredAt == m_doc->LayoutCount())
+        return match.boxes;
+    match.boxes.clear();
+    for (const Piece& p : match.pieces) {
+        litehtml::position place = p.element->get_placement();
+        if (p.element->skip() || place.height <= 0)
+            continue;
+        litehtml::tstring t;
+        p.element->get_text(t);
+        litehtml::uint_ptr font = p.element->get_font();
+        int x = place.x, width = place.width;
+        if (p.from + p.length <= t.size() && (p.from > 0 || p.length < t.size())) {
+            x += m_doc->text_width(t.substr(0, p.from).c_str(), font);
+            width = m_doc->text_width(t.substr(p.from, p.length).c_str(), font);
+        }
+        match.boxes.push_back(Box{x, place.y, std::max(width, 1), place.height});
+    }
+    match.measured = true;
+    match.measuredAt = m_doc->LayoutCount();
+    return match.boxes;
+}
+
+int PaneFind::ScrollFor(int scroll, int height) {
+    if (m_current < 0)
+        return scroll;
+    const std::vector<Box>& boxes = Boxes(static_cast<size_t>(m_current));
+    if (boxes.empty())
+        return scroll;
+    int top = boxes.front().y, bottom = top;
+    for (const Box& b : boxes) {
+        top = std::min(top, b.y);
+        bottom = std::max(bottom, b.y + b.height);
+    }
+    if (top >= scroll && bottom <= scroll + height)
+        return scroll;
+    return std::max(0, top - height / 3);
+}
