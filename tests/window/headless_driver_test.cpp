@@ -168,4 +168,41 @@ TEST(HeadlessDriverTest, TheSplashTakesTheFirstTapOrGoesAfterTwoSeconds) {
     ASSERT_NE(late.status, -1) << late.out;
     EXPECT_FALSE(Has(late, "consumed tap")) << late.out;
 }
+TEST(HeadlessDriverTest, FindOnBothPanesAndAZoomKeptAcrossRuns) {
+    TempEnvironment env;
+    // At the defaults no zoom reaches the pane and none is stored.
+    ProgramRun plain = RunHeadless("wait 10000\nquit\n");
+    EXPECT_EQ(plain.out.find(" zoom "), std::string::npos) << plain.out;
+    EXPECT_EQ(env.ReadFile(env.Registry()).find("\"Zoom\""), std::string::npos);
+
+    ProgramRun run = RunHeadless("wait 10000\n"
+                                 "find 103 browser\n" // the bar is not open yet
+                                 "key ctrl+f\n"
+                                 "find 103 Fast  WEB\n"
+                                 "key f3\n"
+                                 "key shift+f3\n"
+                                 "find 103 (fast|web)+\n"
+                                 "command 32788\n" // History: the list pane shows
+                                 "key ctrl+f\n"
+                                 "find 104 recent documents\n"
+                                 "key ctrl+plus\nkey ctrl+plus\nkey ctrl+minus\nkey ctrl+plus\n"
+                                 "quit\n");
+    EXPECT_TRUE(Has(run, "nofindbar 103")) << run.out;
+    EXPECT_TRUE(Has(run, "key ctrl+f command 33200"));
+    EXPECT_TRUE(Has(run, "pane 103 findbar open"));
+    EXPECT_TRUE(Has(run, "pane 103 find Fast  WEB 1 of 1 at 57 scroll 0")) << run.out;
+    EXPECT_TRUE(Has(run, "key f3 command 33201"));
+    EXPECT_TRUE(Has(run, "key shift+f3 command 33202"));
+    EXPECT_TRUE(Has(run, "pane 103 find (fast|web)+ not found"));
+    EXPECT_TRUE(Has(run, "pane 104 findbar open"));
+    EXPECT_TRUE(Has(run, "pane 104 find recent documents 1 of 1 at 7 scroll 0"));
+    EXPECT_TRUE(Has(run, "pane 103 zoom 125 scroll 0"));
+    EXPECT_EQ(run.out.find("msgbox"), std::string::npos) << "no message box for not found";
+    EXPECT_NE(env.ReadFile(env.Registry()).find("\"Zoom\"=dword:0000007d"), std::string::npos);
+    // The next run starts at the zoom the last one left.
+    ProgramRun again = RunHeadless("wait 10000\nkey ctrl+0\nquit\n");
+    EXPECT_TRUE(Has(again, "pane 103 zoom 125 scroll 0")) << again.out;
+    EXPECT_TRUE(Has(again, "pane 103 zoom 100 scroll 0"));
+    EXPECT_NE(env.ReadFile(env.Registry()).find("\"Zoom\"=dword:00000064"), std::string::npos);
+}
 } // namespace
