@@ -107,6 +107,10 @@ class FltkFindBar : public Fl_Group {
     std::string m_statusText;
 };
 
+std::string FltkFindBarResult(const FltkFindBar& bar) {
+    return bar.StatusText();
+}
+
 FltkPaneFind::FltkPaneFind(PaneDocument& doc, Fl_Group& group, std::function<int()> scroll,
                            std::function<void(int)> scrollTo)
     : m_doc(doc), m_group(group), m_scroll(std::move(scroll)), m_scrollTo(std::move(scrollTo)) {}

@@ -9,6 +9,8 @@
 #include "platform/html/pane_find.h"
 
 class FltkFindBar;
+// What the bar says (for the display tests).
+std::string FltkFindBarResult(const FltkFindBar& bar);
 
 class FltkPaneFind {
   public:

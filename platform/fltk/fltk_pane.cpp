@@ -303,3 +303,12 @@ PaneDocument* FltkPaneDocumentOf(Window& pane) {
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p ? &p->Doc() : nullptr;
 }
+std::string FltkPaneFindResult(Window& pane) {
+    auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
+    FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
+    return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
+}
+int FltkPaneZoom(Window& pane) {
+    auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
+    return p ? p->Doc().Zoom() : 0;
+}

@@ -27,6 +27,10 @@ bool FltkPaneKey(Window& pane, const std::string& key);
 bool FltkPaneWheel(Window& pane, int steps);
 // The scroll position of a pane.
 int FltkPaneScroll(Window& pane);
+// What a pane's find bar says ("3 of 7", "not found"); "" while it has none or is closed.
+std::string FltkPaneFindResult(Window& pane);
+// The pane's text zoom in percent.
+int FltkPaneZoom(Window& pane);
 // Saves the screen rectangle (root window coordinates; a zero width or height means the
 // whole screen) as a PNG file, whoever owns the windows on it; `pixels`, when given,
 // receives the same picture.

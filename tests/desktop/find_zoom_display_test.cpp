@@ -1,0 +1,185 @@
+// Find in page and text zoom on the display, driven by real key presses (XTest): Ctrl+F
+// opens the find bar, typed text and Enter highlight the matches and scroll to each, F3
+// and Shift+F3 step round them, a miss is said in the bar; Ctrl+plus, Ctrl+minus and
+// Ctrl+0 scale the document's text within bounds, keep the reading place and are stored.
+// The screenshots (see png_writer.h) are for a person to look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/text_zoom.h"
+#include "gui/gui_support.h"
+#include "gui/png_writer.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/html_pane.h"
+#include "platform/registry.h"
+#include "platform/window_system.h"
+#include "res/strings.h"
+#include "support/temp_env.h"
+#include "ui/main_frame.h"
+#include "view/wavelark_view.h"
+#include "x_input.h"
+
+namespace {
+std::string FruitPage() {
+    std::string html = "<html><body><h1>Fruit</h1>";
+    for (int i = 0; i < 40; ++i)
+        html += "<p id=p" + std::to_string(i) + ">Paragraph " + std::to_string(i) +
+                ": an apple, a pear and a plum.</p>";
+    return html + "<p>The last apple.</p></body></html>";
+}
+
+class FindZoomDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_X_INPUT();
+        RegKey key = nullptr; // the program key, so that the zoom is stored
+        ASSERT_EQ(RegOpenKey(RegRoot::CurrentUser, LoadStringResource(IDS_PROGRAM_KEY), true, &key),
+                  REG_OK);
+        RegCloseKey(key);
+        auto system = MakeFltkWindowSystem();
+        ASSERT_TRUE(system);
+        InstallWindowSystem(std::move(system));
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->CreateMainFrame());
+        view = std::make_unique<CWavelarkView>();
+        ASSERT_TRUE(view->CreateView(frame.get(), frame->GetViewRect()));
+        frame->SetClient(view.get());
+        frame->SetCommandRoute(view.get(), nullptr, nullptr);
+        view->WritePage(view->DocPane(), AnsiToWideForTest(FruitPage()));
+        frame->Show(true);
+        FltkPump(0.5);
+        auto window = WindowOfProcess(getpid());
+        ASSERT_TRUE(window) << "the main window is not on the display";
+        id = window->id;
+        XdoTool("windowraise " + id + " windowfocus --sync " + id);
+        FltkPump(0.3);
+    }
+    void TearDown() override {
+        view.reset();
+        frame.reset();
+        InstallWindowSystem(nullptr);
+    }
+    static std::u16string AnsiToWideForTest(const std::string& s) {
+        return std::u16string(s.begin(), s.end()); // the page is ASCII
+    }
+    void Press(const std::string& input) {
+        XdoTool(input);
+        FltkPump(0.3);
+    }
+    // Pixels of the pane of colour `rgb` (0xRRGGBB).
+    size_t Count(Window& pane, uint32_t rgb, const std::string& shotName) {
+        Bitmap shot;
+        EXPECT_TRUE(FltkReadPixels(pane, shot));
+        SaveScreenshot(shot, shotName);
+        size_t n = 0;
+        for (uint32_t p : shot.pixels)
+            n += (p & 0xFFFFFF) == rgb;
+        return n;
+    }
+    int Scroll() { return FltkPaneScroll(*view->DocPane()); }
+
+    static constexpr uint32_t kCurrent = 0xFF9628, kOther = 0xFFEE50;
+    TempEnvironment env;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CWavelarkView> view;
+    std::string id;
+};
+
+TEST_F(FindZoomDisplayTest, MatchesAreHighlightedAndTheKeysGoRoundThem) {
+    Window& pane = *view->DocPane();
+    ASSERT_EQ(Count(pane, kCurrent, "find_before"), 0u);
+    Press("key ctrl+f");
+    Press("type --delay 20 APPLE");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(pane), "1 of 41");
+    EXPECT_EQ(Scroll(), 0);
+    // The current match orange, the others yellow.
+    EXPECT_GT(Count(pane, kCurrent, "find_first_match"), 50u);
+    EXPECT_GT(Count(pane, kOther, "find_first_match"), 500u);
+    // Shift+F3 from the first goes round to the last one, at the page's end.
+    Press("key shift+F3");
+    EXPECT_EQ(FltkPaneFindResult(pane), "41 of 41");
+    EXPECT_GT(Scroll(), 400);
+    EXPECT_GT(Count(pane, kCurrent, "find_last_match"), 50u);
+    // F3 goes round to the first again, Enter in the bar to the next.
+    Press("key F3");
+    EXPECT_EQ(FltkPaneFindResult(pane), "1 of 41");
+    EXPECT_EQ(Scroll(), 0);
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(pane), "2 of 41");
+    // Characters of a pattern are looked for as they stand; a miss is said in the bar.
+    Press("key ctrl+a");
+    Press("type --delay 20 a.*");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(pane), "not found");
+    EXPECT_EQ(Count(pane, kOther, "find_not_found"), 0u);
+    EXPECT_TRUE(frame->IsVisible());
+    // Escape closes the bar and its highlights.
+    Press("key ctrl+a");
+    Press("type --delay 20 plum");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(pane), "1 of 40");
+    Press("key Escape");
+    EXPECT_EQ(FltkPaneFindResult(pane), "");
+    EXPECT_EQ(Count(pane, kCurrent, "find_closed"), 0u);
+}
+
+TEST_F(FindZoomDisplayTest, FindWorksOnTheListPane) {
+    view->ShowListPane(true);
+    view->WritePage(view->ListPane(), u"<html><body><b>Recent documents:</b><p><a href='x'>"
+                                      u"Fruit page</a></body></html>");
+    FltkPump(0.3);
+    Press("key ctrl+f");
+    Press("type --delay 20 fruit");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(*view->ListPane()), "1 of 1");
+    EXPECT_EQ(FltkPaneFindResult(*view->DocPane()), "");
+    EXPECT_GT(Count(*view->ListPane(), kCurrent, "find_list_pane"), 20u);
+}
+
+TEST_F(FindZoomDisplayTest, ZoomScalesTheTextKeepsThePlaceAndIsBounded) {
+    Window& pane = *view->DocPane();
+    // Read from paragraph 12 on.
+    pane.SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("p12"));
+    FltkPump(0.2);
+    int place = Scroll();
+    Rect before = FltkPaneElementRect(pane, "p12");
+    ASSERT_GT(place, 0);
+    Bitmap plain;
+    ASSERT_TRUE(FltkReadPixels(pane, plain));
+    SaveScreenshot(plain, "zoom_100");
+    Press("key ctrl+plus");
+    Press("key ctrl+equal");
+    Press("key ctrl+plus");
+    EXPECT_EQ(FltkPaneZoom(pane), 150);
+    Rect after = FltkPaneElementRect(pane, "p12");
+    EXPECT_GT(after.Height(), before.Height() * 13 / 10) << "the text is larger";
+    EXPECT_NEAR(after.top, before.top, 6) << "paragraph 12 stays at the top";
+    EXPECT_GT(Scroll(), place);
+    Bitmap zoomed;
+    ASSERT_TRUE(FltkReadPixels(pane, zoomed));
+    SaveScreenshot(zoomed, "zoom_150");
+    EXPECT_NE(plain.pixels, zoomed.pixels);
+    EXPECT_EQ(StoredZoom(), 150);
+    Press("key ctrl+0");
+    EXPECT_EQ(FltkPaneZoom(pane), 100);
+    EXPECT_NEAR(FltkPaneElementRect(pane, "p12").top, before.top, 6);
+    // Held down either way, the zoom stops at its bounds.
+    for (int i = 0; i < 12; ++i)
+        XdoTool("key ctrl+minus");
+    FltkPump(0.5);
+    EXPECT_EQ(FltkPaneZoom(pane), kZoomMin);
+    for (int i = 0; i < 15; ++i)
+        XdoTool("key ctrl+plus");
+    FltkPump(0.5);
+    EXPECT_EQ(FltkPaneZoom(pane), kZoomMax);
+    Bitmap largest;
+    ASSERT_TRUE(FltkReadPixels(pane, largest));
+    SaveScreenshot(largest, "zoom_300");
+    Press("key KP_Subtract");
+    EXPECT_EQ(FltkPaneZoom(pane), kZoomMax) << "the keypad's minus needs Ctrl";
+    Press("key ctrl+KP_0");
+    EXPECT_EQ(FltkPaneZoom(pane), 100);
+    EXPECT_EQ(StoredZoom(), 100);
+}
+} // namespace
