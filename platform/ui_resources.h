@@ -24,7 +24,7 @@ struct AcceleratorEntry {
 };
 constexpr int KeyBackspace = 0x08, KeyDelete = 0x2E, KeyInsert = 0x2D, KeyF6 = 0x75;
 constexpr int KeyEscape = 0x1B, KeyLeft = 0x25, KeyRight = 0x27, KeyF5 = 0x74;
-constexpr int KeyF3 = 0x72, KeyPlus = 0xBB, KeyMinus = 0xBD; // the '=' / '+' key and '-'
+constexpr int KeyF3 = 0x72, KeyPlus = 0xBB, KeyMinus = 0xBD;        // the '=' / '+' key and '-'
 constexpr int KeyAdd = 0x6B, KeySubtract = 0x6D, KeyNumpad0 = 0x60; // on the keypad
 // The mouse's fourth and fifth side buttons (X buttons 8 and 9), as keys.
 constexpr int KeyMouseBack = 0x05, KeyMouseForward = 0x06;

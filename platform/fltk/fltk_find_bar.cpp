@@ -46,8 +46,7 @@ class FltkFindBar : public Fl_Group {
         m_status = new Fl_Box(0, 0, 120, 20);
         m_status->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         m_close = new Fl_Button(0, 0, 20, 20, "x");
-        m_close->callback([](Fl_Widget*, void* d) { static_cast<FltkFindBar*>(d)->Close(); },
-                          this);
+        m_close->callback([](Fl_Widget*, void* d) { static_cast<FltkFindBar*>(d)->Close(); }, this);
         end();
         Arrange();
     }
@@ -111,8 +110,9 @@ std::string FltkFindBarResult(const FltkFindBar& bar) {
     return bar.StatusText();
 }
 
-FltkPaneFind::FltkPaneFind(PaneDocument& doc, Fl_Group& group, std::function<int()> scroll,
-                           std::function<void(int)> scrollTo)
+FltkPaneFind::FltkPaneFind(PaneDocument& doc, Fl_Group& group,
+                           std::function<std::pair<int, int>()> scroll,
+                           std::function<void(int, int)> scrollTo)
     : m_doc(doc), m_group(group), m_scroll(std::move(scroll)), m_scrollTo(std::move(scrollTo)) {}
 
 void FltkPaneFind::Open() {
@@ -125,7 +125,7 @@ void FltkPaneFind::Open() {
         m_bar->onClose = [this] {
             m_find.Clear();
             m_group.take_focus();
-            m_scrollTo(m_scroll()); // the page area grows back
+            m_scrollTo(m_scroll().first, m_scroll().second); // the page area grows back
         };
     }
     m_group.add(m_bar); // last: drawn over the form fields, and first to take clicks
@@ -133,7 +133,7 @@ void FltkPaneFind::Open() {
     Place(m_x, m_y, m_w, m_h);
     m_bar->Input()->take_focus();
     m_bar->Input()->position(m_bar->Input()->size(), 0);
-    m_scrollTo(m_scroll());
+    m_scrollTo(m_scroll().first, m_scroll().second);
     m_group.redraw();
 }
 
@@ -159,8 +159,10 @@ int FltkPaneFind::Step(bool previous, const char* text) {
     if (wanted != m_find.Text() || m_find.Stale(m_doc) || !m_find.Searched())
         m_find.Search(m_doc, wanted);
     int result = 0;
-    if (m_find.Step(previous, m_scroll())) {
-        m_scrollTo(m_find.ScrollFor(m_scroll(), std::max(1, m_h - BarHeight())));
+    auto [sx, sy] = m_scroll();
+    if (m_find.Step(previous, sy)) {
+        m_scrollTo(m_find.ScrollForX(sx, std::max(1, m_w)),
+                   m_find.ScrollFor(sy, std::max(1, m_h - BarHeight())));
         result = m_find.Current() + 1;
     }
     ShowStatus();

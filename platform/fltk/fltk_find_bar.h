@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/html/pane_find.h"
 
@@ -15,9 +16,9 @@ std::string FltkFindBarResult(const FltkFindBar& bar);
 class FltkPaneFind {
   public:
     // `group`: the pane widget the bar becomes a child of; `scroll` and `scrollTo` read and
-    // set the pane's scroll position.
-    FltkPaneFind(PaneDocument& doc, Fl_Group& group, std::function<int()> scroll,
-                 std::function<void(int)> scrollTo);
+    // set the pane's scroll position (x, y).
+    FltkPaneFind(PaneDocument& doc, Fl_Group& group, std::function<std::pair<int, int>()> scroll,
+                 std::function<void(int, int)> scrollTo);
     // Shows the bar and puts the focus in its text, all of it selected.
     void Open();
     // The next or previous match of `text` (nullptr: the bar's text); 1-based, 0 for none.
@@ -36,8 +37,8 @@ class FltkPaneFind {
     void ShowStatus();
     PaneDocument& m_doc;
     Fl_Group& m_group;
-    std::function<int()> m_scroll;
-    std::function<void(int)> m_scrollTo;
+    std::function<std::pair<int, int>()> m_scroll;
+    std::function<void(int, int)> m_scrollTo;
     PaneFind m_find;
     FltkFindBar* m_bar = nullptr;
     int m_x = 0, m_y = 0, m_w = 0, m_h = 0;

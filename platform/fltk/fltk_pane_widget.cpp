@@ -14,7 +14,9 @@ constexpr int kWheelStep = 48;
 
 FltkPaneWidget::FltkPaneWidget(FltkPaneDocument& doc, int x, int y, int w, int h)
     : Fl_Group(x, y, w, h), m_doc(doc), m_forms(doc, *this),
-      m_find(doc, *this, [this] { return m_scrollY; }, [this](int y) { ScrollTo(y); }) {
+      m_find(
+          doc, *this, [this] { return std::make_pair(m_scrollX, m_scrollY); },
+          [this](int sx, int sy) { ScrollTo(sx, sy); }) {
     box(FL_FLAT_BOX);
     color(FL_WHITE);
     m_scroll = new Fl_Scrollbar(x + w - kBarSize, y, kBarSize, h);

@@ -10,7 +10,8 @@
 class HeadlessPaneFind {
   public:
     // Handles DTM_FINDBAR, DTM_FINDSTEP and DTM_SETZOOM for `pane`; `event` reports a line.
-    HeadlessPaneFind(Window& pane, PaneDocument& doc, std::function<void(const std::string&)> event);
+    HeadlessPaneFind(Window& pane, PaneDocument& doc,
+                     std::function<void(const std::string&)> event);
     void Cleared(); // a new page: no scroll, no matches (the bar and its text stay)
     void ScrollToAnchor(int y);
     int ScrollY() const { return m_scrollY; }

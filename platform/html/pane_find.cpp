@@ -88,8 +88,8 @@ std::string FoldCase(std::string_view text) {
             lower = cp + 0x50;
         else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x131 && cp != 0x138 &&
                  cp != 0x149 && cp != 0x178 && cp != 0x17F)
-            lower = ((cp >= 0x139 && cp <= 0x148) || cp >= 0x179) ? (cp % 2 ? cp + 1 : cp)
-                                                                   : (cp | 1);
+            lower =
+                ((cp >= 0x139 && cp <= 0x148) || cp >= 0x179) ? (cp % 2 ? cp + 1 : cp) : (cp | 1);
         if (lower != cp && lower < 0x800) { // same two-byte length
             out[i] = static_cast<char>(0xC0 | (lower >> 6));
             out[i + 1] = static_cast<char>(0x80 | (lower & 0x3F));
@@ -262,6 +262,22 @@ const std::vector<PaneFind::Box>& PaneFind::Boxes(size_t index) {
     match.measured = true;
     match.measuredAt = m_doc->LayoutCount();
     return match.boxes;
+}
+
+int PaneFind::ScrollForX(int scroll, int width) {
+    if (m_current < 0)
+        return scroll;
+    const std::vector<Box>& boxes = Boxes(static_cast<size_t>(m_current));
+    if (boxes.empty())
+        return scroll;
+    int left = boxes.front().x, right = left;
+    for (const Box& b : boxes) {
+        left = std::min(left, b.x);
+        right = std::max(right, b.x + b.width);
+    }
+    if (left >= scroll && right <= scroll + width)
+        return scroll;
+    return std::max(0, left - width / 3);
 }
 
 int PaneFind::ScrollFor(int scroll, int height) {

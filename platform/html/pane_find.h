@@ -60,6 +60,9 @@ class PaneFind {
     // The scroll position that shows the current match in a view `height` high scrolled
     // to `scroll`: unchanged when the match is in view, else the match a third down.
     int ScrollFor(int scroll, int height);
+    // The same across: the horizontal scroll position that shows the current match in a
+    // view `width` wide scrolled to `scroll`.
+    int ScrollForX(int scroll, int width);
 
   private:
     struct Match {

@@ -137,6 +137,24 @@ TEST_F(FindZoomDisplayTest, FindWorksOnTheListPane) {
     EXPECT_GT(Count(*view->ListPane(), kCurrent, "find_list_pane"), 20u);
 }
 
+TEST_F(FindZoomDisplayTest, AMatchBeyondTheRightEdgeIsScrolledTo) {
+    Window& pane = *view->DocPane();
+    view->WritePage(&pane, u"<table><tr><td width=2400>left</td><td>rightmost</td></tr></table>"
+                           u"<p>near</p>");
+    FltkPump(0.3);
+    ASSERT_TRUE(FltkPaneHorizontalBar(pane));
+    Press("key ctrl+f");
+    Press("type --delay 20 rightmost");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(pane), "1 of 1");
+    EXPECT_GT(FltkPaneScrollX(pane), 1500);
+    EXPECT_GT(Count(pane, kCurrent, "find_far_right"), 50u);
+    Press("key ctrl+a");
+    Press("type --delay 20 near");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneScrollX(pane), 0);
+}
+
 TEST_F(FindZoomDisplayTest, ZoomScalesTheTextKeepsThePlaceAndIsBounded) {
     Window& pane = *view->DocPane();
     // Read from paragraph 12 on.

@@ -86,18 +86,19 @@ TEST_F(FindZoomTest, StepsGoRoundTheMatchesAndScrollEachIntoView) {
 
 TEST_F(FindZoomTest, FindTextIsPlainTextWhateverItHolds) {
     Load("<p>The quick brown <b>fox</b>\n   jumps.</p><p>end</p><p>start a+b [c] ^$ \\d</p>"
-         "<p>" + std::string(10000, 'z') + "</p>");
+         "<p>" +
+         std::string(10000, 'z') + "</p>");
     struct Case {
         std::string text;
         size_t count;
     } cases[] = {
-        {"a.*+?[x](", 0},        // a pattern's characters, not on the page
-        {".*", 0},               // would match anything as a pattern
-        {"a+b [c] ^$ \\d", 1},   // matched as it stands
-        {"BROWN FOX JUMPS", 1},  // across elements, blanks collapsed, case ignored
-        {"brown    fox", 1},     // a run of blanks in the find text is one blank
-        {"endstart", 0},         // paragraphs do not run into each other
-        {"end start", 1},        // but read as words apart
+        {"a.*+?[x](", 0},       // a pattern's characters, not on the page
+        {".*", 0},              // would match anything as a pattern
+        {"a+b [c] ^$ \\d", 1},  // matched as it stands
+        {"BROWN FOX JUMPS", 1}, // across elements, blanks collapsed, case ignored
+        {"brown    fox", 1},    // a run of blanks in the find text is one blank
+        {"endstart", 0},        // paragraphs do not run into each other
+        {"end start", 1},       // but read as words apart
         {std::string(10000, 'z'), 1},
         {std::string(10000, 'z') + "y", 0},
         {std::string(9999, '.') + "*", 0},
