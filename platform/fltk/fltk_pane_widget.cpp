@@ -77,6 +77,8 @@ void FltkPaneWidget::ScrollTo(int sx, int sy) {
 }
 
 void FltkPaneWidget::Zoom(int percent) {
+    if (std::clamp(percent, kMinZoom, kMaxZoom) == m_doc.Zoom())
+        return;
     int y = ZoomPage(m_doc, percent, PageWidth(), m_scrollY);
     m_doc.ForgetImages();
     PageChanged();

@@ -6,6 +6,7 @@
 #pragma once
 #include <litehtml/litehtml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -180,6 +180,10 @@ TEST_F(FindZoomTest, ZoomIsBoundedAndKeepsImagesAndFormInput) {
     ASSERT_TRUE(pane->SubmitForm(0, {}));
     EXPECT_EQ(hl.Events().back().find("hotspot /f?q=old") != std::string::npos, true)
         << hl.Events().back();
+    // A hostile page's font size, zoomed.
+    Load("<p style='font-size:2000000000px'>huge <span style='font-size:-5px'>tiny</span></p>");
+    EXPECT_EQ(Zoom(300), 300);
+    EXPECT_EQ(Step(false, "huge tiny"), 1);
 }
 
 TEST(TextZoomSettingTest, StepsAreBoundedAndTheStoredValueIsChecked) {
