@@ -19,7 +19,11 @@ bool Contains(const char* haystack, const char* needle) {
 } // namespace
 
 FltkPaneDocument::FltkPaneDocument() = default;
-FltkPaneDocument::~FltkPaneDocument() = default;
+// The page goes while this class's delete_font still applies: its fonts are ours, and the
+// base class's destructor would free them as the base's fixed fonts.
+FltkPaneDocument::~FltkPaneDocument() {
+    Clear();
+}
 
 litehtml::uint_ptr FltkPaneDocument::create_font(const litehtml::tchar_t* faceName, int size,
                                                  int weight, litehtml::font_style italic,
