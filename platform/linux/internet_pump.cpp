@@ -24,33 +24,103 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    auto& s = *static_cast<RequestState*>(user);
-    std::size_t total = size * count;
-    s.lastActivityMs = SteadyMilliseconds();
-    if (s.discardBody)
-        return total;
-    std::size_t used = 0;
-    if (s.target && s.targetFilled < s.targetSize) {
-        used = std::min(total, s.targetSize - s.targetFilled);
-        std::memcpy(s.target + s.targetFilled, data, used);
-        s.targetFilled += used;
+// libcurl calls these from C: no exception may leave one. Each runs its work inside
+// Guarded, and a failure (out of memory, a throwing status callback) answers the
+// callback's error value, which ends the transfer with a libcurl error.
+template <typename Result, typename Work>
+Result Guarded(Result failure, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return failure;
     }
-    if (used < total) {
-        if (used == 0 && s.pending.size() - s.pendingStart >= kMaxPending) {
-            s.paused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        s.pending.append(data + used, total - used);
-    }
-    return total;
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
+    return Guarded<size_t>(0, [&]() -> size_t {
+        auto& s = *static_cast<RequestState*>(user);
+        std::size_t total = size * count;
+        s.lastActivityMs = SteadyMilliseconds();
+        if (s.discardBody)
+            return total;
+        std::size_t used = 0;
+        if (s.target && s.targetFilled < s.targetSize) {
+            used = std::min(total, s.targetSize - s.targetFilled);
+            std::memcpy(s.target + s.targetFilled, data, used);
+            s.targetFilled += used;
+        }
+        if (used < total) {
+            if (used == 0 && s.pending.size() - s.pendingStart >= kMaxPending) {
+                s.paused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            s.pending.append(data + used, total - used);
+        }
+        return total;
+    });
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+    return Guarded<size_t>(0, [&]() -> size_t {
+        auto& s = *static_cast<RequestState*>(user);
+        std::size_t total = size * count;
+        s.lastActivityMs = SteadyMilliseconds();
+        TakeHeaderLine(s, std::string_view(data, total));
+        return total;
+    });
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) noexcept {
     auto& s = *static_cast<RequestState*>(user);
-    std::size_t total = size * count;
-    s.lastActivityMs = SteadyMilliseconds();
-    std::string_view line(data, total);
+    if (down != s.lastDown || up != s.lastUp) {
+        s.lastDown = down;
+        s.lastUp = up;
+        s.lastActivityMs = SteadyMilliseconds();
+    }
+    return 0;
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) noexcept {
+    return Guarded<curl_socket_t>(CURL_SOCKET_BAD, [&]() -> curl_socket_t {
+        auto& s = *static_cast<RequestState*>(user);
+        if (!s.connectReported) {
+            s.connectReported = true;
+            s.Report(INTERNET_STATUS_RESOLVING_NAME);
+            s.Report(INTERNET_STATUS_NAME_RESOLVED);
+            s.Report(INTERNET_STATUS_CONNECTING_TO_SERVER);
+        }
+        s.socketOpened = true;
+        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    });
+}
+
+int OnPrerequest(void* user, char*, char*, int, int) noexcept {
+    return Guarded<int>(CURL_PREREQFUNC_ABORT, [&]() -> int {
+        auto& s = *static_cast<RequestState*>(user);
+        if (s.connectReported && !s.connectedReported) {
+            s.connectedReported = true;
+            s.Report(INTERNET_STATUS_CONNECTED_TO_SERVER);
+        }
+        s.Report(INTERNET_STATUS_SENDING_REQUEST);
+        return CURL_PREREQFUNC_OK;
+    });
+}
+
+int OnDebug(CURL*, curl_infotype type, char*, size_t, void* user) noexcept {
+    return Guarded<int>(0, [&]() -> int {
+        auto& s = *static_cast<RequestState*>(user);
+        if (type == CURLINFO_HEADER_OUT && !s.sentReported) {
+            s.sentReported = true;
+            s.Report(INTERNET_STATUS_REQUEST_SENT);
+            s.Report(INTERNET_STATUS_RECEIVING_RESPONSE);
+        }
+        return 0;
+    });
+}
+
+} // namespace
+
+void TakeHeaderLine(RequestState& s, std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (StartsWithNoCase(line, "HTTP/")) {
@@ -65,72 +135,41 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         std::size_t space = line.find(' ');
         if (space != std::string_view::npos) {
             uint32_t code = 0;
-            for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9';
+            for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9' &&
+                                            code < 1000;
                  ++i)
                 code = code * 10 + (line[i] - '0');
             s.status = code < 1000 ? code : 0;
         }
-    } else if (line.empty()) {
+        return;
+    }
+    if (line.empty()) {
         // The end of one answer's headers; informational answers are followed by more.
         if (s.status >= 200 && !s.responseLines.empty()) {
             s.headersComplete = true;
             s.Report(INTERNET_STATUS_RESPONSE_RECEIVED);
         }
-    } else if (!s.responseLines.empty()) {
-        if ((line[0] == ' ' || line[0] == '\t') && s.responseLines.size() > 1) {
-            std::size_t start = line.find_first_not_of(" \t");
+        return;
+    }
+    if (s.responseLines.empty())
+        return; // header lines before any status line
+    std::size_t text = line.find_first_not_of(" \t");
+    if (text == std::string_view::npos)
+        return; // a line of blanks only
+    if (text > 0) {
+        // A folded continuation of the header line before; right after the status
+        // line there is nothing to continue.
+        if (s.responseLines.size() > 1) {
             s.responseLines.back() += ' ';
-            s.responseLines.back() += line.substr(start);
-        } else {
-            s.responseLines.emplace_back(line);
+            s.responseLines.back() += line.substr(text);
         }
+        return;
     }
-    return total;
+    std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return; // no header name
+    s.responseLines.emplace_back(line);
 }
-
-int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-    auto& s = *static_cast<RequestState*>(user);
-    if (down != s.lastDown || up != s.lastUp) {
-        s.lastDown = down;
-        s.lastUp = up;
-        s.lastActivityMs = SteadyMilliseconds();
-    }
-    return 0;
-}
-
-curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-    auto& s = *static_cast<RequestState*>(user);
-    if (!s.connectReported) {
-        s.connectReported = true;
-        s.Report(INTERNET_STATUS_RESOLVING_NAME);
-        s.Report(INTERNET_STATUS_NAME_RESOLVED);
-        s.Report(INTERNET_STATUS_CONNECTING_TO_SERVER);
-    }
-    s.socketOpened = true;
-    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
-int OnPrerequest(void* user, char*, char*, int, int) {
-    auto& s = *static_cast<RequestState*>(user);
-    if (s.connectReported && !s.connectedReported) {
-        s.connectedReported = true;
-        s.Report(INTERNET_STATUS_CONNECTED_TO_SERVER);
-    }
-    s.Report(INTERNET_STATUS_SENDING_REQUEST);
-    return CURL_PREREQFUNC_OK;
-}
-
-int OnDebug(CURL*, curl_infotype type, char*, size_t, void* user) {
-    auto& s = *static_cast<RequestState*>(user);
-    if (type == CURLINFO_HEADER_OUT && !s.sentReported) {
-        s.sentReported = true;
-        s.Report(INTERNET_STATUS_REQUEST_SENT);
-        s.Report(INTERNET_STATUS_RECEIVING_RESPONSE);
-    }
-    return 0;
-}
-
-} // namespace
 
 void InstallCallbacks(RequestState& s, bool statusWanted) {
     CURL* e = s.easy;

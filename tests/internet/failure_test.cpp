@@ -39,6 +39,48 @@ TEST_F(FailureTest, GarbageHeaderLinesAreRefused) {
     EXPECT_EQ(ErrorOf([&] { Get(*session, server); }), ERROR_HTTP_INVALID_SERVER_RESPONSE);
 }
 
+struct OddHeadCase {
+    const char* name;
+    std::string lines; // between the status line and Content-Length
+    const char* xa;    // the value of X-A then, or null when absent
+};
+
+TEST_F(FailureTest, LinesOfBlanksAndOtherOddLinesAreSkipped) {
+    // Such lines once threw out of the header callback and aborted the program.
+    const OddHeadCase cases[] = {
+        {"a blank after a header", "X-A: 1\r\n \r\n", "1"},
+        {"blanks after the status line", "   \r\nX-A: 1\r\n", "1"},
+        {"tabs only", "X-A: 1\r\n\t\t\r\n", "1"},
+        {"folded value", "X-A: 1\r\n  more\r\n", "1 more"},
+        {"folded right after the status line", "  lost\r\nX-A: 2\r\n", "2"},
+        {"blank lines only", " \r\n \r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\n" + c.lines +
+                                                  "Content-Length: 2\r\n\r\nok"));
+        auto session = MakeSession();
+        std::unique_ptr<HttpFile> request;
+        uint32_t error = ErrorOf([&] { request = Get(*session, server); });
+        if (error) {
+            // libcurl itself may refuse the answer; then it is an error number.
+            EXPECT_EQ(error, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+            continue;
+        }
+        uint32_t status = 0;
+        EXPECT_TRUE(request->QueryStatusCode(status));
+        EXPECT_EQ(status, 200u);
+        std::string value;
+        EXPECT_EQ(request->QueryHeader("X-A", value), c.xa != nullptr);
+        if (c.xa)
+            EXPECT_EQ(value, c.xa);
+        EXPECT_EQ(ReadAll(*request), "ok");
+        std::string raw = request->QueryRawHeaders();
+        EXPECT_EQ(raw.find("\r\n \r\n"), std::string::npos);
+        EXPECT_EQ(raw.find("\r\n\t"), std::string::npos);
+    }
+}
+
 TEST_F(FailureTest, HugeContentLengthIsNoNumberAndTheBodyEndsWithTheConnection) {
     LoopbackServer server(
         LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nshort"));

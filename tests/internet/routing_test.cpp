@@ -50,8 +50,8 @@ TEST_F(RoutingTest, HostTableEntryOfWrongSizeIsIgnored) {
 TEST_F(RoutingTest, ProxyIsReachedThroughTheHostTableWithItsHeader) {
     SetHost(u"Gatehop", {127, 0, 0, 1});
     LoopbackServer proxy(LoopbackServer::Answer(200, "from proxy"));
-    std::u16string name = u"Gatehop:" + std::u16string(std::to_string(proxy.Port()).begin(),
-                                                       std::to_string(proxy.Port()).end());
+    const std::string port = std::to_string(proxy.Port());
+    std::u16string name = u"Gatehop:" + std::u16string(port.begin(), port.end());
     InternetSession session(u"Wavelark", 1, INTERNET_OPEN_TYPE_PROXY, name);
     session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 5000);
     EXPECT_EQ(session.GetProxyName(), name);
