@@ -28,6 +28,13 @@ int MessageBoxText(const std::u16string& text, unsigned type) {
 }
 
 void MessageBeep(unsigned type) {
-    if (WindowSystem* system = CurrentWindowSystem())
-        system->Beep(type);
+    WindowSystem* system = CurrentWindowSystem();
+    if (!system)
+        return;
+    // The window system is only ever called on the user-interface thread.
+    if (!IsUiThread()) {
+        system->PostTask([system, type] { system->Beep(type); });
+        return;
+    }
+    system->Beep(type);
 }

@@ -19,5 +19,6 @@ constexpr int IDNO = 7;
 int MessageBoxString(unsigned stringId, unsigned type = MB_OK, const std::u16string& suffix = {});
 // Shows a literal text (the few messages that are no string resource).
 int MessageBoxText(const std::u16string& text, unsigned type = MB_OK);
-// The system sound: 0 the default beep, MB_ICONQUESTION the question sound.
+// The system sound: 0 the default beep, MB_ICONQUESTION the question sound. Asked for
+// on another thread, it sounds later on the user-interface thread.
 void MessageBeep(unsigned type = 0);

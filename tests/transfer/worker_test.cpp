@@ -2,7 +2,10 @@
 // that grows, the zero byte after the data, failures and the messages to the view.
 #include "transfer_fixture.h"
 
+#include "platform/message_box.h"
 #include "res/strings.h"
+
+#include <thread>
 
 namespace {
 
@@ -145,6 +148,20 @@ TEST_F(WorkerTest, NoBlockToGrowIntoIsAnIncompleteTransfer) {
     EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
     Settle(50);
     EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
+TEST_F(WorkerTest, BeepsAndBoxesOfTheWorkerThreadComeOnTheUserInterfaceThread) {
+    // The window system is never called from the worker: what it asks for is posted.
+    std::thread worker([] {
+        MessageBeep(0);
+        MessageBoxString(IDS_DOWNLOAD_SEVERE, MB_OK);
+    });
+    worker.join();
+    EXPECT_TRUE(m_headless.Beeps().empty());
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
+    m_headless.PumpMessages();
+    EXPECT_EQ(m_headless.Beeps(), std::vector<unsigned>{0});
+    EXPECT_EQ(BoxIds(), std::vector<unsigned>{IDS_DOWNLOAD_SEVERE});
 }
 
 TEST_F(WorkerTest, CloseWhileReadingEndsQuietly) {
