@@ -12,25 +12,64 @@
 #include <chrono>
 #include <thread>
 
-CTransferState::CTransferState() {
-    m_record.hWakeEvent = &m_wakeEvent;
-    m_record.hAbortEvent = &m_abortEvent;
-    m_record.hDoneEvent = &m_doneEvent;
+bool TransferWorkerState::Hand(std::shared_ptr<TransferRecord> record) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_leaving)
+        return false;
+    m_next = std::move(record);
+    return true;
+}
+
+std::shared_ptr<TransferRecord> TransferWorkerState::Take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::move(m_next);
+}
+
+std::shared_ptr<TransferRecord> TransferWorkerState::Leave() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_leaving = true;
+    return std::move(m_next);
+}
+
+bool TransferWorkerState::Leaving() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_leaving;
+}
+
+CTransferState::CTransferState() = default;
+
+TransferRecord::~TransferRecord() {
+    if (pData)
+        FreeBlock(pData);
 }
 
 CTransferState::~CTransferState() {
     CloseAndWait();
-    if (m_record.pData)
-        FreeBlock(m_record.pData);
-    m_record.pData = nullptr;
 }
 
 bool CTransferState::WorkerEnded() const {
     return !m_pWorker || m_pWorker->HasEnded();
 }
 
+AutoResetEvent* CTransferState::WakeEvent() const {
+    return m_pState ? &m_pState->wakeEvent : nullptr;
+}
+
+AutoResetEvent* CTransferState::AbortEvent() const {
+    return m_pState ? &m_pState->abortEvent : nullptr;
+}
+
+void CTransferState::Retire() {
+    if (m_pWorker)
+        m_retired.push_back(
+            Worker{std::move(m_pWorker), std::move(m_pState), std::move(m_pCurrent)});
+    m_pWorker.reset();
+    m_pState.reset();
+    m_pCurrent.reset();
+}
+
 void CTransferState::ReapWorkers() {
-    std::erase_if(m_retired, [](const std::unique_ptr<WorkerThread>& w) { return w->HasEnded(); });
+    std::erase_if(m_retired, [](const Worker& w) { return w.thread->HasEnded(); });
 }
 
 int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
@@ -50,75 +89,80 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
             connection->Close();
         return 0;
     }
+    ReapWorkers();
     // A worker that has left its loop (after an incomplete transfer) takes no more
     // transfers even while its thread is still finishing.
-    if (m_pWorker && (m_pWorker->HasEnded() || m_record.bWorkerEnding))
-        m_retired.push_back(std::move(m_pWorker));
-    ReapWorkers();
+    if (m_pWorker && (m_pWorker->HasEnded() || m_pState->Leaving()))
+        Retire();
 
-    // The record is complete before any worker can see the wake event: a wake left set
-    // by an earlier Stop is cleared first, and a new worker starts only afterwards.
-    m_wakeEvent.Reset();
-    m_record.pView = m_pFirstView;
-    m_record.pConnection = std::move(connection);
-    m_record.pSource = std::move(source);
-    m_record.pData = static_cast<uint8_t*>(block);
-    m_record.dwLength = length;
-    m_record.bImage = bImage;
-    m_record.bNoCacheStore = bNoCacheStore;
-    m_record.pCancel = std::make_shared<InternetCancel>();
-    if (m_record.pSource)
-        m_record.pSource->SetCancel(m_record.pCancel);
+    // A record of its own for this transfer, complete before the worker can take it.
+    auto record = std::make_shared<TransferRecord>();
+    record->pView = m_pFirstView;
+    record->pConnection = std::move(connection);
+    record->pSource = std::move(source);
+    record->pDownloadFile = std::move(m_record.pDownloadFile);
+    std::copy(std::begin(m_record.szUrl), std::end(m_record.szUrl), record->szUrl);
+    record->pData = static_cast<uint8_t*>(block);
+    record->dwLength = length;
+    record->bImage = bImage;
+    record->bNoCacheStore = bNoCacheStore;
+    record->pCancel = std::make_shared<InternetCancel>();
+    if (record->pSource)
+        record->pSource->SetCancel(record->pCancel);
 
-    m_record.bAbortRequested = false;
-    m_abortEvent.Reset();
-    m_doneEvent.Reset();
-    if (!m_pWorker) {
-        m_record.bWorkerEnding = false;
-        m_pWorker = std::make_unique<WorkerThread>([this] { return TransferThreadProc(m_record); });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_pWorker) {
+            m_pState = std::make_shared<TransferWorkerState>();
+            m_pWorker = std::make_unique<WorkerThread>(
+                [state = m_pState] { return TransferThreadProc(state); });
+        }
+        record->hWakeEvent = &m_pState->wakeEvent;
+        record->hAbortEvent = &m_pState->abortEvent;
+        record->hDoneEvent = &m_pState->doneEvent;
+        if (m_pState->Hand(record))
+            break;
+        Retire(); // it left its loop just now: the next attempt starts a new worker
     }
-    m_wakeEvent.Set();
+    m_pCurrent = record;
+    m_pState->wakeEvent.Set();
     m_bBusy = true;
     return 1;
 }
 
 void CTransferState::Stop() {
-    m_record.bAbortRequested = true;
-    if (m_record.pCancel)
-        m_record.pCancel->Cancel();
-    m_abortEvent.Set();
-    m_wakeEvent.Set();
+    if (!m_pWorker)
+        return;
+    if (m_pCurrent) {
+        m_pCurrent->bAbortRequested = true;
+        if (m_pCurrent->pCancel)
+            m_pCurrent->pCancel->Cancel();
+    }
+    m_pState->abortEvent.Set();
+    m_pState->wakeEvent.Set();
     // The reference is dropped without waiting; the thread is joined once it ended.
-    if (m_pWorker)
-        m_retired.push_back(std::move(m_pWorker));
+    Retire();
     ReapWorkers();
 }
 
 void CTransferState::CloseAndWait() {
-    m_record.pView = nullptr;
-    if (m_pWorker && !m_pWorker->HasEnded()) {
-        m_record.bAbortRequested = true;
-        if (m_record.pCancel)
-            m_record.pCancel->Cancel();
-        m_abortEvent.Set();
-        m_wakeEvent.Set();
-        m_doneEvent.Wait();
-    }
-    // No thread may still touch the record when the document goes. Workers never wait
-    // for this thread, so each ends promptly once it sees the abort event.
-    if (m_pWorker)
-        m_retired.push_back(std::move(m_pWorker));
-    for (auto& worker : m_retired) {
-        while (!worker->HasEnded()) {
-            m_abortEvent.Set();
-            m_wakeEvent.Set();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Retire();
+    // No thread may still touch a record when the document goes. Workers never wait
+    // for this thread, so each ends promptly once it sees its abort event.
+    for (Worker& worker : m_retired) {
+        if (worker.last) {
+            worker.last->pView = nullptr;
+            worker.last->bAbortRequested = true;
+            if (worker.last->pCancel)
+                worker.last->pCancel->Cancel();
         }
-        worker->Join();
+        if (!worker.thread->HasEnded()) {
+            worker.state->abortEvent.Set();
+            worker.state->wakeEvent.Set();
+            worker.state->doneEvent.Wait();
+        }
+        worker.thread->Join();
     }
     m_retired.clear();
-    m_abortEvent.Reset();
-    m_wakeEvent.Reset();
 }
 
 void CloseTransferHandles(TransferRecord& record) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class DeviceFile;
@@ -28,7 +29,15 @@ constexpr uint32_t kTransferUnknownLength = 2147483647;
 
 constexpr std::size_t kTransferUrlChars = 1000;
 
+// One transfer. The document fills a fresh record for every transfer and hands it to
+// its worker, which alone touches it until it posts its outcome; the posted message
+// keeps the record alive until the view has handled it.
 struct TransferRecord {
+    TransferRecord() = default;
+    ~TransferRecord(); // frees a data block nobody took over
+    TransferRecord(const TransferRecord&) = delete;
+    TransferRecord& operator=(const TransferRecord&) = delete;
+
     AutoResetEvent* hWakeEvent = nullptr;
     AutoResetEvent* hAbortEvent = nullptr;
     AutoResetEvent* hDoneEvent = nullptr;
@@ -48,12 +57,30 @@ struct TransferRecord {
     std::shared_ptr<InternetCancel> pCancel;
     // Raised with the abort event by Stop and the document's close.
     std::atomic<bool> bAbortRequested{false};
-    // Set by a worker once it has left its loop for good.
-    std::atomic<bool> bWorkerEnding{false};
 };
 
-// The transfer state a document holds: the record, the three events, the worker and
-// the busy flag.
+// What one worker shares with the document: its three events and the transfer handed
+// to it. Each worker has its own, so a worker let go by Stop, still ending, never
+// shares an event or a record with the next transfer's worker.
+struct TransferWorkerState {
+    AutoResetEvent wakeEvent, abortEvent, doneEvent;
+
+    // Hands `record` over; false once the worker has left its loop for good.
+    bool Hand(std::shared_ptr<TransferRecord> record);
+    // The worker's side: the transfer handed over, if any.
+    std::shared_ptr<TransferRecord> Take();
+    // The worker's side: no more hand-overs; answers a transfer handed over meanwhile.
+    std::shared_ptr<TransferRecord> Leave();
+    bool Leaving();
+
+  private:
+    std::mutex m_mutex;
+    std::shared_ptr<TransferRecord> m_next;
+    bool m_leaving = false;
+};
+
+// The transfer state a document holds: the record a navigation prepares, the current
+// worker with its events, and the busy flag.
 class CTransferState {
   public:
     CTransferState();
@@ -65,33 +92,47 @@ class CTransferState {
     void SetView(Window* view) { m_pFirstView = view; }
 
     // Hands a source to the worker; 1 when handed over, 0 when no data block could be
-    // had (message 106; the source and connection are closed). User-interface thread.
+    // had (message 106; the source and connection are closed). The transfer takes the
+    // download file and the address prepared in m_record. User-interface thread.
     int StartTransfer(std::unique_ptr<HttpConnection> connection,
                       std::unique_ptr<InternetFile> source, uint32_t length, uint32_t bImage,
                       uint32_t bNoCacheStore);
-    // Stop: the worker ends (posting WM_TRANSFER_FAILED); does not wait.
+    // Stop: the worker ends (posting WM_TRANSFER_FAILED); does not wait. The next
+    // transfer gets a new worker.
     void Stop();
-    // The document's close: no more messages to the view, the worker ends, and the
-    // call waits for its done event.
+    // The document's close: no more messages to the view, every worker ends, and the
+    // call waits for them.
     void CloseAndWait();
 
+    // Prepared by the navigation request for the next transfer (pDownloadFile, szUrl),
+    // and the generated picture page's block; user-interface thread only.
     TransferRecord m_record;
-    AutoResetEvent m_wakeEvent, m_abortEvent, m_doneEvent;
     bool m_bBusy = false;
 
     bool HasWorker() const { return m_pWorker != nullptr; }
     bool WorkerEnded() const;
+    // The current worker's events; null without a worker.
+    AutoResetEvent* WakeEvent() const;
+    AutoResetEvent* AbortEvent() const;
 
   private:
+    struct Worker {
+        std::unique_ptr<WorkerThread> thread;
+        std::shared_ptr<TransferWorkerState> state;
+        std::shared_ptr<TransferRecord> last; // the transfer handed over last
+    };
+    void Retire();
     void ReapWorkers();
     Window* m_pFirstView = nullptr;
     std::unique_ptr<WorkerThread> m_pWorker;
+    std::shared_ptr<TransferWorkerState> m_pState;
+    std::shared_ptr<TransferRecord> m_pCurrent;
     // Workers that were let go by Stop and may still be ending; joined once ended.
-    std::vector<std::unique_ptr<WorkerThread>> m_retired;
+    std::vector<Worker> m_retired;
 };
 
 // The worker's procedure; answers its exit code 1.
-uint32_t TransferThreadProc(TransferRecord& record);
+uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state);
 // Closes and frees the record's source and then its connection.
 void CloseTransferHandles(TransferRecord& record);
 // The name shown in the progress texts for `source`.

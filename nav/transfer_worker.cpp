@@ -10,12 +10,15 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "platform/window_system.h"
 #include "res/strings.h"
 #include "store/page_cache.h"
 
 namespace {
 
-enum class ReadOutcome { Complete, Incomplete };
+// Cut: the answer ended before its announced length (or its last chunk); a page is
+// shown as far as it came but is not stored.
+enum class ReadOutcome { Complete, Cut, Incomplete };
 
 // How often the read loop looks at the abort event itself. Testing an event costs a
 // system call, too much for every 2000-byte read; Stop also raises the record's flag,
@@ -85,70 +88,106 @@ ReadOutcome ReadSource(TransferRecord& record) {
             }
             SetUrlBoxText(progress);
         } while (received < record.dwLength);
+    } catch (const InternetException& e) {
+        // A stopped transfer ends quietly; a page cut short is shown as far as it came;
+        // any other failure, and a cut download, is reported.
+        if (record.pCancel && record.pCancel->IsCancelled())
+            return ReadOutcome::Incomplete;
+        if (e.m_dwError == ERROR_INTERNET_CONNECTION_ABORTED && !record.pDownloadFile) {
+            record.dwLength = received;
+            return ReadOutcome::Cut;
+        }
+        MessageBoxString(IDS_DOWNLOAD_SEVERE, MB_OK);
+        return ReadOutcome::Incomplete;
     } catch (const std::exception&) {
-        // A stopped transfer ends quietly; any other failure is reported.
         if (!(record.pCancel && record.pCancel->IsCancelled()))
             MessageBoxString(IDS_DOWNLOAD_SEVERE, MB_OK);
+        return ReadOutcome::Incomplete;
     }
     return received < record.dwLength ? ReadOutcome::Incomplete : ReadOutcome::Complete;
 }
 
-void PostToView(Window* view, unsigned message, WParam wParam, TransferRecord& record) {
-    if (view)
-        view->PostMessage(message, wParam, reinterpret_cast<LParam>(&record));
+// Posts `message` about `record` to its view. The task posted right after it runs once
+// the view has handled the message (the queue keeps its order) and holds the record
+// until then: the worker may end, and the document forget it, meanwhile.
+void PostToView(const std::shared_ptr<TransferRecord>& record, unsigned message, WParam wParam) {
+    Window* view = record->pView.load();
+    if (!view)
+        return;
+    view->PostMessage(message, wParam, reinterpret_cast<LParam>(record.get()));
+    if (WindowSystem* system = CurrentWindowSystem())
+        system->PostTask([keep = record] {});
 }
 
 // Writes a completed download and tells the view.
-void FinishDownload(TransferRecord& record) {
-    std::unique_ptr<DeviceFile> file = std::move(record.pDownloadFile);
+void FinishDownload(const std::shared_ptr<TransferRecord>& record) {
+    std::unique_ptr<DeviceFile> file = std::move(record->pDownloadFile);
     std::u16string path = file->Path();
-    bool written = file->Write(record.pData, record.dwLength);
+    bool written = file->Write(record->pData, record->dwLength);
     bool closed = file->Close();
     file.reset();
     if (written && closed) {
-        PostToView(record.pView.load(), WM_DOWNLOAD_DONE, 0, record);
+        PostToView(record, WM_DOWNLOAD_DONE, 0);
         MessageBeep(0);
     } else {
         MessageBoxString(IDS_DOWNLOAD_CREATE_FAILED, MB_OK);
         DeviceDeleteFile(path);
-        PostToView(record.pView.load(), WM_DOWNLOAD_DONE, 0, record);
+        PostToView(record, WM_DOWNLOAD_DONE, 0);
     }
+}
+
+// The end of a transfer that did not complete: no partial download stays, the handles
+// are closed, and only then is the view told.
+void FailTransfer(const std::shared_ptr<TransferRecord>& record) {
+    if (record->pDownloadFile) {
+        std::u16string path = record->pDownloadFile->Path();
+        record->pDownloadFile->Close();
+        record->pDownloadFile.reset();
+        DeviceDeleteFile(path);
+    }
+    CloseTransferHandles(*record);
+    PostToView(record, WM_TRANSFER_FAILED, record->bImage);
 }
 
 } // namespace
 
-uint32_t TransferThreadProc(TransferRecord& record) {
+uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
+    std::shared_ptr<TransferRecord> record; // the transfer now, or the one before
     for (;;) {
-        if (!record.hWakeEvent->Wait())
+        if (!state->wakeEvent.Wait())
             break;
-        if (record.hAbortEvent->TryWait())
+        if (state->abortEvent.TryWait())
             break;
-        if (!record.pData || !record.pSource)
+        std::shared_ptr<TransferRecord> next = state->Take();
+        if (!next)
             continue; // a wake without a transfer
+        record = std::move(next);
+        if (!record->pSource) {
+            // Nothing to read: the data block goes again.
+            FreeBlock(record->pData);
+            record->pData = nullptr;
+            continue;
+        }
 
-        if (ReadSource(record) == ReadOutcome::Incomplete)
+        ReadOutcome outcome = ReadSource(*record);
+        if (outcome == ReadOutcome::Incomplete)
             break;
-        if (!record.bNoCacheStore)
-            AddToCache(record.szUrl, record.pData, record.dwLength);
-        CloseTransferHandles(record);
-        if (record.pDownloadFile)
+        if (outcome == ReadOutcome::Complete && !record->bNoCacheStore)
+            AddToCache(record->szUrl, record->pData, record->dwLength);
+        CloseTransferHandles(*record);
+        if (record->pDownloadFile)
             FinishDownload(record);
         else
-            PostToView(record.pView.load(), WM_TRANSFER_DONE, record.bImage, record);
+            PostToView(record, WM_TRANSFER_DONE, record->bImage);
     }
 
-    // The worker leaves: no partial download stays, the handles are closed, and only
-    // then is the view told, so a transfer started in answer finds a clean record and
-    // a new worker.
-    record.bWorkerEnding = true;
-    if (record.pDownloadFile) {
-        std::u16string path = record.pDownloadFile->Path();
-        record.pDownloadFile->Close();
-        record.pDownloadFile.reset();
-        DeviceDeleteFile(path);
-    }
-    CloseTransferHandles(record);
-    PostToView(record.pView.load(), WM_TRANSFER_FAILED, record.bImage, record);
-    record.hDoneEvent->Set();
+    // The worker leaves. A transfer handed over meanwhile never started: it fails too,
+    // so its view is told.
+    std::shared_ptr<TransferRecord> orphan = state->Leave();
+    if (record)
+        FailTransfer(record);
+    if (orphan)
+        FailTransfer(orphan);
+    state->doneEvent.Set();
     return 1;
 }

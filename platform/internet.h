@@ -98,7 +98,8 @@ class InternetFile {
     virtual ~InternetFile() = default;
     // Reads what has arrived: at least one byte unless the data has ended (0), at most
     // `size`. Raises InternetException on failure or when no byte came for the
-    // receive timeout.
+    // receive timeout; an HTTP answer cut short raises ERROR_INTERNET_CONNECTION_ABORTED
+    // after its last byte.
     virtual std::size_t Read(void* buffer, std::size_t size) = 0;
     // The whole length when known (a file's size, an answer's Content-Length), else 0.
     virtual uint64_t GetLength() const = 0;

@@ -27,8 +27,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // libcurl calls these from C: no exception may leave one. Each runs its work inside
 // Guarded, and a failure (out of memory, a throwing status callback) answers the
 // callback's error value, which ends the transfer with a libcurl error.
-template <typename Result, typename Work>
-Result Guarded(Result failure, Work&& work) noexcept {
+template <typename Result, typename Work> Result Guarded(Result failure, Work&& work) noexcept {
     try {
         return work();
     } catch (...) {
@@ -135,9 +134,8 @@ void TakeHeaderLine(RequestState& s, std::string_view line) {
         std::size_t space = line.find(' ');
         if (space != std::string_view::npos) {
             uint32_t code = 0;
-            for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9' &&
-                                            code < 1000;
-                 ++i)
+            for (std::size_t i = space + 1;
+                 i < line.size() && line[i] >= '0' && line[i] <= '9' && code < 1000; ++i)
                 code = code * 10 + (line[i] - '0');
             s.status = code < 1000 ? code : 0;
         }

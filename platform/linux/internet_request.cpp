@@ -381,9 +381,10 @@ std::size_t HttpFile::Read(void* buffer, std::size_t size) {
         if (count)
             return count;
     }
-    // The body has ended. A server that closes before the announced length has sent
-    // what it had: that is the end of the data, not a failure.
-    if (s.result == CURLE_OK || s.result == CURLE_PARTIAL_FILE)
+    // The body has ended. An answer cut short (the connection closed before the
+    // announced length or the last chunk) raises ERROR_INTERNET_CONNECTION_ABORTED once
+    // every byte that came has been read: the reader must not take it for the whole.
+    if (s.result == CURLE_OK)
         return 0;
     throw InternetException(MapCurlError(s.result, true));
 }

@@ -57,8 +57,8 @@ TEST_F(FailureTest, LinesOfBlanksAndOtherOddLinesAreSkipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\n" + c.lines +
-                                                  "Content-Length: 2\r\n\r\nok"));
+        LoopbackServer server(
+            LoopbackServer::Raw("HTTP/1.1 200 OK\r\n" + c.lines + "Content-Length: 2\r\n\r\nok"));
         auto session = MakeSession();
         std::unique_ptr<HttpFile> request;
         uint32_t error = ErrorOf([&] { request = Get(*session, server); });
@@ -81,7 +81,7 @@ TEST_F(FailureTest, LinesOfBlanksAndOtherOddLinesAreSkipped) {
     }
 }
 
-TEST_F(FailureTest, HugeContentLengthIsNoNumberAndTheBodyEndsWithTheConnection) {
+TEST_F(FailureTest, HugeContentLengthIsNoNumber) {
     LoopbackServer server(
         LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nshort"));
     auto session = MakeSession();
@@ -89,15 +89,36 @@ TEST_F(FailureTest, HugeContentLengthIsNoNumberAndTheBodyEndsWithTheConnection) 
     uint32_t length = 7;
     EXPECT_FALSE(request->QueryContentLength(length));
     EXPECT_EQ(request->GetLength(), 0u);
-    EXPECT_EQ(ReadAll(*request), "short");
+    // libcurl knows the length all the same: the answer is cut short.
+    std::string body;
+    EXPECT_EQ(ErrorOf([&] { body = ReadAll(*request); }), ERROR_INTERNET_CONNECTION_ABORTED);
 }
 
-TEST_F(FailureTest, EarlyCloseEndsTheDataWithWhatCame) {
-    LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" +
-                                              std::string(3000, 'e')));
-    auto session = MakeSession();
-    auto request = Get(*session, server);
-    EXPECT_EQ(ReadAll(*request).size(), 3000u);
+TEST_F(FailureTest, AnswerCutShortGivesWhatCameThenAborted) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"before the announced length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(3000, 'e')},
+        {"before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nbb8\r\n" +
+                                      std::string(3000, 'e') + "\r\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        LoopbackServer server(LoopbackServer::Raw(bytes));
+        auto session = MakeSession();
+        auto request = Get(*session, server);
+        std::string body;
+        std::vector<char> buffer(1000);
+        uint32_t error = ErrorOf([&] {
+            for (int guard = 0; guard < 100; ++guard) {
+                std::size_t n = request->Read(buffer.data(), buffer.size());
+                if (n == 0)
+                    break;
+                body.append(buffer.data(), n);
+            }
+        });
+        EXPECT_EQ(error, ERROR_INTERNET_CONNECTION_ABORTED);
+        EXPECT_EQ(body, std::string(3000, 'e'));
+    }
 }
 
 TEST_F(FailureTest, BodyLongerThanAnnouncedIsCut) {

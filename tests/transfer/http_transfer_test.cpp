@@ -56,15 +56,53 @@ TEST_F(HttpTransferTest, ChunkedBodyShowsUnknownLengthProgress) {
     EXPECT_EQ(m_box.GetText(), expected.back());
 }
 
-TEST_F(HttpTransferTest, EarlyCloseDeliversWhatCame) {
+TEST_F(HttpTransferTest, PageCutShortIsShownAsFarAsItCameButNeverStored) {
+    SetDefaultSettings();
+    DeviceCreateDirectory(u"\\cache");
+    g_settings.CachePath = u"\\cache\\";
+    CreateCacheIndex();
     LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" +
                                               std::string(3000, 'e')));
     auto session = MakeSession();
-    ASSERT_EQ(StartHttp(*session, server), 1);
+    std::u16string url = server.WideUrl("/cut.htm");
+    std::copy(url.begin(), url.end(), m_state.m_record.szUrl);
+    ASSERT_EQ(StartHttp(*session, server, u"/cut.htm", 0), 1);
     ASSERT_TRUE(WaitForView());
     EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
-    EXPECT_EQ(m_view.m_messages[0].data.size(), 3000u);
-    EXPECT_EQ(m_box.GetText(), u"index.htm: 3000 of 5000 Bytes");
+    EXPECT_EQ(m_view.m_messages[0].data, std::string(3000, 'e'));
+    EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
+    EXPECT_EQ(m_box.GetText(), u"cut.htm: 3000 of 5000 Bytes");
+    EXPECT_TRUE(FindCachedCopy(url) == nullptr);
+    Settle(50);
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
+
+    // The worker goes on with the next transfer, and a whole page is stored.
+    LoopbackServer whole(LoopbackServer::Answer(200, "whole"));
+    std::u16string next = whole.WideUrl("/whole.htm");
+    std::fill(std::begin(m_state.m_record.szUrl), std::end(m_state.m_record.szUrl), 0);
+    std::copy(next.begin(), next.end(), m_state.m_record.szUrl);
+    ASSERT_EQ(StartHttp(*session, whole, u"/whole.htm", 0), 1);
+    ASSERT_TRUE(WaitForView(2));
+    EXPECT_EQ(m_view.m_messages[1].data, "whole");
+    EXPECT_TRUE(FindCachedCopy(next) != nullptr);
+    DeleteCacheIndex();
+}
+
+TEST_F(HttpTransferTest, DownloadCutShortIsRemovedWithTheReadErrorMessage) {
+    LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+                                              std::string(30000, 'd')));
+    auto session = MakeSession();
+    DeviceCreateDirectory(u"\\dl");
+    m_state.m_record.pDownloadFile =
+        DeviceFile::Open(u"\\dl\\cut.zip", DeviceOpenMode::CreateWrite);
+    ASSERT_TRUE(m_state.m_record.pDownloadFile);
+    ASSERT_EQ(StartHttp(*session, server, u"/cut.zip"), 1);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
+    EXPECT_FALSE(DeviceFileExists(u"\\dl\\cut.zip"));
+    Settle(50);
+    EXPECT_EQ(BoxIds(), std::vector<unsigned>{IDS_DOWNLOAD_SEVERE});
+    EXPECT_TRUE(m_headless.Beeps().empty());
 }
 
 TEST_F(HttpTransferTest, StopDuringAPageEndsQuicklyAndTheNextGetsANewWorker) {
@@ -89,14 +127,51 @@ TEST_F(HttpTransferTest, StopDuringAPageEndsQuicklyAndTheNextGetsANewWorker) {
     EXPECT_EQ(m_view.m_messages[1].data, "next page");
 }
 
+TEST_F(HttpTransferTest, StopThenANewTransferAtOnceSharesNothingWithTheEndingWorker) {
+    // The stopped worker is still closing its request when the next transfer is
+    // handed over: the new transfer has its own record, events and worker, and the
+    // stopped one's failure message never touches the new data block.
+    LoopbackServer server(SlowBody(200000));
+    auto session = MakeSession(20000);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        m_view.m_messages.clear();
+        m_texts.clear();
+        ASSERT_EQ(StartHttp(*session, server), 1);
+        ASSERT_TRUE(PumpUntil([&] { return !m_texts.empty(); }));
+        std::string body = "next page " + std::to_string(round);
+        auto next = std::make_unique<ScriptedSource>(std::vector<ScriptedSource::Step>{{body}});
+        m_state.Stop();
+        ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(next),
+                                        static_cast<uint32_t>(body.size()), 0, 1),
+                  1);
+        ASSERT_TRUE(WaitForView(2));
+        int failed = 0, done = 0;
+        for (const ViewMessage& m : m_view.m_messages) {
+            if (m.message == WM_TRANSFER_FAILED)
+                ++failed;
+            if (m.message == WM_TRANSFER_DONE) {
+                ++done;
+                EXPECT_EQ(m.data, body);
+                EXPECT_TRUE(m.zeroAfterData);
+            }
+        }
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(done, 1);
+    }
+    Settle(50);
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
 TEST_F(HttpTransferTest, AbortEventAloneIsSeenDuringAPage) {
     // Without Stop's flag, the worker still finds the abort event between reads.
     LoopbackServer server(SlowBody(100000));
     auto session = MakeSession(20000);
     ASSERT_EQ(StartHttp(*session, server), 1);
     ASSERT_TRUE(PumpUntil([&] { return !m_texts.empty(); }));
-    m_state.m_abortEvent.Set();
-    m_state.m_wakeEvent.Set();
+    ASSERT_NE(m_state.AbortEvent(), nullptr);
+    m_state.AbortEvent()->Set();
+    m_state.WakeEvent()->Set();
     ASSERT_TRUE(WaitForView(1, 3000));
     EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
     EXPECT_TRUE(PumpUntil([&] { return m_state.WorkerEnded(); }, 3000));

@@ -27,7 +27,6 @@ TEST_F(WorkerTest, UnknownLengthIsReadInStepsOf2000WithProgress) {
     EXPECT_EQ(m_view.m_messages[0].wParam, 0u);
     EXPECT_EQ(m_view.m_messages[0].data, std::string(7000, 'u'));
     EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
-    EXPECT_EQ(m_state.m_record.dwLength, 7000u);
     for (std::size_t n : *asked)
         EXPECT_EQ(n, 2000u);
     EXPECT_EQ(asked->size(), 5u); // 2000, 2000, 2000, 1000, then the end
