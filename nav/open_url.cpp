@@ -49,6 +49,20 @@ CachedCopy FindCachedSource(const std::u16string& address) {
     return copy;
 }
 
+// Runs the acceptance rule over the Set-Cookie values of the first `count` answers of
+// the request's chain, each against the address that sent it (`first` for the first).
+void AcceptChainCookies(const HttpFile& request, const std::u16string& first, std::size_t count) {
+    for (std::size_t answer = 0; answer < count; ++answer) {
+        std::vector<std::string> values;
+        std::string value;
+        for (uint32_t i = 0; request.QueryAnswerHeader(answer, "Set-Cookie", value, i); ++i)
+            values.push_back(value);
+        if (values.empty())
+            continue;
+        AcceptCookies(answer == 0 ? first : AnsiToWide(request.GetAnswerUrl(answer)), values);
+    }
+}
+
 } // namespace
 
 int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLength, bool bNoCache,
@@ -178,6 +192,10 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
     std::unique_ptr<HttpConnection> connection;
     std::unique_ptr<HttpFile> request;
     int started = 0;
+    // Where the request goes: the address asked for, or after a 401 that came at the
+    // end of a redirect the address that answered it.
+    std::u16string target = address, targetPath = path;
+    const char* sendData = postData;
     try {
         CrackedUrl parts;
         uint16_t port = CrackUrl(address, parts) ? static_cast<uint16_t>(parts.port) : 0;
@@ -186,36 +204,61 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         if (!connection)
             return 0;
         for (;;) {
-            request = connection->OpenRequest(postData ? u"POST" : u"GET", path);
+            request = connection->OpenRequest(sendData ? u"POST" : u"GET", targetPath);
             if (!request)
                 return 0;
-            if (postData)
+            if (sendData)
                 request->AddRequestHeaders(Ansi(IDS_FORM_CONTENT_TYPE));
             else
                 request->AddRequestHeaders(Ansi(bImage ? IDS_ACCEPT_IMAGE : IDS_ACCEPT_PAGE));
             if (!g_strAuthorizationHeader.empty() &&
-                g_strAuthorizationHost == GetUrlHostAndPort(address))
+                g_strAuthorizationHost == GetUrlHostAndPort(target))
                 request->AddRequestHeaders(g_strAuthorizationHeader);
             if (g_settings.UseProxy)
                 request->AddRequestHeaders(g_settings.ProxyAuthorization);
             std::string cookie;
-            if (g_settings.AcceptAlways && BuildCookieHeader(address, cookie))
+            if (g_settings.AcceptAlways && BuildCookieHeader(target, cookie))
                 request->AddRequestHeaders(Ansi(IDS_COOKIE_HEADER) + cookie);
             if (cached.file) {
                 std::u16string date =
                     InternetTimeFromSystemTime(FileTimeToSystemTime(cached.storedAt));
                 request->AddRequestHeaders(Ansi(IDS_IF_MODIFIED_SINCE) + WideToAnsi(date));
             }
-            SendRequestWaiting(*request, postData);
+            SendRequestWaiting(*request, sendData);
             uint32_t status = 0;
             request->QueryStatusCode(status);
+            const std::size_t answers = request->GetAnswerCount();
 
             if (status == 401) {
+                // The prompt, the header and the retry belong to the address that
+                // answered 401; the redirects before it keep their cookies.
+                if (g_settings.AcceptAlways)
+                    AcceptChainCookies(*request, target, answers - 1);
+                std::u16string answered =
+                    answers > 1 ? AnsiToWide(request->GetEffectiveUrl()) : target;
                 std::string header;
                 if (!Authenticate(*request, header))
                     return 0;
                 g_strAuthorizationHeader = header;
-                g_strAuthorizationHost = GetUrlHostAndPort(address);
+                g_strAuthorizationHost = GetUrlHostAndPort(answered);
+                if (answers > 1) {
+                    if (request->GetVerb() != u"POST")
+                        sendData = nullptr; // the redirect turned the form into a GET
+                    request.reset();
+                    CrackedUrl at;
+                    if (!CrackUrl(answered, at))
+                        return 0;
+                    std::u16string answeredHost = GetUrlHost(answered, kHostChars);
+                    if (GetUrlHostAndPort(answered) != GetUrlHostAndPort(target)) {
+                        connection.reset();
+                        connection = session->GetHttpConnection(answeredHost,
+                                                                static_cast<uint16_t>(at.port));
+                        if (!connection)
+                            return 0;
+                    }
+                    target = answered;
+                    targetPath = GetUrlPath(answered, kUrlChars);
+                }
                 request.reset();
                 continue;
             }
@@ -223,13 +266,9 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 return startCached();
 
             cached.file.reset();
-            if (g_settings.AcceptAlways) {
-                std::vector<std::string> values;
-                std::string value;
-                for (uint32_t i = 0; request->QueryHeader("Set-Cookie", value, i); ++i)
-                    values.push_back(value);
-                AcceptCookies(address, values);
-            }
+            // Each answer's cookies are taken against the address that sent it.
+            if (g_settings.AcceptAlways)
+                AcceptChainCookies(*request, target, answers);
             CopyToBuffer(m_pTransfer->m_record.szUrl, kTransferUrlChars,
                          std::u16string_view(address).substr(0, kTransferUrlChars - 1));
             uint32_t length = 0;

@@ -198,6 +198,14 @@ class HttpFile : public InternetFile {
     bool QueryContentLength(uint32_t& length) const;
     // The value of the `index`th (from 0) header `name` of the final answer.
     bool QueryHeader(std::string_view name, std::string& value, uint32_t index = 0) const;
+    // The answers that led to the final one and the final one itself, in the order
+    // they came: 1 without redirects. Answer `answer` (from 0) was sent by
+    // GetAnswerUrl(answer) (8-bit), and QueryAnswerHeader reads its headers as
+    // QueryHeader reads the final answer's.
+    std::size_t GetAnswerCount() const;
+    std::string GetAnswerUrl(std::size_t answer) const;
+    bool QueryAnswerHeader(std::size_t answer, std::string_view name, std::string& value,
+                           uint32_t index = 0) const;
     // All header lines of the final answer, the status line first, each ending "\r\n".
     std::string QueryRawHeaders() const;
     // The address that answered (after redirects), 8-bit.

@@ -50,6 +50,14 @@ struct RequestState {
     bool sent = false;
     bool closed = false;
 
+    // The answers of the redirects followed so far: the address that sent each and its
+    // header lines (status line first).
+    struct EarlierAnswer {
+        std::string url;
+        std::vector<std::string> lines;
+    };
+    std::vector<EarlierAnswer> earlier;
+
     // The answer being received.
     uint32_t status = 0;
     std::vector<std::string> responseLines; // status line first, without "\r\n"

@@ -60,6 +60,14 @@ bool UrlHostPort(const std::string& url, std::string& host, long& port) {
     return ok;
 }
 
+// True when `host` and `port` (of an address, IPv6 in brackets) name the connection's
+// server.
+bool IsConnectionHost(const ConnectionCore& conn, std::string_view host, long port) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return port == conn.port && EqualsNoCaseAnsi(host, WideToAnsi(conn.server));
+}
+
 void AddResolve(RequestState& s, const std::string& host, long port) {
     std::string address = LookupHostTable(AnsiToWide(host));
     if (address.empty())
@@ -103,8 +111,20 @@ void ConfigureRound(RequestState& s) {
     s.resolveList = nullptr;
     std::string host;
     long port = 0;
-    if (UrlHostPort(s.url, host, port))
+    bool known = UrlHostPort(s.url, host, port);
+    if (known)
         AddResolve(s, host, port);
+    // The connection's user name and password go to the connection's own host only,
+    // never to a host a redirect leads to.
+    bool credentials = !s.conn->user.empty() || !s.conn->password.empty();
+    if (credentials && known && IsConnectionHost(*s.conn, host, port)) {
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(e, CURLOPT_USERNAME, s.conn->user.c_str());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, s.conn->password.c_str());
+    } else {
+        curl_easy_setopt(e, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(e, CURLOPT_PASSWORD, nullptr);
+    }
     if (session.accessType == INTERNET_OPEN_TYPE_PROXY) {
         std::string proxy = "http://" + session.proxyName;
         curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
@@ -133,11 +153,6 @@ void SetUpEasy(RequestState& s, bool statusWanted) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.receiveTimeoutMs));
     if (!session.agent.empty())
         curl_easy_setopt(e, CURLOPT_USERAGENT, session.agent.c_str());
-    if (!s.conn->user.empty() || !s.conn->password.empty()) {
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(e, CURLOPT_USERNAME, s.conn->user.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, s.conn->password.c_str());
-    }
     InstallCallbacks(s, statusWanted);
 }
 
@@ -197,6 +212,7 @@ bool FollowRedirect(RequestState& s) {
         s.verb = u"GET";
         curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, nullptr);
     }
+    s.earlier.push_back(RequestState::EarlierAnswer{s.url, std::move(s.responseLines)});
     s.url = next;
     ReadyForAnswer(s);
     ConfigureRound(s);
@@ -309,8 +325,9 @@ bool HttpFile::QueryStatusCode(uint32_t& status) const {
     return true;
 }
 
-bool HttpFile::QueryHeader(std::string_view name, std::string& value, uint32_t index) const {
-    const auto& lines = m_state->responseLines;
+namespace {
+bool FindHeader(const std::vector<std::string>& lines, std::string_view name, std::string& value,
+                uint32_t index) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         if (!EqualsNoCaseAnsi(HeaderName(line), name))
@@ -321,6 +338,28 @@ bool HttpFile::QueryHeader(std::string_view name, std::string& value, uint32_t i
         }
     }
     return false;
+}
+} // namespace
+
+bool HttpFile::QueryHeader(std::string_view name, std::string& value, uint32_t index) const {
+    return FindHeader(m_state->responseLines, name, value, index);
+}
+
+std::size_t HttpFile::GetAnswerCount() const {
+    return m_state->earlier.size() + 1;
+}
+
+std::string HttpFile::GetAnswerUrl(std::size_t answer) const {
+    const auto& earlier = m_state->earlier;
+    return answer < earlier.size() ? earlier[answer].url : m_state->url;
+}
+
+bool HttpFile::QueryAnswerHeader(std::size_t answer, std::string_view name, std::string& value,
+                                 uint32_t index) const {
+    const auto& earlier = m_state->earlier;
+    if (answer < earlier.size())
+        return FindHeader(earlier[answer].lines, name, value, index);
+    return answer == earlier.size() && QueryHeader(name, value, index);
 }
 
 bool HttpFile::QueryContentLength(uint32_t& length) const {

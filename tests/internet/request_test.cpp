@@ -135,6 +135,19 @@ TEST_F(RequestTest, RedirectsAreFollowedAndAnswerIsTheFinalOne) {
     EXPECT_EQ(ReadAll(*request), "here");
     EXPECT_EQ(server.RequestCount(), 3u);
     EXPECT_EQ(request->GetEffectiveUrl(), server.Url("/new.htm"));
+    // Every answer of the chain stays readable with the address that sent it.
+    ASSERT_EQ(request->GetAnswerCount(), 3u);
+    const char* locations[] = {"/mid", "/new.htm"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string location;
+        EXPECT_TRUE(request->QueryAnswerHeader(i, "Location", location));
+        EXPECT_EQ(location, locations[i]);
+    }
+    EXPECT_EQ(request->GetAnswerUrl(0), server.Url("/old"));
+    EXPECT_EQ(request->GetAnswerUrl(1), server.Url("/mid"));
+    EXPECT_EQ(request->GetAnswerUrl(2), server.Url("/new.htm"));
+    EXPECT_TRUE(request->QueryAnswerHeader(2, "X-Final", final));
+    EXPECT_FALSE(request->QueryAnswerHeader(3, "X-Final", final));
 }
 
 TEST_F(RequestTest, PostRedirectedWith303BecomesGet) {
@@ -169,6 +182,34 @@ TEST_F(RequestTest, CredentialsAndCookiesDoNotFollowARedirectToAnotherHost) {
     EXPECT_FALSE(got.HasHeader("Authorization"));
     EXPECT_FALSE(got.HasHeader("Cookie"));
     EXPECT_EQ(got.Header("Accept"), "text/*");
+}
+
+TEST_F(RequestTest, ConnectionCredentialsGoToTheConnectionsHostOnly) {
+    // A redirects to B, B back to A: B never sees the user and password given with the
+    // connection to A; A gets them on both visits.
+    std::string backToA; // set before any request comes
+    LoopbackServer b([&](LoopbackConnection& c, const LoopbackRequest&) {
+        c.Send("HTTP/1.1 302 Found\r\nLocation: " + backToA + "\r\nContent-Length: 0\r\n\r\n");
+    });
+    LoopbackServer a([&](LoopbackConnection& c, const LoopbackRequest& r) {
+        if (r.target == "/back")
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nback");
+        else
+            c.Send("HTTP/1.1 302 Found\r\nLocation: " + b.Url("/b") +
+                   "\r\nContent-Length: 0\r\n\r\n");
+    });
+    backToA = a.Url("/back");
+    auto session = MakeSession();
+    auto connection = session->GetHttpConnection(u"127.0.0.1", a.Port(), u"user", u"pw");
+    auto request = connection->OpenRequest(u"GET", u"/");
+    request->SendRequest();
+    EXPECT_EQ(ReadAll(*request), "back");
+    auto atA = a.Requests();
+    ASSERT_EQ(atA.size(), 2u);
+    EXPECT_EQ(atA[0].Header("Authorization"), "Basic dXNlcjpwdw==");
+    EXPECT_EQ(atA[1].Header("Authorization"), "Basic dXNlcjpwdw==");
+    ASSERT_EQ(b.RequestCount(), 1u);
+    EXPECT_FALSE(b.Requests()[0].HasHeader("Authorization"));
 }
 
 TEST_F(RequestTest, SentOnOneThreadReadOnAnother) {
