@@ -60,13 +60,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
-    return Guarded<size_t>(0, [&]() -> size_t {
-        auto& s = *static_cast<RequestState*>(user);
-        std::size_t total = size * count;
+    auto& s = *static_cast<RequestState*>(user);
+    std::size_t total = size * count;
+    std::size_t taken = Guarded<size_t>(0, [&]() -> size_t {
         s.lastActivityMs = SteadyMilliseconds();
         TakeHeaderLine(s, std::string_view(data, total));
         return total;
     });
+    // A line that could not be taken ends the transfer, and the answer is no answer.
+    if (taken != total)
+        s.headersComplete = false;
+    return taken;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) noexcept {

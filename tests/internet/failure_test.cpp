@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -78,6 +79,37 @@ TEST_F(FailureTest, LinesOfBlanksAndOtherOddLinesAreSkipped) {
         std::string raw = request->QueryRawHeaders();
         EXPECT_EQ(raw.find("\r\n \r\n"), std::string::npos);
         EXPECT_EQ(raw.find("\r\n\t"), std::string::npos);
+    }
+}
+
+// A session whose status callback throws on one status code.
+class ThrowingSession : public InternetSession {
+  public:
+    ThrowingSession(uint32_t throwOn)
+        : InternetSession(u"Wavelark", 1, INTERNET_OPEN_TYPE_DIRECT), m_throwOn(throwOn) {}
+    ~ThrowingSession() override { Close(); }
+    void OnStatusCallback(uint32_t, uint32_t status, const void*, uint32_t) override {
+        if (status == m_throwOn)
+            throw std::runtime_error("status callback");
+    }
+
+  private:
+    uint32_t m_throwOn;
+};
+
+TEST_F(FailureTest, AThrowingStatusCallbackEndsTheRequestWithAnErrorNumber) {
+    // Codes reported from inside libcurl's callbacks (opening the socket, before the
+    // request, the end of the headers): the exception stays out of libcurl.
+    LoopbackServer server(LoopbackServer::Answer(200, "ok"));
+    for (uint32_t code : {INTERNET_STATUS_CONNECTING_TO_SERVER, INTERNET_STATUS_SENDING_REQUEST,
+                          INTERNET_STATUS_RESPONSE_RECEIVED}) {
+        SCOPED_TRACE(code);
+        ThrowingSession session(code);
+        session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 5000);
+        session.EnableStatusCallback();
+        auto connection = session.GetHttpConnection(u"127.0.0.1", server.Port());
+        auto request = connection->OpenRequest(u"GET", u"/");
+        EXPECT_NE(ErrorOf([&] { request->SendRequest(); }), 0u);
     }
 }
 
