@@ -133,7 +133,10 @@ class HeadlessWindowSystem : public WindowSystem {
         unsigned id;
         unsigned period;
         uint64_t due;
+        bool pending = false; // a WM_TIMER is queued and not yet delivered
     };
+    // Queues one WM_TIMER for the timer; it is delivered only while the timer runs.
+    void PostTimer(Window* window, unsigned id);
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     std::deque<std::function<void()>> m_tasks;

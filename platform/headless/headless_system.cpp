@@ -69,14 +69,17 @@ size_t HeadlessWindowSystem::PumpMessages(size_t limit) {
             {
                 std::lock_guard lock(m_mutex);
                 for (Timer& t : m_timers) {
-                    if (t.due <= now) {
+                    // At most one WM_TIMER of a timer waits in the queue, however long
+                    // the tasks before it take.
+                    if (t.due <= now && !t.pending) {
                         due.emplace_back(t.window, t.id);
+                        t.pending = true;
                         t.due = now + t.period;
                     }
                 }
             }
             for (auto& [window, id] : due)
-                window->PostMessage(WM_TIMER, id, 0);
+                PostTimer(window, id);
         }
         std::function<void()> task;
         {
@@ -113,6 +116,22 @@ bool HeadlessWindowSystem::SetTimer(Window* window, unsigned id, unsigned millis
     }
     m_timers.push_back(Timer{window, id, period, due});
     return true;
+}
+
+void HeadlessWindowSystem::PostTimer(Window* window, unsigned id) {
+    PostTask([this, window, id] {
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) {
+                return t.window == window && t.id == id;
+            });
+            // A timer killed (or its window gone) since: its message goes with it.
+            if (it == m_timers.end())
+                return;
+            it->pending = false;
+        }
+        window->SendMessage(WM_TIMER, id, 0);
+    });
 }
 
 bool HeadlessWindowSystem::KillTimer(Window* window, unsigned id) {
@@ -165,10 +184,11 @@ void HeadlessWindowSystem::AdvanceClock(uint64_t milliseconds) {
                 break;
             m_virtualNow = std::max(m_virtualNow, first->due);
             first->due += first->period;
+            first->pending = true;
             window = first->window;
             id = first->id;
         }
-        window->PostMessage(WM_TIMER, id, 0);
+        PostTimer(window, id);
         PumpMessages();
     }
     m_virtualNow = target;

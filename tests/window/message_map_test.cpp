@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/headless/headless.h"
@@ -160,6 +161,28 @@ TEST_F(MessageMapTest, SettingATimerAgainRestartsItAndDestroyStopsIt) {
     w.reset();
     EXPECT_FALSE(hl.IsTimerRunning(raw, 2));
     hl.AdvanceClock(10000); // nothing left to fire
+}
+
+TEST_F(MessageMapTest, ASlowQueueHoldsOneTimerMessageAndNoneAfterTheKill) {
+    // A one-shot start timer: its handler kills it. Tasks that take longer than its
+    // period must not queue a second WM_TIMER behind the first.
+    hl.UseRealTime(true);
+    Window w;
+    ASSERT_TRUE(w.Create(WindowKind::Child, nullptr, Rect{0, 0, 10, 10}));
+    int fired = 0;
+    w.OnMessage(WM_TIMER, [&](WParam id, LParam) {
+        ++fired;
+        w.KillTimer(static_cast<unsigned>(id));
+        return 0;
+    });
+    ASSERT_TRUE(w.SetTimer(2, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 3; ++i)
+        hl.PostTask([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+    hl.PumpMessages();
+    hl.PumpMessages();
+    EXPECT_EQ(fired, 1);
+    hl.UseRealTime(false);
 }
 
 TEST_F(MessageMapTest, CloseOfTheFrameEndsTheMessageLoop) {
