@@ -1,6 +1,7 @@
 // SIGTERM and SIGINT close the main window the normal way: the signal handler only
 // writes a byte to a pipe; a watcher thread turns it into a posted WM_CLOSE.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ void Stop() {
     }
 }
 } // namespace
+
+void BlockCloseSignalsInThisThread() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void CloseOnSignals(Window* mainWindow) {
     {

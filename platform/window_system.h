@@ -74,3 +74,6 @@ bool FilterInput(unsigned message);
 // SIGTERM and SIGINT close `mainWindow` the normal way (WM_CLOSE, posted); nullptr
 // restores the default handling.
 void CloseOnSignals(Window* mainWindow);
+// Keeps SIGTERM and SIGINT away from the calling thread, so they reach a thread that
+// handles them; helper threads that block in reads call it when they start.
+void BlockCloseSignalsInThisThread();

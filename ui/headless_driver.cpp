@@ -145,6 +145,8 @@ void HeadlessDriver::Start(std::istream& in) {
     HeadlessWindowSystem* system = &m_system;
     Window* frame = &m_frame;
     std::thread([state, system, frame, &in, this] {
+        // The close signals go to the user-interface thread, not to this reader.
+        BlockCloseSignalsInThisThread();
         std::string line;
         // One command at a time: the next line is read when this one has finished.
         while (std::getline(in, line)) {

@@ -1,6 +1,8 @@
 // Auto-reset events and the lower-priority worker thread.
 #include "platform/sync.h"
 
+#include "platform/window_system.h"
+
 #include <cerrno>
 #include <chrono>
 #include <sys/resource.h>
@@ -39,6 +41,8 @@ bool AutoResetEvent::Wait(uint32_t milliseconds) {
 
 WorkerThread::WorkerThread(std::function<uint32_t()> procedure) {
     m_thread = std::thread([this, procedure = std::move(procedure)] {
+        // SIGTERM and SIGINT are handled elsewhere, never on a worker.
+        BlockCloseSignalsInThisThread();
         // A higher nice value than the user-interface thread: the worker yields to it.
         auto tid = static_cast<id_t>(syscall(SYS_gettid));
         errno = 0;
