@@ -106,6 +106,8 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     record->dwLength = length;
     record->bImage = bImage;
     record->bNoCacheStore = bNoCacheStore;
+    // The prepared record keeps the last transfer's kind for the Stop command.
+    m_record.bImage = bImage;
     record->pCancel = std::make_shared<InternetCancel>();
     if (record->pSource)
         record->pSource->SetCancel(record->pCancel);

@@ -105,7 +105,8 @@ class CTransferState {
     void CloseAndWait();
 
     // Prepared by the navigation request for the next transfer (pDownloadFile, szUrl),
-    // and the generated picture page's block; user-interface thread only.
+    // and the generated picture page's block; bImage is that of the transfer handed
+    // over last. User-interface thread only.
     TransferRecord m_record;
     bool m_bBusy = false;
 
