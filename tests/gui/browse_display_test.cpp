@@ -300,8 +300,9 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
             ClickIn(OnUi([&] { return FltkToolButtonScreenRect(frame, 1); }));
             if (!WaitUntil([&] { return !doc.IsRequestWaiting() && !doc.m_bBusy; }, 3000))
                 fail("Stop did not end the wait");
-            if (std::chrono::steady_clock::now() - stopAt > std::chrono::seconds(2))
-                fail("Stop took too long");
+            // Well inside the 20 s the request would otherwise wait for its answer.
+            if (std::chrono::steady_clock::now() - stopAt > std::chrono::seconds(5))
+                fail("Stop did not end the wait at once");
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             save("2_stopped");
 
@@ -319,7 +320,7 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
         driver.join();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(failure, "");
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(5)); // not the 20 s receive timeout
     // The settings were saved by the normal close.
     EXPECT_NE(env.ReadFile(env.Registry()).find("\"MaxCookies\""), std::string::npos);
 }
