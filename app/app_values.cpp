@@ -5,3 +5,4 @@ std::string g_strAuthorizationHeader;
 std::u16string g_strCookieConfirmedHost;
 bool g_bStartupComplete = false;
 std::u16string g_strAuthorizationHost;
+int g_nAuthorizationScheme = -1;

@@ -14,3 +14,6 @@ extern bool g_bStartupComplete;
 // The host (with ":port" when the address names one) the realm authorization header
 // was built for.
 extern std::u16string g_strAuthorizationHost;
+// The scheme number of the address the realm authorization header was built for: the
+// header goes only to that scheme, host and port.
+extern int g_nAuthorizationScheme;

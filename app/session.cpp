@@ -2,6 +2,7 @@
 #include "app/session.h"
 
 #include "app/connection_dlg.h"
+#include "app/secure_settings.h"
 #include "app/settings.h"
 #include "nav/status.h"
 #include "platform/message_box.h"
@@ -65,6 +66,7 @@ std::unique_ptr<CWavelarkSession> MakeWavelarkSession() {
         }
         session->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT,
                            static_cast<uint32_t>(g_settings.TimeOut) * 1000);
+        ApplySecureSettings(*session);
         session->EnableStatusCallback(true);
         return session;
     } catch (const InternetException&) {

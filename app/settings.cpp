@@ -1,6 +1,7 @@
 // The settings record and its registry form; saved credentials per realm.
 #include "app/settings.h"
 
+#include "app/secure_settings.h"
 #include "nav/base64.h"
 #include "platform/registry.h"
 #include "platform/secret.h"
@@ -136,6 +137,7 @@ void LoadSettings() {
             g_settings.Start = text;
         else
             WriteString(key, u"Start", g_settings.Start);
+        LoadSecureSettings(key);
         RegCloseKey(key);
     }
 
@@ -165,6 +167,7 @@ void SaveSettings() {
         WriteDword(key, s.name, Get(s));
     WriteString(key, u"CachePath", g_settings.CachePath);
     WriteString(key, u"Start", g_settings.Start);
+    SaveSecureSettings(key);
     RegCloseKey(key);
     if (!g_settings.ProxyAuthorization.empty())
         WriteCredentials(u"Proxy", g_settings.ProxyUser, g_settings.ProxyPassword);

@@ -8,6 +8,7 @@
 #include "nav/auth.h"
 #include "nav/document_view.h"
 #include "nav/resource_type.h"
+#include "nav/secure_http.h"
 #include "nav/status.h"
 #include "nav/transfer.h"
 #include "platform/clock.h"
@@ -175,7 +176,8 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                            const std::u16string& path, bool bImage, uint32_t* pLength,
                            bool bNoCache, bool bDownload, const char* postData) {
     const int scheme = GetUrlScheme(address);
-    if (scheme == kSchemeFtp || scheme == kSchemeHttps || scheme == kSchemeMailto) {
+    if (scheme == kSchemeFtp || (scheme == kSchemeHttps && !FetchesSecurely(scheme)) ||
+        scheme == kSchemeMailto) {
         ReportStatus(scheme == kSchemeFtp     ? IDS_REFUSED_FTP
                      : scheme == kSchemeHttps ? IDS_REFUSED_HTTPS
                                               : IDS_REFUSED_MAILTO);
@@ -200,7 +202,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         CrackedUrl parts;
         uint16_t port = CrackUrl(address, parts) ? static_cast<uint16_t>(parts.port) : 0;
         if (session)
-            connection = session->GetHttpConnection(host, port);
+            connection = session->GetHttpConnection(host, port, {}, {}, ConnectionFlagsFor(address));
         if (!connection)
             return 0;
         for (;;) {
@@ -211,8 +213,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 request->AddRequestHeaders(Ansi(IDS_FORM_CONTENT_TYPE));
             else
                 request->AddRequestHeaders(Ansi(bImage ? IDS_ACCEPT_IMAGE : IDS_ACCEPT_PAGE));
-            if (!g_strAuthorizationHeader.empty() &&
-                g_strAuthorizationHost == GetUrlHostAndPort(target))
+            if (AuthorizationFits(target))
                 request->AddRequestHeaders(g_strAuthorizationHeader);
             if (g_settings.UseProxy)
                 request->AddRequestHeaders(g_settings.ProxyAuthorization);
@@ -239,8 +240,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 std::string header;
                 if (!Authenticate(*request, header))
                     return 0;
-                g_strAuthorizationHeader = header;
-                g_strAuthorizationHost = GetUrlHostAndPort(answered);
+                RememberAuthorization(header, answered);
                 if (answers > 1) {
                     if (request->GetVerb() != u"POST")
                         sendData = nullptr; // the redirect turned the form into a GET
@@ -249,10 +249,12 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                     if (!CrackUrl(answered, at))
                         return 0;
                     std::u16string answeredHost = GetUrlHost(answered, kHostChars);
-                    if (GetUrlHostAndPort(answered) != GetUrlHostAndPort(target)) {
+                    if (GetUrlHostAndPort(answered) != GetUrlHostAndPort(target) ||
+                        GetUrlScheme(answered) != GetUrlScheme(target)) {
                         connection.reset();
-                        connection = session->GetHttpConnection(answeredHost,
-                                                                static_cast<uint16_t>(at.port));
+                        connection =
+                            session->GetHttpConnection(answeredHost, static_cast<uint16_t>(at.port),
+                                                       {}, {}, ConnectionFlagsFor(answered));
                         if (!connection)
                             return 0;
                     }
@@ -286,6 +288,13 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         connection.reset();
         if (m_bWaitStopped)
             return 0; // abandoned: no copy from the cache, no message
+        // A server that could not prove who it is: a page gets a message naming the
+        // host and what failed, and no cached copy is shown in its place.
+        if (IsSecureFailure(e.m_dwError)) {
+            if (!bImage)
+                ReportSecureFailure(host, e.m_dwError);
+            return 0;
+        }
         if (cached.file)
             return startCached(); // offline: the copy from the cache
         if (!bImage)

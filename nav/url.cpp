@@ -170,7 +170,8 @@ void CUrlBase::CommitUrl(const std::u16string& url) {
             path.resize(cut + 1);
         }
     } else {
-        m_strBaseScheme = u"http://";
+        // Relative addresses of a secure page stay secure.
+        m_strBaseScheme = m_nBaseScheme == kSchemeHttps ? u"https://" : u"http://";
         std::size_t cut = path.rfind(u'/');
         if (cut != std::u16string::npos)
             path.resize(cut + 1);

@@ -30,6 +30,13 @@ constexpr uint32_t INTERNET_OPTION_CONNECT_TIMEOUT = 2;
 constexpr uint32_t INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 
 constexpr uint16_t INTERNET_INVALID_PORT_NUMBER = 0; // the scheme's default port
+constexpr uint16_t INTERNET_DEFAULT_HTTPS_PORT = 443;
+
+// Flag of GetHttpConnection: the connection speaks https. The server's certificate
+// chain and host name are verified against the system's certificate store (and the
+// session's extra authorities); a failed verification fails the request, never falls
+// back to an unverified or plain connection.
+constexpr uint32_t INTERNET_FLAG_SECURE = 0x00800000;
 
 // Flags of AddRequestHeaders.
 constexpr uint32_t HTTP_ADDREQ_FLAG_ADD_IF_NEW = 0x10000000;
@@ -65,6 +72,14 @@ constexpr uint32_t ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 constexpr uint32_t ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr uint32_t ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 constexpr uint32_t ERROR_INTERNET_CONNECTION_RESET = 12031;
+// A secure connection that was not made (nothing was sent):
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037; // expired or not yet valid
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;   // issued for another host
+constexpr uint32_t ERROR_INTERNET_INVALID_CA = 12045; // no chain to a trusted authority
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_ERRORS = 12055;        // another certificate fault
+constexpr uint32_t ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157; // the handshake failed
+constexpr uint32_t ERROR_INTERNET_SEC_INVALID_CERT = 12169; // the certificate is self-signed
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_REVOKED = 12170;
 constexpr uint32_t ERROR_HTTP_HEADER_NOT_FOUND = 12150;
 constexpr uint32_t ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 constexpr uint32_t ERROR_HTTP_INVALID_HEADER = 12153;
@@ -136,13 +151,21 @@ class InternetSession {
     void EnableStatusCallback(bool enable = true);
     bool SetOption(uint32_t option, uint32_t value);
     bool QueryOption(uint32_t option, uint32_t& value) const;
+    // Secure pages: with `enabled`, a redirect may lead to an https address (without it
+    // such a redirect answer is delivered as it stands). `extraCaFile`, a device path or
+    // empty, names PEM certificates of authorities trusted besides the system's store.
+    // False when that file cannot be read or holds no certificate: then the system's
+    // store alone is trusted.
+    bool SetSecureOptions(bool enabled, std::u16string_view extraCaFile = {});
 
     // A connection to `server` (a host name or a numeric address); no network traffic
-    // happens until a request is sent.
+    // happens until a request is sent. With INTERNET_FLAG_SECURE in `flags` it is an
+    // https connection (default port 443).
     std::unique_ptr<HttpConnection> GetHttpConnection(std::u16string_view server,
                                                       uint16_t port = INTERNET_INVALID_PORT_NUMBER,
                                                       std::u16string_view user = {},
-                                                      std::u16string_view password = {});
+                                                      std::u16string_view password = {},
+                                                      uint32_t flags = 0);
     // Opens a "file:" address as a readable file; other schemes raise
     // ERROR_INTERNET_UNRECOGNIZED_SCHEME, a missing file ERROR_INTERNET_INVALID_URL.
     std::unique_ptr<InternetFile> OpenURL(std::u16string_view url, uint32_t context = 1);

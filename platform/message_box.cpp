@@ -23,6 +23,10 @@ int MessageBoxString(unsigned stringId, unsigned type, const std::u16string& suf
     return Show(stringId, LoadStringResource(stringId) + suffix, type);
 }
 
+int MessageBoxFormatted(unsigned stringId, const std::u16string& text, unsigned type) {
+    return Show(stringId, text, type);
+}
+
 int MessageBoxText(const std::u16string& text, unsigned type) {
     return Show(0, text, type);
 }

@@ -17,6 +17,8 @@ constexpr int IDNO = 7;
 
 // Shows string `stringId` (followed by `suffix`) with the buttons of `type`.
 int MessageBoxString(unsigned stringId, unsigned type = MB_OK, const std::u16string& suffix = {});
+// Shows `text`, made from string `stringId` with its places filled in, as that string's box.
+int MessageBoxFormatted(unsigned stringId, const std::u16string& text, unsigned type = MB_OK);
 // Shows a literal text (the few messages that are no string resource).
 int MessageBoxText(const std::u16string& text, unsigned type = MB_OK);
 // The system sound: 0 the default beep, MB_ICONQUESTION the question sound. Asked for

@@ -115,6 +115,15 @@ constexpr StringEntry kStrings[] = {
             u" for availability of Ferrylink."},
     {12202, u"Can't locate Postkite or any other mail client on your device. See " WAVELARK_WEB
             u" for availability of Postkite."},
+    {12210, u"The secure connection to %s was refused: %s. Nothing was fetched from it."},
+    {12211, u"its certificate has expired or is not valid yet"},
+    {12212, u"its certificate was issued for another host name"},
+    {12213, u"its certificate is self-signed, so nobody vouches for it"},
+    {12214, u"its certificate was not issued by an authority this browser trusts, or the "
+            u"server did not send the whole chain of certificates"},
+    {12215, u"its certificate has been revoked"},
+    {12216, u"its certificate is not valid"},
+    {12217, u"the secure handshake with the server failed"},
 };
 
 const StringEntry* Find(unsigned id) {

@@ -54,6 +54,17 @@ constexpr unsigned IDS_REFUSED_HTTPS = 12200;
 constexpr unsigned IDS_REFUSED_FTP = 12201;
 constexpr unsigned IDS_REFUSED_MAILTO = 12202;
 
+// Secure pages: a connection whose verification failed ("%s" the host, "%s" the reason
+// below), and the reasons.
+constexpr unsigned IDS_SECURE_FAILED = 12210;
+constexpr unsigned IDS_SECURE_DATE = 12211;
+constexpr unsigned IDS_SECURE_HOST = 12212;
+constexpr unsigned IDS_SECURE_SELF_SIGNED = 12213;
+constexpr unsigned IDS_SECURE_UNTRUSTED = 12214;
+constexpr unsigned IDS_SECURE_REVOKED = 12215;
+constexpr unsigned IDS_SECURE_INVALID = 12216;
+constexpr unsigned IDS_SECURE_HANDSHAKE = 12217;
+
 // The text of string `id` as UTF-16; empty when the table has no such string.
 std::u16string LoadStringResource(unsigned id);
 // True when the table holds string `id`.

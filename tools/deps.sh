@@ -11,7 +11,8 @@ wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config
         libfltk1.3-dev liblitehtml-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
         libjpeg62-turbo-dev libpng-dev libgif-dev
-        libgtest-dev libgmock-dev xvfb xauth xdotool desktop-file-utils "$@")
+        libgtest-dev libgmock-dev xvfb xauth xdotool desktop-file-utils
+        ca-certificates libssl-dev "$@")
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

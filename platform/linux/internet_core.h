@@ -17,6 +17,11 @@ struct SessionCore {
     std::atomic<uint32_t> receiveTimeoutMs{60000};
     std::atomic<uint32_t> connectTimeoutMs{60000};
 
+    // Secure pages (see internet_tls.cpp).
+    std::atomic<bool> secureEnabled{false};
+    std::mutex tlsMutex;
+    std::shared_ptr<const std::string> caBundle; // system store and extra file; null: none
+
     std::recursive_mutex callbackMutex;
     InternetSession* owner = nullptr; // null once closed
     bool callbackEnabled = false;
@@ -29,6 +34,7 @@ struct ConnectionCore {
     std::u16string server;
     uint16_t port = 80;
     std::string user, password; // 8-bit, empty when none
+    bool secure = false;        // https
 };
 
 // One request with its curl handles and the answer received so far.
@@ -75,6 +81,8 @@ struct RequestState {
     char* target = nullptr;
     std::size_t targetSize = 0, targetFilled = 0;
 
+    std::shared_ptr<const std::string> caBundle; // kept while libcurl may read it
+
     std::shared_ptr<InternetCancel> cancel;
     uint64_t lastActivityMs = 0;
     curl_off_t lastDown = 0, lastUp = 0;
@@ -91,3 +99,12 @@ struct RequestState {
 
 // Maps a libcurl result to an internet error number.
 uint32_t MapCurlError(CURLcode code, bool inBody);
+
+// TLS of https requests (internet_tls.cpp): the schemes a request may fetch and the
+// verification options, set once per request.
+void ConfigureTls(RequestState& s);
+// True when `url` (8-bit, absolute) is an https address.
+bool IsSecureUrl(std::string_view url);
+// The error number of a request that failed before its answer: a failed certificate
+// check or handshake gets its own number, anything else MapCurlError's.
+uint32_t RequestFailureError(RequestState& s);

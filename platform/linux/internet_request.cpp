@@ -144,7 +144,7 @@ void SetUpEasy(RequestState& s, bool statusWanted) {
         throw InternetException(ERROR_INTERNET_OUT_OF_HANDLES);
     CURL* e = s.easy;
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    ConfigureTls(s);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     // Every round (the request, each redirect) has a connection of its own, so the
     // status codes of a round always run from the name lookup to the answer.
@@ -180,7 +180,9 @@ bool FollowRedirect(RequestState& s) {
     if (curl_easy_getinfo(s.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
         return false;
     std::string next = location;
-    if (next.compare(0, 7, "http://") != 0 && next.compare(0, 7, "HTTP://") != 0)
+    bool toSecure = IsSecureUrl(next);
+    if (next.compare(0, 7, "http://") != 0 && next.compare(0, 7, "HTTP://") != 0 &&
+        !(toSecure && s.conn->session->secureEnabled))
         return false;
     if (++s.redirects > kMaxRedirects)
         throw InternetException(ERROR_HTTP_REDIRECT_FAILED);
@@ -189,7 +191,10 @@ bool FollowRedirect(RequestState& s) {
     long oldPort = 0, newPort = 0;
     UrlHostPort(s.url, oldHost, oldPort);
     UrlHostPort(next, newHost, newPort);
-    bool otherHost = !EqualsNoCaseAnsi(oldHost, newHost) || oldPort != newPort;
+    // Another scheme counts as another host: what was meant for https never goes out
+    // in the clear.
+    bool otherHost = !EqualsNoCaseAnsi(oldHost, newHost) || oldPort != newPort ||
+                     IsSecureUrl(s.url) != toSecure;
     bool toGet = s.status == 303 || ((s.status == 301 || s.status == 302) && s.post);
 
     Detach(s);
@@ -238,7 +243,8 @@ std::unique_ptr<HttpFile> HttpConnection::OpenRequest(std::u16string_view verb,
     std::string host = WideToAnsi(m_core->server);
     if (host.find(':') != std::string::npos)
         host = "[" + host + "]";
-    state->url = "http://" + host + ":" + std::to_string(m_core->port) +
+    state->url = (m_core->secure ? "https://" : "http://") + host + ":" +
+                 std::to_string(m_core->port) +
                  EncodeTarget(WideToAnsi(state->object));
     std::string referer = WideToAnsi(referrer);
     if (!referer.empty() && !HasControlCharacter(referer))
@@ -309,7 +315,7 @@ void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
         if (!s.headersComplete) {
             if (s.result == CURLE_OK)
                 throw InternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE);
-            throw InternetException(MapCurlError(s.result, false));
+            throw InternetException(RequestFailureError(s));
         }
         if (IsRedirect(s.status) && FollowRedirect(s))
             continue;

@@ -100,13 +100,16 @@ std::u16string InternetSession::GetAgent() const {
 std::unique_ptr<HttpConnection> InternetSession::GetHttpConnection(std::u16string_view server,
                                                                    uint16_t port,
                                                                    std::u16string_view user,
-                                                                   std::u16string_view password) {
+                                                                   std::u16string_view password,
+                                                                   uint32_t flags) {
     if (server.empty())
         throw InternetException(ERROR_INTERNET_INVALID_URL);
     auto core = std::make_shared<ConnectionCore>();
     core->session = m_core;
     core->server = std::u16string(server);
-    core->port = port == INTERNET_INVALID_PORT_NUMBER ? 80 : port;
+    core->secure = (flags & INTERNET_FLAG_SECURE) != 0;
+    uint16_t defaultPort = core->secure ? INTERNET_DEFAULT_HTTPS_PORT : 80;
+    core->port = port == INTERNET_INVALID_PORT_NUMBER ? defaultPort : port;
     core->user = WideToAnsi(user);
     core->password = WideToAnsi(password);
     return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(core)));
