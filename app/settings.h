@@ -28,7 +28,7 @@ struct CSettings {
     std::u16string Start;
 
     // Secure pages (values of our own, see app/secure_settings.cpp).
-    uint32_t SecureHttp = 0;   // 1: https addresses are fetched, verified
+    uint32_t SecureHttp = 0;     // 1: https addresses are fetched, verified
     std::u16string SecureCaFile; // device path of extra trusted authorities (PEM)
 
     // Run-time proxy values kept elsewhere than under the program key.

@@ -202,7 +202,8 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         CrackedUrl parts;
         uint16_t port = CrackUrl(address, parts) ? static_cast<uint16_t>(parts.port) : 0;
         if (session)
-            connection = session->GetHttpConnection(host, port, {}, {}, ConnectionFlagsFor(address));
+            connection =
+                session->GetHttpConnection(host, port, {}, {}, ConnectionFlagsFor(address));
         if (!connection)
             return 0;
         for (;;) {

@@ -72,13 +72,16 @@ constexpr uint32_t ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
 constexpr uint32_t ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr uint32_t ERROR_INTERNET_CONNECTION_ABORTED = 12030;
 constexpr uint32_t ERROR_INTERNET_CONNECTION_RESET = 12031;
-// A secure connection that was not made (nothing was sent):
-constexpr uint32_t ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037; // expired or not yet valid
-constexpr uint32_t ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;   // issued for another host
-constexpr uint32_t ERROR_INTERNET_INVALID_CA = 12045; // no chain to a trusted authority
-constexpr uint32_t ERROR_INTERNET_SEC_CERT_ERRORS = 12055;        // another certificate fault
-constexpr uint32_t ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157; // the handshake failed
-constexpr uint32_t ERROR_INTERNET_SEC_INVALID_CERT = 12169; // the certificate is self-signed
+// A secure connection that was not made (nothing was sent). The certificate: expired or
+// not yet valid (12037), issued for another host (12038), without a chain to a trusted
+// authority (12045), self-signed (12169), revoked (12170), faulty otherwise (12055); or
+// the handshake failed (12157).
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
+constexpr uint32_t ERROR_INTERNET_INVALID_CA = 12045;
+constexpr uint32_t ERROR_INTERNET_SEC_CERT_ERRORS = 12055;
+constexpr uint32_t ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+constexpr uint32_t ERROR_INTERNET_SEC_INVALID_CERT = 12169;
 constexpr uint32_t ERROR_INTERNET_SEC_CERT_REVOKED = 12170;
 constexpr uint32_t ERROR_HTTP_HEADER_NOT_FOUND = 12150;
 constexpr uint32_t ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;

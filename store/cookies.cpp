@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/public_suffix.h"
 #include "platform/text.h"
+#include "platform/url_crack.h"
 #include "res/strings.h"
 #include "store/cookie_archive.h"
 #include "store/page_cache.h"
@@ -75,6 +76,46 @@ bool FindAttribute(std::string_view value, std::string_view lower, std::string_v
     text = std::string(value.substr(
         equals + 1, end == std::string_view::npos ? std::string_view::npos : end - equals - 1));
     return true;
+}
+
+// A cookie that came with the Secure attribute keeps that mark in the name of its file
+// ("c<time>s.coo" instead of "c<time>.coo"), so the store file keeps its fixed content
+// and the mark survives a restart.
+constexpr std::u16string_view kSecureEnding = u"s.coo";
+
+bool IsSecureCookieFile(std::u16string_view file) {
+    return file.size() > kSecureEnding.size() &&
+           EqualsNoCase(file.substr(file.size() - kSecureEnding.size()), kSecureEnding);
+}
+
+std::u16string MakeCookieFileName(bool secure) {
+    for (;;) {
+        std::u16string file = MakeStoreFileName(true);
+        if (!secure)
+            return file;
+        file.insert(file.size() - 4, 1, u's'); // before ".coo"
+        if (!DeviceNameTaken(file))
+            return file;
+    }
+}
+
+// True when the value carries the attribute Secure (any letter case, a value after "="
+// ignored).
+bool HasSecureAttribute(std::string_view value) {
+    std::size_t at = value.find(';');
+    while (at != std::string_view::npos) {
+        std::size_t end = value.find(';', at + 1);
+        std::string_view attribute = value.substr(
+            at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+        attribute = attribute.substr(0, attribute.find('='));
+        std::size_t first = attribute.find_first_not_of(" \t");
+        std::size_t last = attribute.find_last_not_of(" \t");
+        if (first != std::string_view::npos &&
+            EqualsNoCaseAnsi(attribute.substr(first, last - first + 1), "secure"))
+            return true;
+        at = end;
+    }
+    return false;
 }
 
 bool WriteCookieFile(const std::u16string& path, std::string_view text) {
@@ -171,8 +212,12 @@ bool BuildCookieHeader(const std::u16string& url, std::string& value) {
         return false;
     std::u16string host, path;
     RequestHostAndPath(url, host, path);
+    // With secure pages on, a cookie set with Secure goes to https addresses only.
+    const bool secureOnly = g_settings.SecureHttp && GetUrlScheme(url) != kSchemeHttps;
     for (const auto& cookie : *g_cookieStore) {
         if (!CookieDomainMatches(host, cookie->m_strDomain))
+            continue;
+        if (secureOnly && IsSecureCookieFile(cookie->m_strFile))
             continue;
         if (path.find(cookie->m_strPath) == std::u16string::npos)
             continue;
@@ -244,7 +289,7 @@ void StoreCookie(const std::u16string& url, std::string_view value) {
 
     RemoveMatchingCookies(domain, path, name);
     EnforceCookieLimit();
-    std::u16string file = MakeStoreFileName(true);
+    std::u16string file = MakeCookieFileName(HasSecureAttribute(value));
     if (!WriteCookieFile(file, text))
         return;
     g_cookieStore->push_back(std::make_unique<CCookie>(file, path, domain, name, persistent));

@@ -193,8 +193,8 @@ bool FollowRedirect(RequestState& s) {
     UrlHostPort(next, newHost, newPort);
     // Another scheme counts as another host: what was meant for https never goes out
     // in the clear.
-    bool otherHost = !EqualsNoCaseAnsi(oldHost, newHost) || oldPort != newPort ||
-                     IsSecureUrl(s.url) != toSecure;
+    bool otherHost =
+        !EqualsNoCaseAnsi(oldHost, newHost) || oldPort != newPort || IsSecureUrl(s.url) != toSecure;
     bool toGet = s.status == 303 || ((s.status == 301 || s.status == 302) && s.post);
 
     Detach(s);
@@ -244,8 +244,7 @@ std::unique_ptr<HttpFile> HttpConnection::OpenRequest(std::u16string_view verb,
     if (host.find(':') != std::string::npos)
         host = "[" + host + "]";
     state->url = (m_core->secure ? "https://" : "http://") + host + ":" +
-                 std::to_string(m_core->port) +
-                 EncodeTarget(WideToAnsi(state->object));
+                 std::to_string(m_core->port) + EncodeTarget(WideToAnsi(state->object));
     std::string referer = WideToAnsi(referrer);
     if (!referer.empty() && !HasControlCharacter(referer))
         state->headers.push_back("Referer: " + referer);
