@@ -29,4 +29,5 @@ void CConnectionDlg::DoDataExchange(DataExchange& dx) {
     dx.Text(IDC_CONN_PASSWORD, m_strPassword);
     dx.Text(IDC_CONN_USER, m_strUser);
     dx.UInt(IDC_CONN_PORT, m_nPort, 1, 9999);
+    dx.Check(IDC_CONN_SECURE, m_bSecureHttp);
 }

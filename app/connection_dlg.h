@@ -1,5 +1,5 @@
 // The Connection dialog (template 141): proxy address and port, proxy user name and
-// password, and the receive timeout.
+// password, the receive timeout, and whether secure pages (https) are fetched.
 #pragma once
 #include "platform/dialog.h"
 
@@ -12,6 +12,8 @@ constexpr unsigned IDC_CONN_ADDRESS = 1027;
 constexpr unsigned IDC_CONN_USER = 1030;
 constexpr unsigned IDC_CONN_PASSWORD = 1035;
 constexpr unsigned IDC_CONN_PORT = 1042;
+// The secure-pages switch (the SecureHttp setting).
+constexpr unsigned IDC_CONN_SECURE = 1043;
 
 constexpr std::size_t kMaxProxyAddressChars = 39;
 
@@ -27,6 +29,7 @@ class CConnectionDlg : public Dialog {
     std::u16string m_strPassword;
     std::u16string m_strUser;
     unsigned m_nPort = 0;
+    bool m_bSecureHttp = false;
 
   private:
     // The address, port, user name and password edits follow "Use Proxy".

@@ -113,11 +113,13 @@ void OnConfigureConnection() {
     dialog.m_strPassword = g_settings.ProxyPassword;
     dialog.m_strUser = g_settings.ProxyUser;
     dialog.m_nPort = g_settings.ProxyPort;
+    dialog.m_bSecureHttp = g_settings.SecureHttp != 0;
     if (dialog.DoModal() != IDOK)
         return;
 
     g_settings.UseProxy = dialog.m_bUseProxy ? 1 : 0;
     g_settings.TimeOut = static_cast<uint16_t>(dialog.m_nTimeOut);
+    g_settings.SecureHttp = dialog.m_bSecureHttp ? 1 : 0;
     if (g_settings.UseProxy) {
         g_settings.ProxyAddress = dialog.m_strAddress;
         uint8_t bytes[4] = {};
@@ -125,6 +127,8 @@ void OnConfigureConnection() {
             !ParseProxyAddress(dialog.m_strAddress, bytes)) {
             MessageBoxString(IDS_ERROR_INVALID_PROXY, MB_OK);
             g_settings.UseProxy = 0;
+            if (g_pSession)
+                ApplySecureSettings(*g_pSession);
             return;
         }
         WriteProxyHostEntry(bytes);

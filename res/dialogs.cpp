@@ -96,7 +96,7 @@ const std::vector<DialogTemplate>& Templates() {
         {141,
          u"Connection",
          150,
-         112,
+         126,
          8,
          u"Tahoma",
          {C{1026, K::CheckBox, u"Use Proxy", 6, 4, 80, 10},
@@ -108,7 +108,8 @@ const std::vector<DialogTemplate>& Templates() {
           C{N, K::Label, u"Password:", 6, 63, 50, 10},
           C{1035, K::Edit, u"", 60, 62, 84, 12, StylePassword | StyleAutoHScroll},
           C{N, K::Label, u"Stop trying after", 6, 85, 60, 10},
-          C{1025, K::Edit, u"", 70, 84, 30, 12}, C{N, K::Label, u"seconds", 104, 85, 40, 10}}},
+          C{1025, K::Edit, u"", 70, 84, 30, 12}, C{N, K::Label, u"seconds", 104, 85, 40, 10},
+          C{1043, K::CheckBox, u"Fetch secure pages (https)", 6, 104, 138, 10}}},
         // Source editor.
         {142,
          u"Edit HTML Source Code",
