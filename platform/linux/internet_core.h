@@ -82,6 +82,12 @@ struct RequestState {
     std::size_t targetSize = 0, targetFilled = 0;
 
     std::shared_ptr<const std::string> caBundle; // kept while libcurl may read it
+    struct SlistFree {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    // The proxy's own header lines of an https request through the proxy: they go to
+    // the proxy with CONNECT, never through the tunnel to the server.
+    std::unique_ptr<curl_slist, SlistFree> proxyHeaders;
 
     std::shared_ptr<InternetCancel> cancel;
     uint64_t lastActivityMs = 0;
@@ -103,6 +109,9 @@ uint32_t MapCurlError(CURLcode code, bool inBody);
 // TLS of https requests (internet_tls.cpp): the schemes a request may fetch and the
 // verification options, set once per request.
 void ConfigureTls(RequestState& s);
+// For a round that goes to an https address: moves the proxy's header lines out of the
+// server's into the proxy's own list.
+void SeparateProxyHeaders(RequestState& s);
 // True when `url` (8-bit, absolute) is an https address.
 bool IsSecureUrl(std::string_view url);
 // The error number of a request that failed before its answer: a failed certificate

@@ -134,6 +134,7 @@ void ConfigureRound(RequestState& s) {
         curl_easy_setopt(e, CURLOPT_PROXY, "");
     }
     curl_easy_setopt(e, CURLOPT_RESOLVE, s.resolveList);
+    SeparateProxyHeaders(s);
 }
 
 void SetUpEasy(RequestState& s, bool statusWanted) {

@@ -91,6 +91,26 @@ void ConfigureTls(RequestState& s) {
     }
 }
 
+void SeparateProxyHeaders(RequestState& s) {
+    curl_easy_setopt(s.easy, CURLOPT_PROXYHEADER, nullptr);
+    s.proxyHeaders.reset();
+    if (!IsSecureUrl(s.url))
+        return; // a plain request through the proxy is the proxy's to read whole
+    curl_slist* server = nullptr;
+    curl_slist* proxy = nullptr;
+    for (curl_slist* line = s.headerList; line; line = line->next) {
+        std::string_view text = line->data;
+        bool forProxy = text.size() > 6 && EqualsNoCaseAnsi(text.substr(0, 6), "Proxy-");
+        (forProxy ? proxy : server) = curl_slist_append(forProxy ? proxy : server, line->data);
+    }
+    curl_slist_free_all(s.headerList);
+    s.headerList = server;
+    s.proxyHeaders.reset(proxy);
+    curl_easy_setopt(s.easy, CURLOPT_HTTPHEADER, s.headerList);
+    curl_easy_setopt(s.easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+    curl_easy_setopt(s.easy, CURLOPT_PROXYHEADER, proxy);
+}
+
 uint32_t RequestFailureError(RequestState& s) {
     switch (s.result) {
     case CURLE_PEER_FAILED_VERIFICATION: {
