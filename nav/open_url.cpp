@@ -285,6 +285,9 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
             return started;
         }
     } catch (const InternetException& e) {
+        // The host that failed: after a redirect, the one it led to.
+        std::u16string failedHost =
+            request ? GetUrlHost(AnsiToWide(request->GetEffectiveUrl()), kHostChars) : host;
         request.reset();
         connection.reset();
         if (m_bWaitStopped)
@@ -293,7 +296,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         // host and what failed, and no cached copy is shown in its place.
         if (IsSecureFailure(e.m_dwError)) {
             if (!bImage)
-                ReportSecureFailure(host, e.m_dwError);
+                ReportSecureFailure(failedHost.empty() ? host : failedHost, e.m_dwError);
             return 0;
         }
         if (cached.file)

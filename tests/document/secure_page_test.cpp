@@ -186,3 +186,16 @@ TEST_F(SecurePageTest, ASecurePageKeepsItsRelativeAddressesSecureAndShowsHttpIma
     EXPECT_EQ(Last().data, "GIF89a-bytes");
     EXPECT_TRUE(BoxIds().empty());
 }
+
+TEST_F(SecurePageTest, ARedirectToAServerThatFailsNamesThatServer) {
+    TurnOn();
+    MapHost(u"secure.test");
+    TlsServer secure(Pki().Server({.names = {"DNS:other.test"}}), Serve("must not be shown"));
+    LoopbackServer plain(LoopbackServer::Answer(
+        302, "moved",
+        "Location: https://secure.test:" + std::to_string(secure.Port()) + "/x.htm\r\n"));
+    EXPECT_EQ(Open(plain.WideUrl("/start.htm")), 0);
+    ASSERT_EQ(BoxIds(), std::vector<unsigned>{IDS_SECURE_FAILED});
+    EXPECT_NE(ui->MessageBoxes()[0].text.find(u"secure.test"), std::u16string::npos);
+    EXPECT_TRUE(secure.Requests().empty());
+}
