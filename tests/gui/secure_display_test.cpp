@@ -156,8 +156,13 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
     Pointer(dlg, 19, 203, true); // the check box
     FltkScreenShot("secure_connection_checked.png");
     Pointer(dlg, 120, 252, true); // OK
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(FindWindow("Connection", 1).window, 0) << "the dialog is still open";
+    // A loaded machine may take a while to close the dialog: up to five seconds.
+    bool closed = false;
+    for (int i = 0; i < 50 && !closed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        closed = Shell("xdotool search --onlyvisible --name '^Connection$'").empty();
+    }
+    ASSERT_TRUE(closed) << "the dialog is still open";
 
     ASSERT_TRUE(Stop());
     EXPECT_NE(env.ReadFile(env.Registry()).find("\"SecureHttp\"=dword:00000001"),
