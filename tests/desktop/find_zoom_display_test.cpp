@@ -17,7 +17,7 @@
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
 #include "view/wavelark_view.h"
-#include "x_input.h"
+#include "support/x_input.h"
 
 namespace {
 std::string FruitPage() {

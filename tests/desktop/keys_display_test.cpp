@@ -13,7 +13,7 @@
 #include "platform/window_system.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
-#include "x_input.h"
+#include "support/x_input.h"
 
 namespace {
 // First in the command chain: records the commands that ran.

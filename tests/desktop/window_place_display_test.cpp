@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "support/temp_env.h"
-#include "x_input.h"
+#include "support/x_input.h"
 
 namespace {
 const char* const kKey = "[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n";

@@ -20,50 +20,18 @@
 #include "support/temp_env.h"
 #include "support/test_pki.h"
 #include "support/tls_server.h"
+#include "support/x_input.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-            out.append(buf, n);
-        pclose(pipe);
-    }
-    return out;
+// The shown window titled `title`, waiting up to `seconds`; its id is empty when none came.
+WindowGeometry FindWindow(const std::string& title, double seconds = 10) {
+    return WindowNamed(title, seconds).value_or(WindowGeometry{});
 }
 
-struct Geometry {
-    long window = 0;
-    int x = 0, y = 0;
-};
-
-// The visible window whose title is exactly `title`, waiting up to `seconds`.
-Geometry FindWindow(const std::string& title, int seconds = 10) {
-    Geometry g;
-    for (int i = 0; i < seconds * 10 && !g.window; ++i) {
-        std::istringstream ids(Shell("xdotool search --onlyvisible --name '^" + title + "$'"));
-        ids >> g.window;
-        if (!g.window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::istringstream shell(
-        Shell("xdotool getwindowgeometry --shell " + std::to_string(g.window)));
-    std::string line;
-    while (std::getline(shell, line)) {
-        if (line.rfind("X=", 0) == 0)
-            g.x = std::atoi(line.c_str() + 2);
-        else if (line.rfind("Y=", 0) == 0)
-            g.y = std::atoi(line.c_str() + 2);
-    }
-    return g;
-}
-
-void Pointer(const Geometry& w, int x, int y, bool click) {
+void Pointer(const WindowGeometry& w, int x, int y, bool click) {
     // Without --sync when the pointer may be there already (it would wait for a move).
-    Shell(std::string("xdotool mousemove ") + (click ? "" : "--sync ") + std::to_string(w.x + x) +
+    XdoTool(std::string("mousemove ") + (click ? "" : "--sync ") + std::to_string(w.x + x) +
           " " + std::to_string(w.y + y) + (click ? " sleep 0.2 click 1" : ""));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
@@ -133,13 +101,13 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
                "\r\nConnection: close\r\n\r\n" + body;
     });
     Start();
-    Geometry main = FindWindow("Wavelark");
-    ASSERT_NE(main.window, 0);
+    WindowGeometry main = FindWindow("Wavelark");
+    ASSERT_FALSE(main.id.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the start page is in
 
     // File, Options, Connection, Configure...: each submenu opens under the pointer.
-    Geometry dlg;
-    for (int attempt = 0; attempt < 3 && !dlg.window; ++attempt) {
+    WindowGeometry dlg;
+    for (int attempt = 0; attempt < 3 && dlg.id.empty(); ++attempt) {
         Pointer(main, 18, 12, true);
         Pointer(main, 35, 57, false);
         Pointer(main, 120, 57, false);
@@ -148,10 +116,10 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
         FltkScreenShot("secure_connection_menu.png");
         Pointer(main, 280, 129, true);
         dlg = FindWindow("Connection", 4);
-        if (!dlg.window)
-            Shell("xdotool key Escape");
+        if (dlg.id.empty())
+            XdoTool("key Escape");
     }
-    ASSERT_NE(dlg.window, 0) << "the Connection dialog did not open";
+    ASSERT_FALSE(dlg.id.empty()) << "the Connection dialog did not open";
     FltkScreenShot("secure_connection_dialog.png");
     Pointer(dlg, 19, 203, true); // the check box
     FltkScreenShot("secure_connection_checked.png");
@@ -160,7 +128,7 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
     bool closed = false;
     for (int i = 0; i < 50 && !closed; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        closed = Shell("xdotool search --onlyvisible --name '^Connection$'").empty();
+        closed = !WindowNamed("Connection", 0);
     }
     ASSERT_TRUE(closed) << "the dialog is still open";
 
@@ -170,7 +138,7 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
 
     // The next run shows an https page named on the command line.
     Start(server.Url("/secure.htm"));
-    ASSERT_NE(FindWindow("Wavelark").window, 0);
+    ASSERT_FALSE(FindWindow("Wavelark").id.empty());
     Bitmap shot;
     size_t green = 0;
     for (int i = 0; i < 40 && green < 5000; ++i) {

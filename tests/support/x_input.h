@@ -1,4 +1,4 @@
-// Real X input for the desktop tests: xdotool (XTest) run as a child process, bounded in
+// Real X input for the display tests: xdotool (XTest) run as a child process, bounded in
 // time, and the window of a process found through it, on an X server of the test
 // program's own.
 #pragma once
@@ -23,6 +23,8 @@ struct WindowGeometry {
 };
 // The shown window of process `pid` (waits up to `seconds` for it to appear).
 std::optional<WindowGeometry> WindowOfProcess(pid_t pid, double seconds = 10);
+// The shown window whose title is exactly `title` (waits up to `seconds` for it).
+std::optional<WindowGeometry> WindowNamed(const std::string& title, double seconds = 10);
 // The geometry of window `id` now.
 std::optional<WindowGeometry> GeometryOf(const std::string& id);
 // The size of the display's screen.

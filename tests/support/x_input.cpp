@@ -1,5 +1,5 @@
-// xdotool as a child process for the desktop tests.
-#include "x_input.h"
+// xdotool as a child process for the display tests.
+#include "support/x_input.h"
 
 #include <chrono>
 #include <cstdio>
@@ -73,6 +73,18 @@ std::optional<WindowGeometry> WindowOfProcess(pid_t pid, double seconds) {
             return GeometryOf(id);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return std::nullopt;
+}
+
+std::optional<WindowGeometry> WindowNamed(const std::string& title, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        std::istringstream in(XdoTool("search --onlyvisible --name '^" + title + "$'"));
+        std::string id;
+        if (in >> id)
+            return GeometryOf(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
     return std::nullopt;
 }
 
