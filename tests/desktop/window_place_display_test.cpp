@@ -124,7 +124,8 @@ TEST(WindowPlaceDisplayTest, AStoredPlaceOnNoScreenComesUpOnTheScreen) {
                                           Dword("WindowHeight", uint32_t(c.height)));
         pid_t pid = StartProgram();
         ASSERT_GT(pid, 0);
-        auto g = WindowOfProcess(pid);
+        // A loaded machine (or a sanitizer build) may take a while to map the window.
+        auto g = WindowOfProcess(pid, 30);
         ASSERT_TRUE(g) << c.what << ": no window";
         EXPECT_GE(g->x, 0) << c.what << ": " << g->Str();
         EXPECT_GE(g->y, 0) << c.what << ": " << g->Str();
