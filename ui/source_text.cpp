@@ -1,8 +1,8 @@
 // Decoding and encoding a page's source for the source editor.
 #include "ui/source_text.h"
 
-#include <cctype>
 
+#include "platform/page_charset.h"
 #include "platform/text.h"
 
 namespace {
@@ -31,38 +31,6 @@ int To1252(char32_t ch) {
     return -1;
 }
 
-// The charset a <meta> tag in the first 4 KB names, lower case; "" when none.
-std::string MetaCharset(std::string_view bytes) {
-    std::string head(bytes.substr(0, 4096));
-    for (char& c : head)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (size_t pos = head.find("<meta"); pos != std::string::npos;
-         pos = head.find("<meta", pos + 5)) {
-        size_t end = std::min(head.find('>', pos), head.size());
-        size_t cs = head.find("charset", pos);
-        if (cs == std::string::npos || cs > end)
-            continue;
-        size_t i = cs + 7;
-        while (i < end && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\''))
-            ++i;
-        size_t j = i;
-        while (j < end && (std::isalnum(static_cast<unsigned char>(head[j])) || head[j] == '-' ||
-                           head[j] == '_' || head[j] == '.'))
-            ++j;
-        if (j > i)
-            return head.substr(i, j - i);
-    }
-    return {};
-}
-
-bool IsWesternSingleByte(const std::string& cs) {
-    for (const char* name : {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                             "latin1", "l1", "iso-8859-15", "us-ascii", "ascii"})
-        if (cs == name)
-            return true;
-    return false;
-}
-
 void AppendReference(std::string& out, char32_t ch) {
     out += "&#" + std::to_string(static_cast<unsigned long>(ch)) + ";";
 }
@@ -70,7 +38,7 @@ void AppendReference(std::string& out, char32_t ch) {
 
 SourceText DecodeSource(std::string_view bytes) {
     SourceText form;
-    bool use1252 = IsWesternSingleByte(MetaCharset(bytes)) || !IsValidUtf8(bytes);
+    bool use1252 = PageReadsAsWindows1252(bytes);
     form.charset = use1252 ? SourceText::Charset::Windows1252 : SourceText::Charset::Utf8;
     if (use1252) {
         form.text.reserve(bytes.size());

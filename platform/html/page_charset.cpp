@@ -63,9 +63,12 @@ std::string FindMetaCharset(std::string_view bytes) {
     return {};
 }
 
+bool PageReadsAsWindows1252(std::string_view bytes) {
+    return IsWesternSingleByte(FindMetaCharset(bytes)) || !IsValidUtf8(bytes);
+}
+
 std::string DecodePageText(std::string_view bytes, bool* wasWindows1252) {
-    std::string cs = FindMetaCharset(bytes);
-    bool use1252 = IsWesternSingleByte(cs) || !IsValidUtf8(bytes);
+    bool use1252 = PageReadsAsWindows1252(bytes);
     if (wasWindows1252)
         *wasWindows1252 = use1252;
     // A byte-order mark says nothing litehtml needs to see.

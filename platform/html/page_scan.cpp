@@ -32,22 +32,23 @@ std::string ElementText(const litehtml::element::ptr& el) {
     return text;
 }
 
-std::string Collapse(const std::string& s) {
+} // namespace
+
+std::string CollapseSpaces(std::string_view text) {
     std::string out;
     bool space = false;
-    for (char c : s) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
             space = !out.empty();
-        } else {
-            if (space)
-                out += ' ';
-            space = false;
-            out += c;
+            continue;
         }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
     }
     return out;
 }
-} // namespace
 
 void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
     // Depth-first in document order, with an explicit stack.
@@ -122,7 +123,7 @@ void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
                 std::string type = Lower(Attr(el, "type"));
                 field.kind = type == "reset" ? K::Reset : type == "button" ? K::Button : K::Submit;
                 field.value = Attr(el, "value");
-                field.label = Collapse(ElementText(el));
+                field.label = CollapseSpaces(ElementText(el));
             } else if (tag == "textarea") {
                 field.kind = K::TextArea;
                 field.value = ElementText(el);
@@ -149,7 +150,7 @@ void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
                 std::reverse(options.begin(), options.end());
                 for (const auto& o : options) {
                     FormOption option;
-                    option.text = Collapse(ElementText(o));
+                    option.text = CollapseSpaces(ElementText(o));
                     option.value = o->get_attr("value") ? Attr(o, "value") : option.text;
                     option.selected = o->get_attr("selected") != nullptr;
                     field.options.push_back(std::move(option));
@@ -203,7 +204,7 @@ std::string PaneDocument::PlainText() const {
         for (int i = static_cast<int>(n) - 1; i >= 0; --i)
             stack.push_back(el->get_child(i));
     }
-    return Collapse(text);
+    return CollapseSpaces(text);
 }
 
 bool PaneDocument::FindField(const litehtml::element::ptr& el, size_t& form, size_t& field) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/page_charset.h"
 
 const char* PaneMasterStyleSheet();
 // An element that maps the presentational attributes litehtml leaves alone (body bgcolor,
@@ -28,8 +29,8 @@ litehtml::element::ptr CreateHintedElement(const char* tagName,
 // Western charset decodes as Windows-1252; otherwise valid UTF-8 stays, and text that is
 // not valid UTF-8 falls back to Windows-1252. `wasWindows1252` tells which was used.
 std::string DecodePageText(std::string_view bytes, bool* wasWindows1252 = nullptr);
-// The charset named by the page's <meta> tags in its first 4 KB, lower case; "" when none.
-std::string FindMetaCharset(std::string_view bytes);
+// Runs of white space as one space, leading and trailing ones dropped.
+std::string CollapseSpaces(std::string_view text);
 // Caps the nesting of elements at `maxDepth` (deeper start tags become text) so parsing
 // and layout never recurse without bound.
 std::string LimitNesting(std::string_view html, int maxDepth);

@@ -16,22 +16,6 @@ bool IsBlock(const litehtml::element::ptr& el) {
            d != litehtml::display_inline_block;
 }
 
-// Runs of white space as one space, leading and trailing ones dropped.
-std::string CollapseSpaces(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (IsSpace(c)) {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
 } // namespace
 
 void ForEachShownLeaf(const PaneDocument& doc,
