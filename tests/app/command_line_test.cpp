@@ -1,5 +1,6 @@
 // The program's command line: unknown options, addresses without a scheme, and a
 // signal while the first page's request waits for an answer that never comes.
+#include "support/child_wait.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 
@@ -49,19 +50,6 @@ Child Start(const TempEnvironment& env, const std::vector<std::string>& args,
     return Child{pid, fds[1]};
 }
 
-// Waits up to `seconds` for the child; its wait status, or -1 (then it is killed).
-int WaitFor(pid_t pid, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
 
 // Runs the program with `args` and `script` on its standard input; answers its exit
 // status, a line feed and what it wrote.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/child_wait.h"
 #include "support/temp_env.h"
 #include "support/x_input.h"
 
@@ -25,19 +26,6 @@ pid_t StartProgram() {
     return pid;
 }
 
-// The child's wait status, or -1 (killed) when it has not ended within `seconds`.
-int WaitFor(pid_t pid, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
 
 std::string Dword(const char* name, uint32_t value) {
     char line[64];

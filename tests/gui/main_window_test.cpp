@@ -18,6 +18,7 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
+#include "support/child_wait.h"
 #include "support/temp_env.h"
 #include "ui/main_frame.h"
 #include "ui/main_window.h"
@@ -147,20 +148,6 @@ pid_t StartProgram() {
     return pid;
 }
 
-// Waits up to `seconds` for the child; answers its wait status, or -1.
-int WaitFor(pid_t pid, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
 
 TEST(MainWindowTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
     REQUIRE_DISPLAY();
