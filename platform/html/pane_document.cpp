@@ -118,8 +118,13 @@ void PaneDocument::Parse(int width, const std::string* beginning) {
     m_baseHref.clear();
     m_doc.reset();
     m_loadRequests.clear();
-    m_doc = litehtml::document::createFromUTF8(beginning ? beginning->c_str() : m_limited.c_str(),
-                                               this, &m_context, ZoomStyles());
+    {
+        m_styleIndex.Clear(); // a sheet may sit where an earlier document's sat
+        StyleIndex::Scope indexed(m_styleIndex);
+        m_doc = litehtml::document::createFromUTF8(
+            beginning ? beginning->c_str() : m_limited.c_str(), this, &m_context, ZoomStyles());
+        m_styleIndex.Clear(); // the sheets' selectors stay with the elements that use them
+    }
     if (!m_doc)
         return;
     PruneDeepTables();

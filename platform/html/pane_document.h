@@ -17,6 +17,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/page_charset.h"
+#include "platform/html/style_index.h"
 
 const char* PaneMasterStyleSheet();
 // An element that maps the presentational attributes litehtml leaves alone (body bgcolor,
@@ -285,6 +286,7 @@ class PaneDocument : public litehtml::document_container {
     uint32_t m_nextSheetCookie = 1;
     void PruneDeepTables();
     litehtml::context m_context;
+    StyleIndex m_styleIndex;
     litehtml::document::ptr m_doc;
     std::string m_pieces; // raw bytes of DTM_ADDTEXT and UTF-8 of DTM_ADDTEXTW
     std::string m_source; // decoded UTF-8 page

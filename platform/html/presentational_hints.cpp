@@ -6,15 +6,19 @@
 #include <litehtml/litehtml.h> // first: the element headers rely on it
 
 #include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
 #include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
 #include <litehtml/el_div.h>
 #include <litehtml/el_font.h>
 #include <litehtml/el_image.h>
 #include <litehtml/el_para.h>
 #include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include "platform/html/style_index.h"
 #include "platform/html/visible_draw.h"
 
 #include <cctype>
@@ -217,9 +221,12 @@ int ListItemNumber(const litehtml::element* item) {
     return number;
 }
 
-template <class Base> class Hinted : public VisibleDraw<Base> {
+// The elements the pane makes: matched through the style index, drawn where seen.
+template <class Base> using Made = VisibleDraw<IndexedStyles<Base>>;
+
+template <class Base> class Hinted : public Made<Base> {
   public:
-    explicit Hinted(const std::shared_ptr<litehtml::document>& doc) : VisibleDraw<Base>(doc) {}
+    explicit Hinted(const std::shared_ptr<litehtml::document>& doc) : Made<Base>(doc) {}
     void parse_attributes() override {
         const char* name = this->get_tagName();
         std::string css = HintsFor(name ? name : "", this);
@@ -236,7 +243,7 @@ template <class Base> class Hinted : public VisibleDraw<Base> {
                 m_number = ListItemNumber(this);
             pane->SetListItemNumber(m_number);
         }
-        VisibleDraw<Base>::draw(hdc, x, y, clip);
+        Made<Base>::draw(hdc, x, y, clip);
         if (pane)
             pane->SetListItemNumber(-1);
     }
@@ -264,16 +271,24 @@ litehtml::element::ptr CreateHintedElement(const char* tagName,
     if ((tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') || tag == "hr" ||
         tag == "ol" || tag == "ul" || tag == "li" || tag == "caption" || tag == "select")
         return std::make_shared<Hinted<litehtml::html_tag>>(doc);
-    // The elements litehtml would make, drawn only where a repaint shows them; the few
-    // that hold no drawn content stay litehtml's own.
+    // The elements litehtml would make, drawn only where a repaint shows them; those
+    // that hold no drawn content are litehtml's own kinds, still matched through the
+    // index (script and style match no sheet at all).
     if (tag == "p")
-        return std::make_shared<VisibleDraw<litehtml::el_para>>(doc);
+        return std::make_shared<Made<litehtml::el_para>>(doc);
     if (tag == "div")
-        return std::make_shared<VisibleDraw<litehtml::el_div>>(doc);
+        return std::make_shared<Made<litehtml::el_div>>(doc);
     if (tag == "a")
-        return std::make_shared<VisibleDraw<litehtml::el_anchor>>(doc);
-    if (tag == "br" || tag == "link" || tag == "title" || tag == "style" || tag == "base" ||
-        tag == "script" || tag != tagName)
-        return nullptr; // litehtml's own element
-    return std::make_shared<VisibleDraw<litehtml::html_tag>>(doc);
+        return std::make_shared<Made<litehtml::el_anchor>>(doc);
+    if (tag == "br")
+        return std::make_shared<IndexedStyles<litehtml::el_break>>(doc);
+    if (tag == "title")
+        return std::make_shared<IndexedStyles<litehtml::el_title>>(doc);
+    if (tag == "base")
+        return std::make_shared<IndexedStyles<litehtml::el_base>>(doc);
+    if (tag == "script" || tag == "style")
+        return nullptr;
+    if (tag != tagName) // litehtml names its kinds in lower case only
+        return std::make_shared<IndexedStyles<litehtml::html_tag>>(doc);
+    return std::make_shared<Made<litehtml::html_tag>>(doc);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/device_fs.h"
 #include "platform/html/pane_document.h"
+#include "platform/html/style_index.h"
 #include "platform/text.h"
 
 namespace {
@@ -157,9 +158,9 @@ std::string DropNestedRules(const std::string& text, int depth) {
 }
 
 namespace {
-class SheetLink : public litehtml::html_tag {
+class SheetLink : public IndexedStyles<litehtml::html_tag> {
   public:
-    explicit SheetLink(const std::shared_ptr<litehtml::document>& doc) : html_tag(doc) {}
+    explicit SheetLink(const std::shared_ptr<litehtml::document>& doc) : IndexedStyles(doc) {}
     void parse_attributes() override {
         auto doc = get_document();
         if (doc)
