@@ -6,6 +6,7 @@
 #include <FL/Fl_Window.H>
 
 #include "platform/fltk/fltk_pane_widget.h"
+#include "platform/html/visible_draw.h"
 
 namespace {
 constexpr int kLine = 20;
@@ -212,12 +213,19 @@ int FltkPaneWidget::handle(int event) {
         redraw();
         return 1;
     case FL_MOVE:
-        if (doc && onPage && doc->on_mouse_over(px, py, dx, dy, boxes))
-            redraw();
+        if (doc && onPage &&
+            (px != m_hoverX || py != m_hoverY || m_hoverLayout != LayoutGeneration())) {
+            m_hoverX = px;
+            m_hoverY = py;
+            m_hoverLayout = LayoutGeneration();
+            if (doc->on_mouse_over(px, py, dx, dy, boxes))
+                redraw();
+        }
         if (window())
             window()->cursor(m_doc.HandCursor() && onPage ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
         return Fl_Group::handle(event) || 1;
     case FL_LEAVE:
+        m_hoverX = m_hoverY = -1;
         if (doc && doc->on_mouse_leave(boxes))
             redraw();
         if (window())

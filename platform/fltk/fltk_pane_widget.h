@@ -52,5 +52,9 @@ class FltkPaneWidget : public Fl_Group {
     PaneFormWidgets m_forms;
     FltkPaneFind m_find;
     int m_scrollY = 0, m_scrollX = 0;
+    // Where the pointer last was over the page, and under which layout: a move that
+    // changes neither (FLTK sends one whenever the focus is set) finds the same element.
+    int m_hoverX = -1, m_hoverY = -1;
+    uint64_t m_hoverLayout = 0;
     bool m_hbarShown = false;
 };

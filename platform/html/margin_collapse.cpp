@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/html/pane_document.h"
+#include "platform/html/tree_walk.h"
 
 namespace {
 struct BoxAccess : litehtml::html_tag {
@@ -127,17 +128,20 @@ void CollapseNestedMargins(const litehtml::element::ptr& root) {
         return;
     // Parents after their children: collect in pre-order, handle in reverse.
     std::vector<litehtml::element::ptr> order;
-    std::vector<litehtml::element::ptr> stack;
-    for (size_t i = 0; i < root->get_children_count(); ++i)
-        stack.push_back(root->get_child(static_cast<int>(i))); // the root keeps its own
+    std::vector<litehtml::element*> stack;
+    ForEachChild(*root, [&stack](const litehtml::element::ptr& child) {
+        stack.push_back(child.get()); // the root keeps its own
+    });
     while (!stack.empty()) {
-        auto el = stack.back();
+        litehtml::element* el = stack.back();
         stack.pop_back();
         if (el->get_children_count() == 0 || el->get_display() == litehtml::display_none)
             continue;
-        order.push_back(el);
-        for (size_t i = 0; i < el->get_children_count(); ++i)
-            stack.push_back(el->get_child(static_cast<int>(i)));
+        order.push_back(el->shared_from_this());
+        ForEachChild(*el, [&stack](const litehtml::element::ptr& child) {
+            if (child->get_children_count() != 0)
+                stack.push_back(child.get());
+        });
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Collapse(*it, true);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/html/pane_document.h"
+#include "platform/html/tree_walk.h"
 
 namespace {
 std::string Lower(std::string s) {
@@ -53,14 +54,14 @@ std::string CollapseSpaces(std::string_view text) {
 void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
     // Depth-first in document order, with an explicit stack.
     struct Item {
-        litehtml::element::ptr el;
+        litehtml::element* el;
         int form;
     };
-    std::vector<Item> stack{{root, formIndex}};
+    std::vector<Item> stack{{root.get(), formIndex}};
     while (!stack.empty()) {
         Item item = stack.back();
         stack.pop_back();
-        const litehtml::element::ptr& el = item.el;
+        const litehtml::element::ptr el = item.el->shared_from_this();
         int form = item.form;
         const char* tagName = el->get_tagName();
         std::string tag = tagName ? Lower(tagName) : std::string();
@@ -168,8 +169,13 @@ void PaneDocument::Scan(const litehtml::element::ptr& root, int formIndex) {
             if (tag == "select" || tag == "textarea")
                 continue; // their content is no further field
         }
-        for (int i = static_cast<int>(el->get_children_count()) - 1; i >= 0; --i)
-            stack.push_back(Item{el->get_child(i), form});
+        ForEachChild(
+            *el,
+            [&stack, form](const litehtml::element::ptr& child) {
+                if (!IsTextLeaf(*child)) // words and spaces hold nothing to find
+                    stack.push_back(Item{child.get(), form});
+            },
+            true);
     }
     // A radio group keeps one checked button: the last one the page checked.
     for (PaneForm& f : m_forms) {

@@ -1,5 +1,6 @@
 // The page engine shared by the panes: pieces, decoding, litehtml layout, page scan.
 #include "platform/html/pane_document.h"
+#include "platform/html/tree_walk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -191,27 +192,29 @@ void PaneDocument::Reparse(int width) {
 void PaneDocument::PruneDeepTables() {
     if (!m_doc || !m_doc->root())
         return;
-    auto tableLike = [](const litehtml::element::ptr& el) {
-        litehtml::style_display d = el->get_display();
+    auto tableLike = [](const litehtml::element& el) {
+        litehtml::style_display d = el.get_display();
         return d == litehtml::display_table || d == litehtml::display_inline_table ||
                d == litehtml::display_table_cell;
     };
     struct Item {
-        litehtml::element::ptr el;
+        litehtml::element* el;
         int depth;
     };
-    std::vector<Item> stack{{m_doc->root(), 0}};
+    std::vector<Item> stack{{m_doc->root().get(), 0}};
     std::vector<litehtml::element::ptr> cut;
     while (!stack.empty()) {
         Item item = stack.back();
         stack.pop_back();
-        int depth = item.depth + (tableLike(item.el) ? 1 : 0);
+        int depth = item.depth + (tableLike(*item.el) ? 1 : 0);
         if (depth > kMaxTableNesting) {
-            cut.push_back(item.el);
+            cut.push_back(item.el->shared_from_this());
             continue;
         }
-        for (size_t i = 0; i < item.el->get_children_count(); ++i)
-            stack.push_back(Item{item.el->get_child(static_cast<int>(i)), depth});
+        ForEachChild(*item.el, [&](const litehtml::element::ptr& child) {
+            if (!IsTextLeaf(*child))
+                stack.push_back(Item{child.get(), depth});
+        });
     }
     for (const auto& el : cut)
         if (auto parent = el->parent())

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/html/pane_document.h"
+#include "platform/html/tree_walk.h"
 
 namespace {
 struct GridAccess : litehtml::html_tag {
@@ -78,23 +79,25 @@ bool Share(litehtml::html_tag& table, litehtml::table_grid& grid, std::vector<in
 
 bool ShareTableColumns(const litehtml::element::ptr& root, std::vector<TouchedColumns>& touched) {
     bool changed = false;
-    std::vector<litehtml::element::ptr> stack{root};
+    std::vector<litehtml::element*> stack{root.get()};
     while (!stack.empty()) {
-        auto el = stack.back();
+        litehtml::element* el = stack.back();
         stack.pop_back();
         if (!el || el->get_display() == litehtml::display_none)
             continue;
-        for (size_t i = 0; i < el->get_children_count(); ++i)
-            stack.push_back(el->get_child(static_cast<int>(i)));
+        ForEachChild(*el, [&stack](const litehtml::element::ptr& child) {
+            if (child && !IsTextLeaf(*child))
+                stack.push_back(child.get());
+        });
         if (el->get_display() != litehtml::display_table &&
             el->get_display() != litehtml::display_inline_table)
             continue;
-        auto* table = dynamic_cast<litehtml::html_tag*>(el.get());
+        auto* table = dynamic_cast<litehtml::html_tag*>(el);
         litehtml::table_grid* grid = table ? GridAccess::Grid(*table) : nullptr;
         std::vector<int> widths;
         if (!grid || !Share(*table, *grid, widths))
             continue;
-        TouchedColumns saved{el, {}};
+        TouchedColumns saved{el->shared_from_this(), {}};
         for (int c = 0; c < grid->cols_count(); ++c) {
             saved.widths.push_back(grid->column(c).css_width);
             SetWidth(grid->column(c), widths[c]);
