@@ -178,9 +178,10 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
     const int scheme = GetUrlScheme(address);
     if (scheme == kSchemeFtp || (scheme == kSchemeHttps && !FetchesSecurely(scheme)) ||
         scheme == kSchemeMailto) {
-        ReportStatus(scheme == kSchemeFtp     ? IDS_REFUSED_FTP
-                     : scheme == kSchemeHttps ? IDS_REFUSED_HTTPS
-                                              : IDS_REFUSED_MAILTO);
+        if (!m_bQuietRefusal)
+            ReportStatus(scheme == kSchemeFtp     ? IDS_REFUSED_FTP
+                         : scheme == kSchemeHttps ? IDS_REFUSED_HTTPS
+                                                  : IDS_REFUSED_MAILTO);
         return 0;
     }
     SetUrlBoxText(LoadStringResource(IDS_CONNECTING));

@@ -76,6 +76,10 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     uint32_t m_dwAnswerStatus = 0;
     // Set when the last request was abandoned by Stop while it waited for its answer.
     bool m_bRequestStopped = false;
+    // Set by the view while it asks for a page's style sheet: a sheet the browser may
+    // not fetch (ftp, https while that is off, mailto) is skipped without a message, as
+    // a failed image is; only a page's own refusal is told.
+    bool m_bQuietRefusal = false;
     CUrlList m_navList;
     CUrlList m_historyList;
     CUrlList m_favoritesList;

@@ -114,9 +114,14 @@ void CWavelarkView::RequestNextImage() {
         // the pane asks for meanwhile must queue behind this front, not before it.
         m_bFrontInFlight = true;
         const uint32_t failures = m_nQueueFailures;
-        const bool started = !stale && m_pDocument &&
-                             m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft,
-                                                  m_bNoCache != 0, false, nullptr);
+        bool started = false;
+        if (!stale && m_pDocument) {
+            m_pDocument->m_bQuietRefusal = request.m_kind == CImageRequest::Kind::StyleSheet;
+            started = m_pDocument->OpenUrl(request.m_strUrl, true, &m_dwImageBytesLeft,
+                                           m_bNoCache != 0, false, nullptr);
+            if (m_pDocument)
+                m_pDocument->m_bQuietRefusal = false;
+        }
         if (m_nQueueFailures != failures) {
             // Stopped during that wait: the stopped worker's report failed the whole
             // queue meanwhile (this request too). The wait restored the busy flag it

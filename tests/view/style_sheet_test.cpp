@@ -111,6 +111,10 @@ TEST_F(StyleSheetTest, ASheetThatFailsIsSkippedAndThePageEndsItsLoad) {
         page += "<link rel=stylesheet href=\"" + std::string(c.path).substr(1) + "\">";
     }
     page += "<link rel=stylesheet href=\"" + dead + "\">";
+    // Sheets the browser may not fetch are skipped as quietly as the others: only a
+    // page's own refusal is told.
+    page += "<link rel=stylesheet href=\"https://127.0.0.1:1/secure.css\">"
+            "<link rel=stylesheet href=\"ftp://127.0.0.1:1/old.css\">";
     page += "</head><body><p id=missing>a</p><p id=big>b</p><p id=plain>c</p></body></html>";
     routes["/page.html"] = HttpAnswer(page);
     server = std::make_unique<LoopbackServer>(LoopbackServer::Routes(routes));
@@ -119,6 +123,7 @@ TEST_F(StyleSheetTest, ASheetThatFailsIsSkippedAndThePageEndsItsLoad) {
     for (const Case& c : cases)
         EXPECT_EQ(SheetState(c.path), c.expected) << c.path;
     EXPECT_EQ(Doc().ActiveSheetFetches(), 0); // the dead server's sheet ended too
+    EXPECT_TRUE(ui->MessageBoxes().empty());
     EXPECT_EQ(Colour("missing"), 0x112233u);
     EXPECT_EQ(Colour("big"), 0x112233u);
     EXPECT_EQ(Colour("plain"), 0x112233u);
