@@ -6,6 +6,7 @@
 
 namespace {
 uint64_t g_generation = 0;
+bool g_pointSearchShortcut = true;
 // Below this many children a search over them saves nothing.
 constexpr size_t kIndexedChildren = 32;
 
@@ -37,6 +38,14 @@ void Add(DrawExtent& to, const DrawExtent& e, bool& any) {
     any = true;
 }
 } // namespace
+
+void SetPointSearchShortcut(bool on) {
+    g_pointSearchShortcut = on;
+}
+
+bool PointSearchShortcut() {
+    return g_pointSearchShortcut;
+}
 
 uint64_t LayoutGeneration() {
     return g_generation;

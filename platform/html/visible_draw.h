@@ -31,6 +31,10 @@ void NextLayoutGeneration();
 // The extent of one element with everything under it, relative to its parent's origin.
 DrawExtent ElementExtent(litehtml::element& el);
 void BuildChildrenIndex(litehtml::element& el, ChildrenIndex& out);
+// Whether the search for the element under a point skips elements whose content lies
+// above or below it (on by default; off only to compare).
+void SetPointSearchShortcut(bool on);
+bool PointSearchShortcut();
 // The children of an index that may reach into [top, bottom): [first, end).
 void ChildrenAcross(const ChildrenIndex& index, int top, int bottom, size_t& first, size_t& end);
 
@@ -69,6 +73,19 @@ template <class Base> class VisibleDraw : public Base, public ExtentCache {
         size_t first = 0, end = 0;
         ChildrenAcross(index, clip->y - origin, clip->bottom() - origin, first, end);
         DrawSome(hdc, x, y, clip, flag, zindex, first, end);
+    }
+
+    litehtml::element::ptr get_child_by_point(int x, int y, int clientX, int clientY,
+                                              litehtml::draw_flag flag, int zindex) override {
+        if (PointSearchShortcut()) {
+            // y is in the parent's coordinates, the extent in this element's.
+            const DrawExtent& e = Cached(*this).all;
+            int inside = y - this->m_pos.y;
+            // litehtml counts both edges of a box as inside it.
+            if (e.bounded && (inside < e.top || inside > e.bottom))
+                return nullptr;
+        }
+        return Base::get_child_by_point(x, y, clientX, clientY, flag, zindex);
     }
 
   private:

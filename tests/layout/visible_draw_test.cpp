@@ -1,5 +1,6 @@
 // Drawing with a clip draws everything a full drawing puts inside that clip, though
-// elements wholly above or below it are skipped.
+// elements wholly above or below it are skipped; the element under a point is the one
+// a search through every element finds.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <tuple>
 
 #include "platform/html/pane_document.h"
+#include "platform/html/visible_draw.h"
 
 namespace {
 using Call = std::tuple<std::string, int, int, int, int>; // what, x, y, width, height
@@ -73,6 +75,49 @@ TEST(VisibleDrawTest, ClippedDrawingKeepsAllThatTheClipShows) {
                 EXPECT_LT(part.size(), all.size()) << name;
             EXPECT_GE(part.size(), expected);
         }
+    }
+}
+
+// Links, floats, nested blocks and a long run of paragraphs: at every point of a grid
+// the search with skipping names the element the full search names.
+TEST(VisibleDrawTest, TheElementUnderAPointIsTheOneTheFullSearchFinds) {
+    std::string longPage = "<html><body><div style='float:right;width:80px;height:300px'>"
+                           "<a href=#f>float link</a></div>";
+    for (int i = 0; i < 60; ++i)
+        longPage += "<p>Paragraph " + std::to_string(i) + " with <a href=#l" +
+                    std::to_string(i) + ">a link</a> and <b>bold <i>nested</i></b> words.</p>";
+    longPage += "<ul><li>item <a href=#x>x</a></li></ul></body></html>";
+    std::vector<std::string> pages = {ReadPage("text.html"), ReadPage("tables.html"),
+                                      ReadPage("overflow.html"), longPage};
+    for (size_t n = 0; n < pages.size(); ++n) {
+        RecordingDocument doc;
+        doc.SetViewport(640, 480);
+        doc.AddText(pages[n]);
+        doc.End(640);
+        auto html = doc.Document();
+        ASSERT_TRUE(html);
+        int height = doc.ContentHeight();
+        int found = 0;
+        for (int y = 1; y < height; y += 9)
+            for (int x = 3; x < 640; x += 37) {
+                SetPointSearchShortcut(false);
+                auto whole = html->root()->get_element_by_point(x, y, x, y);
+                SetPointSearchShortcut(true);
+                auto skipping = html->root()->get_element_by_point(x, y, x, y);
+                auto describe = [](const litehtml::element::ptr& el) {
+                    if (!el)
+                        return std::string("nothing");
+                    litehtml::position p = el->get_placement();
+                    return std::string(el->get_tagName()) + " at " + std::to_string(p.x) + ',' +
+                           std::to_string(p.y) + ' ' + std::to_string(p.width) + 'x' +
+                           std::to_string(p.height);
+                };
+                ASSERT_EQ(whole, skipping) << "page " << n << " at " << x << ',' << y << ": "
+                                           << describe(whole) << " against " << describe(skipping);
+                found += whole && whole->get_tagName() == std::string("a");
+            }
+        if (n + 1 == pages.size())
+            EXPECT_GT(found, 0) << "no link was ever under the pointer";
     }
 }
 } // namespace
