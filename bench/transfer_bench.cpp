@@ -5,8 +5,9 @@
 //
 //   cmake --build build --target bench_transfer && build/tests/bench_transfer
 //
-// Each figure is the best of five rounds. BENCH_NO_BOX=1 leaves the URL box out, to
-// see the cost of the progress texts. An argument (length, chunked) runs that body only.
+// Each figure is the best of five rounds; with them, the most texts the URL box showed
+// in one transfer. BENCH_NO_BOX=1 leaves the URL box out, to see the cost of the
+// progress texts. An argument (length, chunked) runs that body only.
 #include "app/session.h"
 #include "app/settings.h"
 #include "nav/status.h"
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
     view.Create(WindowKind::Child, nullptr, Rect{0, 0, 100, 100});
     state.SetView(&view);
     UrlBox box;
+    // The texts the box showed (on the user-interface thread) during a transfer.
+    std::size_t shown = 0;
+    box.SetTextListener([&shown](const std::u16string&) { ++shown; });
     if (!getenv("BENCH_NO_BOX"))
         SetStatusUrlBox(&box);
 
@@ -159,8 +163,11 @@ int main(int argc, char** argv) {
         if (argc > 1 && path.find(argv[1]) == std::string::npos)
             continue;
         std::vector<double> ours, whole, curl;
+        std::size_t mostShown = 0;
         for (int round = 0; round < kRounds; ++round) {
+            shown = 0;
             Result r = RunBrowser(hl, state, view, server, path);
+            mostShown = std::max(mostShown, shown);
             if (r.bytes != kBodySize) {
                 std::fprintf(stderr, "%s: delivered %zu bytes\n", path.c_str(), r.bytes);
                 ++failures;
@@ -173,6 +180,8 @@ int main(int argc, char** argv) {
         std::printf("%-13s StartTransfer..delivered %.3f s, request..delivered %.3f s, curl %.3f s,"
                     " ratio %.2f (with request %.2f)\n",
                     path.c_str(), o, w, c, o / c, w / c);
+        std::printf("%-13s URL box texts shown per transfer: at most %zu\n", path.c_str(),
+                    mostShown);
     }
     std::printf("last URL box text: %s\n", WideToAnsi(box.GetText()).c_str());
     state.CloseAndWait();
