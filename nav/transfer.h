@@ -24,6 +24,9 @@ class Window;
 // The smallest data block, and the read step of answers without a length.
 constexpr uint32_t kTransferMinBlock = 10000;
 constexpr uint32_t kTransferReadStep = 2000;
+// The progress text ("name: 4000 of 5000 Bytes") is handed to the URL box after the
+// first read, then at most once in this many milliseconds, and always after the last.
+constexpr uint64_t kTransferProgressIntervalMs = 100;
 // The expected length of an answer that gave none.
 constexpr uint32_t kTransferUnknownLength = 2147483647;
 

@@ -25,24 +25,68 @@ enum class ReadOutcome { Complete, Cut, Incomplete };
 // which is looked at on every read.
 constexpr uint64_t kAbortPollMs = 10;
 
-// The abort test of the read loop: true when the abort event is set (it is consumed).
-bool AbortRequested(TransferRecord& record, uint64_t& nextPoll) {
+// The abort test of the read loop at `now` (the steady clock's milliseconds): true when
+// the abort event is set (it is consumed).
+bool AbortRequested(TransferRecord& record, uint64_t now, uint64_t& nextPoll) {
     if (record.bAbortRequested.load()) {
         record.hAbortEvent->TryWait();
         return true;
     }
-    uint64_t now = SteadyMilliseconds();
     if (now < nextPoll)
         return false;
     nextPoll = now + kAbortPollMs;
     return record.hAbortEvent->TryWait();
 }
 
+// The progress texts of one transfer ("name: 4000 of 5000 Bytes", "name: 4000 of ???
+// Bytes"). A read of a long answer takes microseconds: a text for each would wake the
+// user-interface thread thousands of times a second for figures nobody can read. The
+// first figure is handed over at once, later ones at most every
+// kTransferProgressIntervalMs, and the last one always when the read loop ends, before
+// the view is told. The box keeps only the newest text until the user-interface thread
+// shows it.
+class ProgressTexts {
+  public:
+    // `total` is the announced length, 0 for an answer without one.
+    ProgressTexts(std::u16string name, uint32_t total) : m_name(std::move(name)), m_total(total) {}
+
+    // After each read at `now` (the steady clock's milliseconds): the bytes received
+    // so far.
+    void Received(uint32_t received, uint64_t now) {
+        m_received = received;
+        if (now < m_nextShow)
+            return;
+        m_nextShow = now + kTransferProgressIntervalMs;
+        Show();
+    }
+    // The read loop ends: the last figure is shown if it was not yet.
+    void Finish() {
+        if (m_received != m_shown)
+            Show();
+    }
+
+  private:
+    void Show() {
+        m_shown = m_received;
+        if (m_total)
+            SetUrlBoxText(FormatWide(u"%s: %ld of %ld Bytes", m_name.c_str(),
+                                     static_cast<long>(m_received), static_cast<long>(m_total)));
+        else
+            SetUrlBoxText(
+                FormatWide(u"%s: %ld of ??? Bytes", m_name.c_str(), static_cast<long>(m_received)));
+    }
+
+    const std::u16string m_name;
+    const uint32_t m_total;
+    uint32_t m_received = 0, m_shown = 0;
+    uint64_t m_nextShow = 0;
+};
+
 // Reads the whole source into record.pData; the block always keeps at least one zero
-// byte after the data.
+// byte after the data. The URL box shows the last figure before this returns.
 ReadOutcome ReadSource(TransferRecord& record) {
-    const std::u16string name = TransferSourceName(*record.pSource);
     const bool lengthGiven = record.dwLength != 0;
+    ProgressTexts progress(TransferSourceName(*record.pSource), record.dwLength);
     if (!lengthGiven)
         record.dwLength = kTransferUnknownLength;
     uint64_t capacity =
@@ -50,10 +94,12 @@ ReadOutcome ReadSource(TransferRecord& record) {
     if (!lengthGiven)
         capacity = kTransferMinBlock;
     uint32_t received = 0;
+    // The clock is read once a read: the abort poll and the progress texts share it.
+    uint64_t now = SteadyMilliseconds();
     uint64_t nextPoll = 0;
     try {
         do {
-            if (AbortRequested(record, nextPoll))
+            if (AbortRequested(record, now, nextPoll))
                 break;
             std::size_t asked = lengthGiven ? record.dwLength - received : kTransferReadStep;
             // Never past the block's last byte, which stays zero.
@@ -64,31 +110,23 @@ ReadOutcome ReadSource(TransferRecord& record) {
                 break;
             }
             received += static_cast<uint32_t>(count);
-            std::u16string progress;
-            if (lengthGiven) {
-                progress =
-                    FormatWide(u"%s: %ld of %ld Bytes", name.c_str(), static_cast<long>(received),
-                               static_cast<long>(record.dwLength));
-            } else {
-                progress =
-                    FormatWide(u"%s: %ld of ??? Bytes", name.c_str(), static_cast<long>(received));
-                if (received >= capacity - kTransferReadStep) {
-                    // Grown geometrically, in place where the block helpers can (a
-                    // large block keeps its pages and gains fresh zero ones).
-                    uint64_t grown = std::max<uint64_t>(capacity * 2, received + kTransferReadStep);
-                    void* block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
-                                                  static_cast<std::size_t>(grown));
-                    if (!block) {
-                        SetUrlBoxText(progress);
-                        break;
-                    }
-                    record.pData = static_cast<uint8_t*>(block);
-                    capacity = grown;
-                }
+            now = SteadyMilliseconds();
+            progress.Received(received, now);
+            if (!lengthGiven && received >= capacity - kTransferReadStep) {
+                // Grown geometrically, in place where the block helpers can (a large
+                // block keeps its pages and gains fresh zero ones).
+                uint64_t grown = std::max<uint64_t>(capacity * 2, received + kTransferReadStep);
+                void* block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
+                                              static_cast<std::size_t>(grown));
+                if (!block)
+                    break;
+                record.pData = static_cast<uint8_t*>(block);
+                capacity = grown;
             }
-            SetUrlBoxText(progress);
         } while (received < record.dwLength);
     } catch (const InternetException& e) {
+        // The figure of the last read comes before any message about the failure.
+        progress.Finish();
         // A stopped transfer ends quietly; a page cut short is shown as far as it came;
         // any other failure, and a cut download, is reported.
         if (record.pCancel && record.pCancel->IsCancelled())
@@ -100,10 +138,12 @@ ReadOutcome ReadSource(TransferRecord& record) {
         MessageBoxString(IDS_DOWNLOAD_SEVERE, MB_OK);
         return ReadOutcome::Incomplete;
     } catch (const std::exception&) {
+        progress.Finish();
         if (!(record.pCancel && record.pCancel->IsCancelled()))
             MessageBoxString(IDS_DOWNLOAD_SEVERE, MB_OK);
         return ReadOutcome::Incomplete;
     }
+    progress.Finish();
     return received < record.dwLength ? ReadOutcome::Incomplete : ReadOutcome::Complete;
 }
 

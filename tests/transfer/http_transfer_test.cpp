@@ -56,6 +56,55 @@ TEST_F(HttpTransferTest, ChunkedBodyShowsUnknownLengthProgress) {
     EXPECT_EQ(m_box.GetText(), expected.back());
 }
 
+TEST_F(HttpTransferTest, LongBodyShowsAFewRisingFiguresEndingWithTheWholeCount) {
+    // 8 MB: without a length that is at least 4195 reads of at most 2000 bytes. The
+    // box shows the first read's figure, then at most one a progress interval, and the
+    // whole count last, before the view takes the data; nothing comes after it.
+    constexpr std::size_t kSize = 8u << 20;
+    constexpr int kWaitMs = 10000;
+    std::string body(kSize, '\0');
+    for (std::size_t i = 0; i < kSize; ++i)
+        body[i] = static_cast<char>('a' + i % 26);
+    LoopbackServer server([&body](LoopbackConnection& c, const LoopbackRequest& r) {
+        if (r.target == "/length.htm") {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) + "\r\n\r\n");
+            c.Send(body);
+            return;
+        }
+        c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        std::vector<std::string> chunks;
+        for (std::size_t at = 0; at < kSize; at += 16384)
+            chunks.push_back(body.substr(at, 16384));
+        c.SendChunked(chunks);
+    });
+    struct Case {
+        std::u16string path, name, total;
+    } cases[] = {{u"/length.htm", u"length.htm", u"8388608"},
+                 {u"/chunked.htm", u"chunked.htm", u"???"}};
+    auto session = MakeSession();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToAnsi(c.path));
+        m_view.m_messages.clear();
+        m_texts.clear();
+        ASSERT_EQ(StartHttp(*session, server, c.path), 1);
+        ASSERT_TRUE(WaitForView(1, kWaitMs));
+        Settle(50);
+        ASSERT_EQ(m_view.m_messages.size(), 1u);
+        const ViewMessage& got = m_view.m_messages[0];
+        EXPECT_EQ(got.message, WM_TRANSFER_DONE);
+        EXPECT_TRUE(got.data == body);
+        EXPECT_TRUE(got.zeroAfterData);
+        std::u16string whole = c.name + u": 8388608 of " + c.total + u" Bytes";
+        EXPECT_EQ(got.boxText, whole);
+        ASSERT_FALSE(m_texts.empty());
+        EXPECT_EQ(m_texts.back(), whole);
+        std::vector<uint64_t> figures = ProgressFigures(c.name, c.total);
+        for (std::size_t i = 1; i < figures.size(); ++i)
+            EXPECT_LT(figures[i - 1], figures[i]);
+        EXPECT_LE(m_texts.size(), kWaitMs / kTransferProgressIntervalMs + 2);
+    }
+}
+
 TEST_F(HttpTransferTest, PageCutShortIsShownAsFarAsItCameButNeverStored) {
     SetDefaultSettings();
     DeviceCreateDirectory(u"\\cache");

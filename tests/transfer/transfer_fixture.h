@@ -8,6 +8,7 @@
 #include "platform/internet.h"
 #include "platform/memory.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "platform/url_box.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
@@ -23,12 +24,14 @@
 #include <thread>
 #include <vector>
 
-// What the view received: the message, wParam and a copy of the data it took over.
+// What the view received: the message, wParam, a copy of the data it took over and
+// the URL box's text at that moment.
 struct ViewMessage {
     unsigned message = 0;
     WParam wParam = 0;
     std::string data;
     bool zeroAfterData = false;
+    std::u16string boxText;
 };
 
 class RecordingView : public Window {
@@ -38,11 +41,12 @@ class RecordingView : public Window {
             OnMessage(message, [this, message](WParam w, LParam l) { return Take(message, w, l); });
     }
     std::vector<ViewMessage> m_messages;
+    const UrlBox* m_box = nullptr;
 
   private:
     LResult Take(unsigned message, WParam wParam, LParam lParam) {
         auto* record = reinterpret_cast<TransferRecord*>(lParam);
-        ViewMessage got{message, wParam, {}, false};
+        ViewMessage got{message, wParam, {}, false, m_box ? m_box->GetText() : u""};
         if (record->pData) {
             if (message == WM_TRANSFER_DONE) {
                 got.data.assign(reinterpret_cast<char*>(record->pData), record->dwLength);
@@ -110,6 +114,7 @@ class TransferTest : public ::testing::Test {
         RegistryReload();
         m_view.Create(WindowKind::Child, nullptr, Rect{0, 0, 200, 200});
         m_state.SetView(&m_view);
+        m_view.m_box = &m_box;
         m_box.SetTextListener([this](const std::u16string& text) { m_texts.push_back(text); });
         SetStatusUrlBox(&m_box);
     }
@@ -164,6 +169,31 @@ class TransferTest : public ::testing::Test {
     }
     bool SawText(const std::u16string& text) const {
         return std::find(m_texts.begin(), m_texts.end(), text) != m_texts.end();
+    }
+    // The figures of the texts the URL box showed, each of them a progress text
+    // "<name>: <figure> of <total> Bytes" (total "???" for an answer without a length);
+    // any other text fails the test.
+    std::vector<uint64_t> ProgressFigures(const std::u16string& name,
+                                          const std::u16string& total) const {
+        const std::u16string prefix = name + u": ", suffix = u" of " + total + u" Bytes";
+        std::vector<uint64_t> figures;
+        for (const std::u16string& text : m_texts) {
+            bool framed = text.size() > prefix.size() + suffix.size() && text.starts_with(prefix) &&
+                          text.ends_with(suffix);
+            std::u16string digits =
+                framed ? text.substr(prefix.size(), text.size() - prefix.size() - suffix.size())
+                       : u"";
+            if (digits.empty() || digits.size() > 10 ||
+                digits.find_first_not_of(u"0123456789") != std::u16string::npos) {
+                ADD_FAILURE() << "not a progress text: " << WideToAnsi(text);
+                continue;
+            }
+            uint64_t figure = 0;
+            for (char16_t d : digits)
+                figure = figure * 10 + (d - u'0');
+            figures.push_back(figure);
+        }
+        return figures;
     }
     std::vector<unsigned> BoxIds() const {
         std::vector<unsigned> ids;

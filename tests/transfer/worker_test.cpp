@@ -74,6 +74,59 @@ TEST_F(WorkerTest, LongBodyWithoutLengthArrivesWhole) {
         EXPECT_LE(n, 2000u);
 }
 
+TEST_F(WorkerTest, ThousandsOfReadsShowAFewFiguresAndTheLastBeforeTheOutcome) {
+    // 3000 reads of 1000 bytes (the source hands out one piece a read): the box shows
+    // a few rising figures, the last one before the view's message and before the
+    // message box of a failure.
+    constexpr int kWaitMs = 10000;
+    struct Case {
+        const char* what;
+        uint32_t length, error;
+        std::u16string total;
+        unsigned message, box; // box: the message box shown, 0 for none
+    } cases[] = {
+        {"length", 3000000, 0, u"3000000", WM_TRANSFER_DONE, 0},
+        {"no length", 0, 0, u"???", WM_TRANSFER_DONE, 0},
+        {"failure", 0, ERROR_INTERNET_CONNECTION_RESET, u"???", WM_TRANSFER_FAILED,
+         IDS_DOWNLOAD_SEVERE},
+    };
+    std::vector<std::size_t> boxesAtText; // message boxes shown before each text
+    m_box.SetTextListener([&](const std::u16string& text) {
+        m_texts.push_back(text);
+        boxesAtText.push_back(m_headless.MessageBoxes().size());
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_view.m_messages.clear();
+        m_texts.clear();
+        boxesAtText.clear();
+        m_headless.ClearRecords();
+        std::vector<ScriptedSource::Step> pieces(3000, {std::string(1000, 'r')});
+        pieces.back().error = c.error;
+        auto source = Source(std::move(pieces));
+        auto asked = source->m_asked;
+        ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), c.length, 0, 1), 1);
+        ASSERT_TRUE(WaitForView(1, kWaitMs));
+        Settle(50);
+        ASSERT_EQ(m_view.m_messages.size(), 1u);
+        EXPECT_EQ(m_view.m_messages[0].message, c.message);
+        if (c.message == WM_TRANSFER_DONE)
+            EXPECT_TRUE(m_view.m_messages[0].data == std::string(3000000, 'r'));
+        EXPECT_GE(asked->size(), 3000u);
+        std::u16string last = u"index.htm: 3000000 of " + c.total + u" Bytes";
+        EXPECT_EQ(m_view.m_messages[0].boxText, last);
+        ASSERT_FALSE(m_texts.empty());
+        EXPECT_EQ(m_texts.back(), last);
+        std::vector<uint64_t> figures = ProgressFigures(u"index.htm", c.total);
+        for (std::size_t i = 1; i < figures.size(); ++i)
+            EXPECT_LT(figures[i - 1], figures[i]);
+        EXPECT_LE(m_texts.size(), kWaitMs / kTransferProgressIntervalMs + 2);
+        EXPECT_EQ(BoxIds(), c.box ? std::vector<unsigned>{c.box} : std::vector<unsigned>{});
+        for (std::size_t boxes : boxesAtText)
+            EXPECT_EQ(boxes, 0u);
+    }
+}
+
 TEST_F(WorkerTest, BlockGrowsGeometrically) {
     // 3 MB without a length: a block that doubles from 10000 bytes needs 10 growths;
     // one that grows by a read step each time would need about 1500.
