@@ -93,9 +93,21 @@ TEST_F(Journey, HeadlessTypedAddressBackForwardReloadAndHome) {
                                "command 32794\nwait\ntext 103\n"
                                "command 32792\nwait\n"
                                "command 32799\nwait\ntext 103\nquit\n");
-    for (const char* line : {"urlbox Sending the information request to the server",
-                             "text 103 Lark site", "text 103 Second page", "text 103 Third page"})
+    for (const char* line : {"text 103 Lark site", "text 103 Second page", "text 103 Third page"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Verbose status texts reach the URL box. The box shows the newest text when the
+    // window gets to it, so which of a request's quick succession is shown varies.
+    bool verbose = false;
+    for (const char* text : {"Successfully connected to the socket address",
+                             "Sending the information request to the server",
+                             "Successfully sent the information request to the server",
+                             "Waiting for the server to respond to a request",
+                             "Successfully received a response from the server",
+                             "Closing the connection to the server",
+                             "Successfully closed the connection to the server",
+                             "Connected to the server", "Successfully completed the request"})
+        verbose = verbose || out.find(std::string("urlbox ") + text + "\n") != std::string::npos;
+    EXPECT_TRUE(verbose) << out;
     EXPECT_NE(out.find("urlbox " + nginx->Url("index.html")), std::string::npos) << out;
     std::vector<AccessEntry> two = nginx->LogFor("/two.html");
     ASSERT_EQ(Statuses(two), "GET 200 GET 304 GET 200") << out;
