@@ -56,7 +56,9 @@ TEST_F(PaneDisplayTest, AClickOnALinkRaisesItsHotspot) {
     Rect r = FltkPaneElementRect(*pane, "l");
     ASSERT_GT(r.Width(), 0);
     ASSERT_TRUE(FltkClickPane(*pane, r.left + r.Width() / 2, r.top + r.Height() / 2));
-    FltkPump(0.2);
+    // The hotspot comes from the queue: pumped until it is in, on a loaded machine too.
+    for (int i = 0; i < 100 && log->Of(NM_HOTSPOT).empty(); ++i)
+        FltkPump(0.05);
     auto hot = log->Of(NM_HOTSPOT);
     ASSERT_EQ(hot.size(), 1u);
     EXPECT_EQ(hot[0].target, "next.html");
