@@ -230,8 +230,15 @@ template <class Base> class Hinted : public Made<Base> {
     void parse_attributes() override {
         const char* name = this->get_tagName();
         std::string css = HintsFor(name ? name : "", this);
-        if (!css.empty())
-            this->m_style.add(css.c_str(), nullptr, this);
+        if (!css.empty()) {
+            // Many cells of a table get the same hints: parsed once through the index.
+            StyleIndex* index = StyleIndex::Current();
+            const litehtml::style* parsed = index ? index->Parsed(css, nullptr) : nullptr;
+            if (parsed)
+                this->m_style.combine(*parsed);
+            else
+                this->m_style.add(css.c_str(), nullptr, this);
+        }
         Base::parse_attributes();
     }
     void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {

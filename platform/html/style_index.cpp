@@ -234,17 +234,16 @@ bool StyleIndex::AncestorsMayMatch(const litehtml::css_selector& selector,
     return true;
 }
 
-const litehtml::style* StyleIndex::Parsed(const litehtml::tstring& text,
-                                          const litehtml::tstring& baseUrl) {
-    if (text.find("var(") != litehtml::tstring::npos)
+const litehtml::style* StyleIndex::Parsed(const std::string& text, const char* baseUrl) {
+    if (text.find("var(") != std::string::npos)
         return nullptr;
-    std::string key = baseUrl;
+    std::string key = baseUrl ? std::string("+") + baseUrl : std::string("-");
     key += '\0';
     key += text;
     std::unique_ptr<litehtml::style>& parsed = m_parsed[key];
     if (!parsed) {
         parsed = std::make_unique<litehtml::style>();
-        parsed->add(text.c_str(), baseUrl.c_str(), nullptr);
+        parsed->add(text.c_str(), baseUrl, nullptr);
     }
     return parsed.get();
 }

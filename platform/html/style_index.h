@@ -56,9 +56,9 @@ class StyleIndex {
                                   StyleKeys& own);
     // False when `selector` needs an ancestor with a name that `above` surely lacks.
     bool AncestorsMayMatch(const litehtml::css_selector& selector, const StyleKeys& above);
-    // A rule's declarations parsed once; null where the text reads variables, whose
-    // values depend on the element.
-    const litehtml::style* Parsed(const litehtml::tstring& text, const litehtml::tstring& baseUrl);
+    // Declarations parsed once, as style::add parses them with this base address (which
+    // may be null); null where the text reads variables, whose values depend on the element.
+    const litehtml::style* Parsed(const std::string& text, const char* baseUrl);
     // Forgets every sheet; the next document's sheets are indexed afresh.
     void Clear();
 
@@ -112,7 +112,7 @@ template <class Base> class IndexedStyles : public Base, public StyleKeysHolder 
     }
     void add_style(const litehtml::tstring& text, const litehtml::tstring& baseUrl) override {
         StyleIndex* index = StyleIndex::Current();
-        const litehtml::style* parsed = index ? index->Parsed(text, baseUrl) : nullptr;
+        const litehtml::style* parsed = index ? index->Parsed(text, baseUrl.c_str()) : nullptr;
         if (parsed)
             this->m_style.combine(*parsed); // what parsing into the element's own style gives
         else
