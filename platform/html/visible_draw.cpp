@@ -103,22 +103,32 @@ void BuildChildrenIndex(litehtml::element& el, ChildrenIndex& out) {
     size_t count = el.get_children_count();
     bool indexed = count >= kIndexedChildren;
     std::vector<DrawExtent> each;
+    // Children the layout skipped (the blanks between a long page's paragraphs, left at
+    // its top) are never drawn: they bound neither search, or they would keep every
+    // paragraph after the clip from being skipped.
+    std::vector<bool> skipped;
     bool any = false;
     for (size_t i = 0; i < count; ++i) {
         litehtml::element::ptr child = el.get_child(static_cast<int>(i));
         DrawExtent e = child ? ElementExtent(*child) : DrawExtent{0, 0, true};
         Add(out.all, e, any);
-        if (indexed)
+        if (indexed) {
             each.push_back(e);
+            skipped.push_back(!child || child->skip());
+        }
     }
     if (!indexed)
         return;
     out.reach.resize(count);
     out.rise.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        out.reach[i] = i ? std::max(out.reach[i - 1], each[i].bottom) : each[i].bottom;
-    for (size_t i = count; i-- > 0;)
-        out.rise[i] = i + 1 < count ? std::min(out.rise[i + 1], each[i].top) : each[i].top;
+    for (size_t i = 0; i < count; ++i) {
+        int before = i ? out.reach[i - 1] : INT_MIN;
+        out.reach[i] = skipped[i] ? before : std::max(before, each[i].bottom);
+    }
+    for (size_t i = count; i-- > 0;) {
+        int after = i + 1 < count ? out.rise[i + 1] : INT_MAX;
+        out.rise[i] = skipped[i] ? after : std::min(after, each[i].top);
+    }
 }
 
 void ChildrenAcross(const ChildrenIndex& index, int top, int bottom, size_t& first,

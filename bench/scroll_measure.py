@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""CPU time per mouse-wheel step of Wavelark and Dillo on the generated page of paragraphs.
+
+Both browsers run in one run under one Xvfb, each on its own with a fresh home folder and
+the page (2 MB of paragraphs unless --size says otherwise) named on its command line.
+Once the page is painted, the window is given the same size for both (--window) and the
+pixels are left to settle; then the pointer goes to the middle of the window and xdotool
+turns the wheel --steps steps down and as many up (XTest button 5 and 4 presses, --delay
+ms apart, so that each step is drawn before the next comes). When the window's pixels
+have stayed the same for a second again (bench_paint_probe), the CPU the browser used
+meanwhile (utime + stime from /proc/PID/stat) divided by the steps is its figure; the
+same from the scheduler's nanosecond count (/proc/PID/task/*/schedstat) is shown beside
+it, as the tick count is coarse at these figures. Medians of --runs runs. --before adds
+another Wavelark build (the one before a change, say) to the same run.
+Uses the standard library only.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare_measure import DILLO_PORTS, Run, paragraphs_page, port_taken  # noqa: E402
+from memory_measure import start_xvfb, stop  # noqa: E402
+
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def stat_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def sched_ns(pid):
+    total = 0
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+    except (OSError, IndexError, ValueError):
+        return None
+    return total
+
+
+def xdotool(env, *args):
+    out = subprocess.run(["timeout", "20", "xdotool"] + [str(a) for a in args], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return out.stdout
+
+
+def window_of(env, pid, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ids = xdotool(env, "search", "--onlyvisible", "--pid", pid).split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    return None
+
+
+def settle(env, probe, pid, stable, timeout):
+    """Waits until the window's pixels stayed the same for `stable` s and the process has
+    used no CPU for a moment; false when that did not happen within `timeout` s."""
+    out = subprocess.run([probe, str(pid), str(time.monotonic_ns()), str(stable), str(timeout)],
+                         env=env, stdout=subprocess.PIPE, text=True).stdout
+    quiet_until = time.monotonic() + 5
+    last = stat_ticks(pid)
+    while time.monotonic() < quiet_until:
+        time.sleep(0.3)
+        now = stat_ticks(pid)
+        if now == last:
+            break
+        last = now
+    return "stable 1" in out
+
+
+def measure(name, argv, env, args, work, notes):
+    """One browser: its (ms per step from the ticks, ms per step from the scheduler)."""
+    log = os.path.join(work, "%s.log" % name)
+    r = Run(argv, env, args.probe, args.stable, args.timeout, log, wrapped=argv[0] == "unshare")
+    try:
+        r.wait_painted()
+        pid = r.proc.pid
+        if not r.alive:
+            notes.append("%s ended by itself" % name)
+            return None
+        window = window_of(env, pid)
+        if not window:
+            notes.append("%s showed no window" % name)
+            return None
+        width, height = args.window
+        xdotool(env, "windowsize", window, width, height)
+        if not settle(env, args.probe, pid, 1.0, args.timeout):
+            notes.append("%s did not settle after the resize" % name)
+        xdotool(env, "mousemove", "--window", window, width // 2, height // 2)
+        settle(env, args.probe, pid, 1.0, args.timeout)
+        ticks, ns = stat_ticks(pid), sched_ns(pid)
+        xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, 5)
+        xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, 4)
+        if not settle(env, args.probe, pid, 1.0, args.timeout):
+            notes.append("%s's pixels never stayed unchanged after the wheel" % name)
+        steps = 2 * args.steps
+        ticks_after, ns_after = stat_ticks(pid), sched_ns(pid)
+        if ticks_after is None or ns_after is None:
+            notes.append("%s ended while scrolling" % name)
+            return None
+        return ((ticks_after - ticks) * 1000.0 / TICK / steps, (ns_after - ns) / 1e6 / steps)
+    finally:
+        r.end()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wavelark", default="build/wavelark")
+    parser.add_argument("--before", help="another Wavelark build measured in the same run")
+    parser.add_argument("--probe", default="build/tests/bench_paint_probe")
+    parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
+    parser.add_argument("--steps", type=int, default=40, help="wheel steps down, then as many up")
+    parser.add_argument("--delay", type=int, default=60, help="ms between two steps")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--size", type=float, default=2, help="page size in MB")
+    parser.add_argument("--window", default="1024x768")
+    parser.add_argument("--stable", type=float, default=2.5)
+    parser.add_argument("--timeout", type=float, default=60)
+    args = parser.parse_args()
+    args.window = tuple(int(v) for v in args.window.split("x"))
+    args.probe = os.path.abspath(args.probe)
+    browsers = [("wavelark", os.path.abspath(args.wavelark))]
+    if args.before:
+        browsers.append(("wavelark-before", os.path.abspath(args.before)))
+    browsers.append(("dillo", args.dillo))
+    for _, exe in browsers + [("probe", args.probe)]:
+        if not (os.path.isfile(exe) and os.access(exe, os.X_OK)):
+            sys.exit("missing program: %s" % exe)
+
+    work = tempfile.mkdtemp(prefix="wavelark-scroll-")
+    page = os.path.join(work, "paragraphs.htm")
+    with open(page, "w") as f:
+        f.write(paragraphs_page(int(args.size * (1 << 20))))
+    netns = any(port_taken(p) for p in DILLO_PORTS)
+    xvfb, display = start_xvfb()
+    results, notes = {}, []
+    try:
+        for run in range(args.runs):
+            for name, exe in browsers:
+                home = tempfile.mkdtemp(prefix="home-%s-" % name, dir=work)
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display,
+                       "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                       "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                       "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
+                       "LANG": "C.UTF-8"}
+                argv = [exe, page]
+                if name == "dillo" and netns:
+                    # Its helper ports are taken: a loopback of its own.
+                    argv = ["unshare", "-n", "--", "sh", "-c",
+                            'ip link set lo up; echo go >"$WAVELARK_BENCH_READY"; exec "$@"',
+                            "sh", exe, page]
+                got = measure("%s-%d" % (name, run + 1), argv, env, args, work, notes)
+                if got:
+                    results.setdefault(name, []).append(got)
+                    print("run %d %-16s %6.2f ms per step (ticks) %6.2f ms (scheduler)"
+                          % (run + 1, name, got[0], got[1]), file=sys.stderr, flush=True)
+    finally:
+        stop(xvfb)
+
+    def med(name, i):
+        values = [r[i] for r in results.get(name, [])]
+        return statistics.median(values) if values else None
+
+    print("CPU per wheel step, %.0f MB of paragraphs, %dx%d windows, %d steps down and %d up, "
+          "median of %d runs:" % (args.size, args.window[0], args.window[1], args.steps,
+                                  args.steps, args.runs))
+    print("%-16s | %9s %9s" % ("browser", "stat ms", "sched ms"))
+    for name, _ in browsers:
+        a, b = med(name, 0), med(name, 1)
+        print("%-16s | %9s %9s" % (name, "-" if a is None else "%.3f" % a,
+                                   "-" if b is None else "%.3f" % b))
+    d = med("dillo", 1)
+    for name, _ in browsers:
+        w = med(name, 1)
+        if name != "dillo" and w is not None and d:
+            print("ratio %s / dillo (scheduler): %.2f" % (name, w / d))
+    if netns:
+        print("note: Dillo's helper ports were taken: it ran in a private network namespace")
+    for n in notes:
+        print("note: " + n)
+    print("logs: %s" % work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
