@@ -4,9 +4,11 @@
 #include <FL/Fl_RGB_Image.H>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_system.h"
+#include "platform/html/visible_draw.h"
 
 namespace {
 Fl_Color ToFl(const litehtml::web_color& c) {
@@ -250,8 +252,27 @@ void FltkPaneDocument::set_cursor(const litehtml::tchar_t* cursor) {
 void FltkPaneDocument::DrawPage(int x, int y, int w, int h, int sx, int sy) {
     if (!Document())
         return;
-    litehtml::position clip(x, y, w, h);
+    litehtml::position clip(x - kReachX, y - kReachY, w + 2 * kReachX, h + 2 * kReachY);
     Document()->draw(0, x - sx, y - sy, &clip);
     while (m_clipDepth > 0)
         del_clip();
+}
+
+bool FltkPaneDocument::HasFixedElements() {
+    if (m_fixedGeneration == LayoutGeneration())
+        return m_fixed;
+    m_fixedGeneration = LayoutGeneration();
+    m_fixed = false;
+    // Hidden ones count as well: a style change may show one without a new layout.
+    std::vector<litehtml::element::ptr> stack;
+    if (Document() && Document()->root())
+        stack.push_back(Document()->root());
+    while (!stack.empty() && !m_fixed) {
+        litehtml::element::ptr el = stack.back();
+        stack.pop_back();
+        m_fixed = el->get_element_position() == litehtml::element_position_fixed;
+        for (size_t i = 0; i < el->get_children_count(); ++i)
+            stack.push_back(el->get_child(static_cast<int>(i)));
+    }
+    return m_fixed;
 }

@@ -1,5 +1,6 @@
 // The page engine with FLTK fonts and drawing.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -13,8 +14,16 @@ class FltkPaneDocument : public PaneDocument {
     FltkPaneDocument();
     ~FltkPaneDocument() override;
 
-    // Draws the page into the screen rectangle (x, y, w, h), scrolled by (sx, sy).
+    // Draws the page into the screen rectangle (x, y, w, h), scrolled by (sx, sy): what
+    // lies at (sx, sy) of the page shows at (x, y). Elements a few pixels beside the
+    // rectangle are drawn too (a glyph's ink may stand out of its box, a slanted one's
+    // sideways), so that what a rectangle shows is the same however the page area is
+    // cut up; the caller's clip keeps the drawing inside.
     void DrawPage(int x, int y, int w, int h, int sx, int sy);
+    static constexpr int kReachX = 8, kReachY = 2;
+    // Whether the page has elements of position: fixed, drawn where the view is rather
+    // than where the page is, so that the page's pixels cannot simply move on a scroll.
+    bool HasFixedElements();
     void ForgetImages() { m_scaled.clear(); }
     bool HandCursor() const { return m_hand; }
 
@@ -45,4 +54,6 @@ class FltkPaneDocument : public PaneDocument {
     std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_scaled;
     int m_clipDepth = 0;
     bool m_hand = false;
+    uint64_t m_fixedGeneration = ~uint64_t{0}; // the layout m_fixed was found for
+    bool m_fixed = false;
 };

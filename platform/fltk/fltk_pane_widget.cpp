@@ -2,8 +2,11 @@
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include <FL/Fl.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
+
+#include <array>
 
 #include "platform/fltk/fltk_pane_widget.h"
 #include "platform/html/visible_draw.h"
@@ -74,7 +77,9 @@ void FltkPaneWidget::ScrollTo(int sx, int sy) {
     m_forms.Place(x() - m_scrollX, y(), m_scrollY, PageWidth() + m_scrollX, PageHeight());
     m_find.Place(x(), y(), PageWidth(), PageHeight());
     UpdateScrollBars();
-    redraw();
+    // Only the scroll position changed: draw() moves the page's pixels. Whatever else
+    // changes what the page shows asks for a whole drawing with redraw().
+    damage(FL_DAMAGE_SCROLL);
 }
 
 void FltkPaneWidget::Zoom(int percent) {
@@ -122,30 +127,72 @@ void FltkPaneWidget::resize(int nx, int ny, int nw, int nh) {
     damage(FL_DAMAGE_ALL);
 }
 
+void FltkPaneWidget::PaintPage(int ox, int oy, int rx, int ry, int rw, int rh) {
+    litehtml::web_color canvas = m_doc.CanvasColour();
+    fl_push_clip(ox + rx, oy + ry, rw, rh);
+    fl_rectf(ox + rx, oy + ry, rw, rh, fl_rgb_color(canvas.red, canvas.green, canvas.blue));
+    m_doc.DrawPage(ox + rx, oy + ry, rw, rh, m_scrollX + rx, m_scrollY + ry);
+    m_find.DrawMatches(ox - m_scrollX, oy, PageWidth() + m_scrollX, PageHeight(), m_scrollY);
+    fl_pop_clip();
+}
+
 void FltkPaneWidget::draw() {
-    if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
+    uchar damaged = damage();
+    if ((damaged & ~FL_DAMAGE_CHILD) == 0) {
         // Only a form widget changed (typing): the page stays as drawn.
         for (int i = 0; i < children(); ++i)
             update_child(*child(i));
         return;
     }
+    // Anything but a scroll (redraw(), an expose, a parent drawn whole) may have changed
+    // what the page shows: the kept pixels go, and the whole pane is drawn.
+    int pw = PageWidth(), ph = PageHeight();
+    bool toScreen = Fl_Surface_Device::surface() == Fl_Display_Device::display_device();
+    std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
+    bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
+                    shape == m_drawnShape;
+    if (toScreen)
+        m_drawnShape = shape;
+    if (!scrolled && toScreen)
+        m_buffer.Invalidate();
     fl_push_clip(x(), y(), w(), h());
-    fl_rectf(x(), y(), w(), h(), FL_WHITE);
-    litehtml::web_color canvas = m_doc.CanvasColour();
-    fl_rectf(x(), y(), PageWidth(), PageHeight(),
-             fl_rgb_color(canvas.red, canvas.green, canvas.blue));
-    fl_push_clip(x(), y(), PageWidth(), PageHeight());
-    m_doc.DrawPage(x(), y(), PageWidth(), PageHeight(), m_scrollX, m_scrollY);
-    m_find.DrawMatches(x() - m_scrollX, y(), PageWidth() + m_scrollX, PageHeight(), m_scrollY);
+    if (!scrolled) {
+        if (pw < w())
+            fl_rectf(x() + pw, y(), w() - pw, h(), FL_WHITE);
+        if (ph < h())
+            fl_rectf(x(), y() + ph, pw, h() - ph, FL_WHITE);
+    }
+    fl_push_clip(x(), y(), pw, ph);
+    // The kept pixels serve the screen only (a drawing into an image is made whole), and
+    // only pages whose every element scrolls with them.
+    if (toScreen && !m_doc.HasFixedElements()) {
+        m_buffer.Show(x(), y(), pw, ph, m_scrollX, m_scrollY,
+                      [this](int rx, int ry, int rw, int rh) { PaintPage(0, 0, rx, ry, rw, rh); });
+    } else {
+        if (toScreen)
+            m_buffer.Invalidate();
+        PaintPage(x(), y(), 0, 0, pw, ph);
+    }
+    // The form widgets and the find bar over the page, then the bars (after a scroll
+    // only what changed of them: the page's pixels never reach under them).
     for (int i = 0; i < children(); ++i)
         if (child(i) != m_scroll && child(i) != m_hscroll)
             draw_child(*child(i));
     fl_pop_clip();
-    draw_child(*m_scroll);
-    if (m_hbarShown) {
-        draw_child(*m_hscroll);
-        fl_rectf(x() + w() - kBarSize, y() + h() - kBarSize, kBarSize, kBarSize,
-                 FL_BACKGROUND_COLOR);
+    if (scrolled) {
+        bool vertical = m_scroll->damage() != 0;
+        update_child(*m_scroll);
+        update_child(*m_hscroll);
+        if (m_hbarShown && vertical) // the corner covers the vertical bar's end
+            fl_rectf(x() + w() - kBarSize, y() + h() - kBarSize, kBarSize, kBarSize,
+                     FL_BACKGROUND_COLOR);
+    } else {
+        draw_child(*m_scroll);
+        if (m_hbarShown) {
+            draw_child(*m_hscroll);
+            fl_rectf(x() + w() - kBarSize, y() + h() - kBarSize, kBarSize, kBarSize,
+                     FL_BACKGROUND_COLOR);
+        }
     }
     fl_pop_clip();
 }
@@ -208,6 +255,9 @@ int FltkPaneWidget::handle(int event) {
         redraw();
         return 1;
     case FL_RELEASE:
+        // A sideways wheel's step ends with a release of its button: no click.
+        if (Fl::event_button() > FL_RIGHT_MOUSE)
+            return 1;
         if (doc && onPage)
             doc->on_lbutton_up(px, py, dx, dy, boxes); // may click a link
         redraw();

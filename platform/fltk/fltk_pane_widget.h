@@ -3,9 +3,11 @@
 #pragma once
 #include <FL/Fl_Group.H>
 
+#include <array>
 #include <functional>
 
 #include "platform/fltk/fltk_find_bar.h"
+#include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
 
@@ -45,12 +47,20 @@ class FltkPaneWidget : public Fl_Group {
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
     void UpdateScrollBars();
     bool Keyboard();
+    // Paints the rectangle (rx, ry, rw, rh) of the page area, in the area's coordinates,
+    // with the area's top left at (ox, oy) of the current drawing.
+    void PaintPage(int ox, int oy, int rx, int ry, int rw, int rh);
 
     FltkPaneDocument& m_doc;
     Fl_Scrollbar* m_scroll;
     Fl_Scrollbar* m_hscroll;
     PaneFormWidgets m_forms;
     FltkPaneFind m_find;
+    // The page area as last drawn on the screen, moved by a scroll.
+    FltkPageBuffer m_buffer;
+    // Where the pane was and whether its horizontal bar showed when last drawn on the
+    // screen: a scroll alone moves the pixels only in the same place.
+    std::array<int, 5> m_drawnShape{};
     int m_scrollY = 0, m_scrollX = 0;
     // Where the pointer last was over the page, and under which layout: a move that
     // changes neither (FLTK sends one whenever the focus is set) finds the same element.

@@ -112,7 +112,8 @@ FltkChildWidget::FltkChildWidget(Window& window, int x, int y, int w, int h)
 }
 
 void FltkChildWidget::draw() {
-    if (m_window.HasPaintHandler()) {
+    // As a group's box, the area is painted when more than a child changed.
+    if (m_window.HasPaintHandler() && (damage() & ~FL_DAMAGE_CHILD)) {
         fl_push_clip(x(), y(), w(), h());
         FltkPainter painter(x(), y(), w(), h());
         m_window.Paint(painter);

@@ -1,0 +1,56 @@
+// The page area's pixels kept in an X pixmap between drawings. No header of ours that
+// names a Window comes in here: FLTK's offscreen macros use X11's.
+#include <FL/Fl.H>
+#include <FL/Fl_Device.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <cstdlib>
+
+#include "platform/fltk/fltk_page_buffer.h"
+
+FltkPageBuffer::~FltkPageBuffer() {
+    if (m_pixmap && fl_display)
+        fl_delete_offscreen(m_pixmap);
+}
+
+void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint) {
+    if (w <= 0 || h <= 0)
+        return;
+    if (!m_pixmap || w != m_w || h != m_h) {
+        if (m_pixmap)
+            fl_delete_offscreen(m_pixmap);
+        m_pixmap = fl_create_offscreen(w, h);
+        m_w = w;
+        m_h = h;
+        m_valid = false;
+    }
+    int dx = sx - m_sx, dy = sy - m_sy;
+    // Copies from the pixmap never find a part of it hidden: no event need say so (the
+    // server sends one for every copy otherwise, and each wakes the loop).
+    XSetGraphicsExposures(fl_display, fl_gc, False);
+    {
+        fl_begin_offscreen(m_pixmap);
+        if (!m_valid || std::abs(dx) >= w || std::abs(dy) >= h) {
+            paint(0, 0, w, h);
+        } else if (dx || dy) {
+            // What stays in view moves against the scroll (the server copies overlapping
+            // areas of one drawable as if through a second one); the bands it leaves
+            // are painted: the one along the top or bottom edge across the whole width,
+            // the one along a side edge beside the moved pixels.
+            int keptW = w - std::abs(dx), keptH = h - std::abs(dy);
+            int toX = dx < 0 ? -dx : 0, toY = dy < 0 ? -dy : 0;
+            fl_copy_offscreen(toX, toY, keptW, keptH, m_pixmap, dx > 0 ? dx : 0, dy > 0 ? dy : 0);
+            if (dy)
+                paint(0, dy > 0 ? keptH : 0, w, std::abs(dy));
+            if (dx)
+                paint(dx > 0 ? keptW : 0, toY, std::abs(dx), keptH);
+        }
+        fl_end_offscreen();
+    }
+    m_sx = sx;
+    m_sy = sy;
+    m_valid = true;
+    fl_copy_offscreen(x, y, w, h, m_pixmap, 0, 0);
+    XSetGraphicsExposures(fl_display, fl_gc, True); // as FLTK made it: fl_scroll waits for them
+}
