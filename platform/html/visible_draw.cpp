@@ -108,10 +108,15 @@ void BuildChildrenIndex(litehtml::element& el, ChildrenIndex& out) {
     // paragraph after the clip from being skipped.
     std::vector<bool> skipped;
     bool any = false;
+    out.onlyText = count > 0;
     for (size_t i = 0; i < count; ++i) {
         litehtml::element::ptr child = el.get_child(static_cast<int>(i));
         DrawExtent e = child ? ElementExtent(*child) : DrawExtent{0, 0, true};
         Add(out.all, e, any);
+        if (!child || child->get_children_count() != 0 ||
+            child->get_display() != litehtml::display_inline_text || child->is_positioned() ||
+            child->get_float() != litehtml::float_none)
+            out.onlyText = false;
         if (indexed) {
             each.push_back(e);
             skipped.push_back(!child || child->skip());

@@ -23,6 +23,9 @@ struct ChildrenIndex {
     DrawExtent all;
     // reach[i]: the lowest bottom of children 0..i; rise[i]: the highest top of i..end.
     std::vector<int> reach, rise;
+    // Every child is a piece of text in the flow (a paragraph's words): only the pass
+    // that draws inline content draws any of them.
+    bool onlyText = false;
 };
 
 // Counts layouts; what was worked out under an earlier count is stale.
@@ -65,6 +68,8 @@ template <class Base> class VisibleDraw : public Base, public ExtentCache {
         int origin = y + this->m_pos.y;
         const DrawExtent& e = index.all;
         if (e.bounded && (origin + e.bottom <= clip->y || origin + e.top >= clip->bottom()))
+            return;
+        if (index.onlyText && flag != litehtml::draw_inlines)
             return;
         litehtml::style_display d = this->get_display();
         if (index.reach.empty() || this->m_overflow > litehtml::overflow_visible ||
