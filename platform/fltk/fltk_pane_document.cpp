@@ -79,6 +79,10 @@ void FltkPaneDocument::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
     fl_font(font->face, font->size);
     fl_color(ToFl(color));
     int baseline = pos.bottom() - font->descent;
+    // Lines go over the word: a decorated one is drawn at once, in its place in order.
+    if (!font->decoration && m_text.Add(text, pos.x, baseline))
+        return;
+    m_text.Flush();
     fl_draw(text, pos.x, baseline);
     if (font->decoration & litehtml::font_decoration_underline)
         fl_line(pos.x, baseline + 1, pos.right(), baseline + 1);
@@ -89,6 +93,7 @@ void FltkPaneDocument::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* te
 }
 
 void FltkPaneDocument::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) {
+    m_text.Flush(); // the words before go under what comes
     fl_color(ToFl(marker.color));
     const litehtml::position& p = marker.pos;
     // Bullets keep a bullet's size (a third of the item's font, 4 to 8 px) in the middle
@@ -145,6 +150,7 @@ Fl_RGB_Image* FltkPaneDocument::Scaled(const PaneImage& image, int w, int h) {
 }
 
 void FltkPaneDocument::draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) {
+    m_text.Flush(); // the words before go under what comes
     if (bg.image.empty()) {
         if (bg.color.alpha > 0)
             fl_rectf(bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height,
@@ -203,6 +209,7 @@ void FltkPaneDocument::draw_background(litehtml::uint_ptr, const litehtml::backg
 
 void FltkPaneDocument::draw_borders(litehtml::uint_ptr, const litehtml::borders& b,
                                     const litehtml::position& p, bool) {
+    m_text.Flush(); // the words before go under what comes
     auto visible = [](const litehtml::border& side) {
         return side.width > 0 && side.style != litehtml::border_style_none &&
                side.style != litehtml::border_style_hidden;
@@ -234,11 +241,13 @@ void FltkPaneDocument::draw_borders(litehtml::uint_ptr, const litehtml::borders&
 
 void FltkPaneDocument::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&,
                                 bool, bool) {
+    m_text.Flush(); // the words before keep the clip they were given
     fl_push_clip(pos.x, pos.y, pos.width, pos.height);
     ++m_clipDepth;
 }
 
 void FltkPaneDocument::del_clip() {
+    m_text.Flush(); // the words before keep the clip they were given
     if (m_clipDepth > 0) {
         fl_pop_clip();
         --m_clipDepth;
@@ -253,7 +262,9 @@ void FltkPaneDocument::DrawPage(int x, int y, int w, int h, int sx, int sy) {
     if (!Document())
         return;
     litehtml::position clip(x - kReachX, y - kReachY, w + 2 * kReachX, h + 2 * kReachY);
+    m_text.Begin();
     Document()->draw(0, x - sx, y - sy, &clip);
+    m_text.End();
     while (m_clipDepth > 0)
         del_clip();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <tuple>
 
+#include "platform/fltk/fltk_text_batch.h"
 #include "platform/html/pane_document.h"
 
 class Fl_RGB_Image;
@@ -52,6 +53,7 @@ class FltkPaneDocument : public PaneDocument {
     };
     Fl_RGB_Image* Scaled(const PaneImage& image, int w, int h);
     std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_scaled;
+    FltkTextBatch m_text; // the words of one DrawPage
     int m_clipDepth = 0;
     bool m_hand = false;
     uint64_t m_fixedGeneration = ~uint64_t{0}; // the layout m_fixed was found for

@@ -68,7 +68,14 @@ std::string FruitPage() {
 class PaneScrollDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        REQUIRE_X_INPUT();
+        // The toolkit keeps the display it opened first: after another test of this
+        // program opened one, the input goes there too.
+        if (FltkDisplayOpened()) {
+            REQUIRE_DISPLAY();
+            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
+        } else {
+            REQUIRE_X_INPUT();
+        }
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));

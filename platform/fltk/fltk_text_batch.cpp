@@ -1,0 +1,105 @@
+// Words through Xft with one composite request per run. No header of ours that names a
+// Window comes in here. FL_INTERNALS: x.H then names the toolkit's current Xft font.
+#define FL_INTERNALS
+#include <FL/Fl.H>
+#include <FL/Fl_Device.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
+#include <FL/x.H>
+#include <X11/Xft/Xft.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/fltk/fltk_text_batch.h"
+
+struct FltkTextBatch::Queue {
+    XftDraw* draw = nullptr;
+    bool active = false;
+    XftFont* font = nullptr;
+    Fl_Color color = 0;
+    std::vector<XftGlyphFontSpec> glyphs;
+    std::vector<wchar_t> chars;
+};
+
+FltkTextBatch::FltkTextBatch() : m_queue(std::make_unique<Queue>()) {}
+
+FltkTextBatch::~FltkTextBatch() {
+    if (m_queue->draw && fl_display)
+        XftDrawDestroy(m_queue->draw);
+}
+
+void FltkTextBatch::Begin() {
+    Queue& q = *m_queue;
+    q.glyphs.clear();
+    q.active = fl_display && fl_window &&
+               Fl_Surface_Device::surface() == Fl_Display_Device::display_device();
+    if (!q.active)
+        return;
+    if (!q.draw)
+        q.draw = XftDrawCreate(fl_display, fl_window, fl_visual->visual, fl_colormap);
+    else
+        XftDrawChange(q.draw, fl_window); // the drawing may be another one each time
+    q.active = q.draw != nullptr;
+}
+
+void FltkTextBatch::End() {
+    Flush();
+    m_queue->active = false;
+}
+
+bool FltkTextBatch::Add(const char* text, int x, int y) {
+    Queue& q = *m_queue;
+    auto* font = static_cast<XftFont*>(fl_xftfont);
+    if (!q.active || !font || !text)
+        return false;
+    // Glyph places travel as 16-bit numbers: far off ones go the toolkit's way.
+    if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
+        return false;
+    if (font != q.font || fl_color() != q.color)
+        Flush();
+    q.font = font;
+    q.color = fl_color();
+    // The characters as the toolkit reads them (bytes that are no UTF-8 count as
+    // Windows-1252), each glyph advanced by the one before.
+    int length = static_cast<int>(std::strlen(text));
+    q.chars.resize(static_cast<size_t>(length) + 1);
+    int n = fl_utf8towc(text, length, q.chars.data(), static_cast<unsigned>(q.chars.size()));
+    if (n >= static_cast<int>(q.chars.size())) {
+        q.chars.resize(static_cast<size_t>(n) + 1);
+        n = fl_utf8towc(text, length, q.chars.data(), static_cast<unsigned>(q.chars.size()));
+    }
+    for (int i = 0; i < n; ++i) {
+        FT_UInt glyph = XftCharIndex(fl_display, font, static_cast<FcChar32>(q.chars[i]));
+        q.glyphs.push_back(XftGlyphFontSpec{font, glyph, static_cast<short>(x),
+                                            static_cast<short>(y)});
+        XGlyphInfo info;
+        XftGlyphExtents(fl_display, font, &glyph, 1, &info);
+        x += info.xOff;
+        y += info.yOff;
+        if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
+            break;
+    }
+    return true;
+}
+
+void FltkTextBatch::Flush() {
+    Queue& q = *m_queue;
+    if (q.glyphs.empty() || !q.active)
+        return;
+    // The clip and the colour as the toolkit sets them for its own text.
+    Region region = fl_clip_region();
+    if (!region || !XEmptyRegion(region)) {
+        XftDrawSetClip(q.draw, region);
+        XftColor color;
+        color.pixel = fl_xpixel(q.color);
+        uchar r, g, b;
+        Fl::get_color(q.color, r, g, b);
+        color.color.red = static_cast<unsigned short>(r * 0x101);
+        color.color.green = static_cast<unsigned short>(g * 0x101);
+        color.color.blue = static_cast<unsigned short>(b * 0x101);
+        color.color.alpha = 0xFFFF;
+        XftDrawGlyphFontSpec(q.draw, &color, q.glyphs.data(), static_cast<int>(q.glyphs.size()));
+    }
+    q.glyphs.clear();
+}
