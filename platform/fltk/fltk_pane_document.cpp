@@ -8,6 +8,7 @@
 
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_system.h"
+#include "platform/html/tree_walk.h"
 #include "platform/html/visible_draw.h"
 
 namespace {
@@ -275,15 +276,17 @@ bool FltkPaneDocument::HasFixedElements() {
     m_fixedGeneration = LayoutGeneration();
     m_fixed = false;
     // Hidden ones count as well: a style change may show one without a new layout.
-    std::vector<litehtml::element::ptr> stack;
+    std::vector<litehtml::element*> stack;
     if (Document() && Document()->root())
-        stack.push_back(Document()->root());
+        stack.push_back(Document()->root().get());
     while (!stack.empty() && !m_fixed) {
-        litehtml::element::ptr el = stack.back();
+        litehtml::element* el = stack.back();
         stack.pop_back();
         m_fixed = el->get_element_position() == litehtml::element_position_fixed;
-        for (size_t i = 0; i < el->get_children_count(); ++i)
-            stack.push_back(el->get_child(static_cast<int>(i)));
+        ForEachChild(*el, [&stack](const litehtml::element::ptr& child) {
+            if (!IsTextLeaf(*child)) // words and spaces are never positioned
+                stack.push_back(child.get());
+        });
     }
     return m_fixed;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/html/tree_walk.h"
+
 namespace {
 uint64_t g_generation = 0;
 bool g_pointSearchShortcut = true;
@@ -109,8 +111,7 @@ void BuildChildrenIndex(litehtml::element& el, ChildrenIndex& out) {
     std::vector<bool> skipped;
     bool any = false;
     out.onlyText = count > 0;
-    for (size_t i = 0; i < count; ++i) {
-        litehtml::element::ptr child = el.get_child(static_cast<int>(i));
+    ForEachChild(el, [&](const litehtml::element::ptr& child) {
         DrawExtent e = child ? ElementExtent(*child) : DrawExtent{0, 0, true};
         Add(out.all, e, any);
         if (!child || child->get_children_count() != 0 ||
@@ -121,7 +122,7 @@ void BuildChildrenIndex(litehtml::element& el, ChildrenIndex& out) {
             each.push_back(e);
             skipped.push_back(!child || child->skip());
         }
-    }
+    });
     if (!indexed)
         return;
     out.reach.resize(count);
