@@ -24,20 +24,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_measure import DILLO_PORTS, Run, paragraphs_page, port_taken  # noqa: E402
+from compare_measure import (  # noqa: E402
+    DILLO_PORTS, Run, cpu_seconds, paragraphs_page, port_taken)
 from memory_measure import start_xvfb, stop  # noqa: E402
-
-TICK = os.sysconf("SC_CLK_TCK")
-
-
-def stat_ticks(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    except (OSError, IndexError, ValueError):
-        return None
-
 
 def sched_ns(pid):
     total = 0
@@ -72,10 +61,10 @@ def settle(env, probe, pid, stable, timeout):
     out = subprocess.run([probe, str(pid), str(time.monotonic_ns()), str(stable), str(timeout)],
                          env=env, stdout=subprocess.PIPE, text=True).stdout
     quiet_until = time.monotonic() + 5
-    last = stat_ticks(pid)
+    last = cpu_seconds(pid)
     while time.monotonic() < quiet_until:
         time.sleep(0.3)
-        now = stat_ticks(pid)
+        now = cpu_seconds(pid)
         if now == last:
             break
         last = now
@@ -102,17 +91,17 @@ def measure(name, argv, env, args, work, notes):
             notes.append("%s did not settle after the resize" % name)
         xdotool(env, "mousemove", "--window", window, width // 2, height // 2)
         settle(env, args.probe, pid, 1.0, args.timeout)
-        ticks, ns = stat_ticks(pid), sched_ns(pid)
+        cpu, ns = cpu_seconds(pid), sched_ns(pid)
         xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, 5)
         xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, 4)
         if not settle(env, args.probe, pid, 1.0, args.timeout):
             notes.append("%s's pixels never stayed unchanged after the wheel" % name)
         steps = 2 * args.steps
-        ticks_after, ns_after = stat_ticks(pid), sched_ns(pid)
-        if ticks_after is None or ns_after is None:
+        cpu_after, ns_after = cpu_seconds(pid), sched_ns(pid)
+        if cpu_after is None or ns_after is None:
             notes.append("%s ended while scrolling" % name)
             return None
-        return ((ticks_after - ticks) * 1000.0 / TICK / steps, (ns_after - ns) / 1e6 / steps)
+        return ((cpu_after - cpu) * 1000.0 / steps, (ns_after - ns) / 1e6 / steps)
     finally:
         r.end()
 

@@ -7,27 +7,19 @@
 #include "platform/frame_window.h"
 
 namespace {
-class PaneDisplayTest : public ::testing::Test {
+class PaneDisplayTest : public ::testing::Test, protected FramedPane {
   protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
-        frame = std::make_unique<FrameWindow>();
-        ASSERT_TRUE(frame->CreateFrame(u"pane test", 500, 400));
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), Rect{0, 0, 500, 400}, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, 500, 400});
-        ASSERT_TRUE(pane);
+        ASSERT_TRUE(OpenPane(u"pane test", 500, 400, Rect{0, 0, 500, 400})) << "the pane's windows could not be made";
         frame->Show(true);
         FltkPump(0.3);
     }
     void TearDown() override {
-        pane.reset();
-        host.reset();
-        frame.reset();
+        ClosePane();
         InstallWindowSystem(nullptr);
     }
     void Load(const std::string& html) {
@@ -44,10 +36,6 @@ class PaneDisplayTest : public ::testing::Test {
         return shot.pixels[static_cast<size_t>(y) * shot.width + x] & 0xFFFFFF;
     }
 
-    std::unique_ptr<FrameWindow> frame;
-    std::unique_ptr<Window> host;
-    std::unique_ptr<NoticeLog> log;
-    std::unique_ptr<Window> pane;
 };
 
 TEST_F(PaneDisplayTest, AClickOnALinkRaisesItsHotspot) {

@@ -33,7 +33,7 @@ void UseOwnDisplay() {
 // One title per test process: the suite runs several at once on one server.
 const std::string kTitle = "wavelark pane pages test " + std::to_string(getpid());
 
-class PanePagesDisplayTest : public ::testing::Test {
+class PanePagesDisplayTest : public ::testing::Test, protected FramedPane {
   protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
@@ -45,21 +45,13 @@ class PanePagesDisplayTest : public ::testing::Test {
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
-        frame = std::make_unique<FrameWindow>();
-        ASSERT_TRUE(frame->CreateFrame(std::u16string(kTitle.begin(), kTitle.end()), 1000, 740));
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), Rect{0, 0, 1000, 740}, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, 1000, 740});
-        ASSERT_TRUE(pane);
+        ASSERT_TRUE(OpenPane(std::u16string(kTitle.begin(), kTitle.end()), 1000, 740, Rect{0, 0, 1000, 740})) << "the pane's windows could not be made";
         frame->Show(true);
         FltkPump(0.4);
         Fit();
     }
     void TearDown() override {
-        pane.reset();
-        host.reset();
-        frame.reset();
+        ClosePane();
         InstallWindowSystem(nullptr);
     }
     // The pane fills the frame's view, as the view keeps its panes.
@@ -127,10 +119,6 @@ class PanePagesDisplayTest : public ::testing::Test {
     }
 
     TempEnvironment env;
-    std::unique_ptr<FrameWindow> frame;
-    std::unique_ptr<Window> host;
-    std::unique_ptr<NoticeLog> log;
-    std::unique_ptr<Window> pane;
 };
 
 TEST_F(PanePagesDisplayTest, TheLinkedSheetColoursTheHeadingAtBothSizes) {

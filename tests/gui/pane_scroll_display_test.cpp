@@ -65,7 +65,7 @@ std::string FruitPage() {
     return html + "</body></html>";
 }
 
-class PaneScrollDisplayTest : public ::testing::Test {
+class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
   protected:
     void SetUp() override {
         // The toolkit keeps the display it opened first: after another test of this
@@ -79,13 +79,7 @@ class PaneScrollDisplayTest : public ::testing::Test {
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
-        frame = std::make_unique<FrameWindow>();
-        ASSERT_TRUE(frame->CreateFrame(u"scroll test", 520, 420));
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), Rect{0, 0, 520, 420}, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{10, 10, 510, 410});
-        ASSERT_TRUE(pane);
+        ASSERT_TRUE(OpenPane(u"scroll test", 520, 420, Rect{10, 10, 510, 410})) << "the pane's windows could not be made";
         frame->Show(true);
         FltkPump(0.3);
         auto window = WindowOfProcess(getpid());
@@ -94,9 +88,7 @@ class PaneScrollDisplayTest : public ::testing::Test {
         FltkPump(0.2);
     }
     void TearDown() override {
-        pane.reset();
-        host.reset();
-        frame.reset();
+        ClosePane();
         InstallWindowSystem(nullptr);
     }
     void Load(const std::string& html) {
@@ -145,10 +137,6 @@ class PaneScrollDisplayTest : public ::testing::Test {
             StepAndCompare(input, shot + "_" + std::to_string(steps));
     }
 
-    std::unique_ptr<FrameWindow> frame;
-    std::unique_ptr<Window> host;
-    std::unique_ptr<NoticeLog> log;
-    std::unique_ptr<Window> pane;
     int steps = 0;
 };
 

@@ -138,3 +138,18 @@ class LayoutTest : public ::testing::Test {
     std::vector<PaneNotice> notices;
     std::string page;
 };
+
+// Two long descriptions line by line: the first line that differs says where, as the
+// whole texts would drown it.
+inline void ExpectSameLines(const std::string& was, const std::string& now,
+                            const std::string& what) {
+    std::istringstream a(was), b(now);
+    std::string lineA, lineB;
+    for (int line = 1;; ++line) {
+        bool moreA = static_cast<bool>(std::getline(a, lineA));
+        bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB)
+            break;
+        ASSERT_EQ(moreA ? lineA : "(end)", moreB ? lineB : "(end)") << what << " line " << line;
+    }
+}

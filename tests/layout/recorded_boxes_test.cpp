@@ -63,16 +63,7 @@ TEST_P(RecordedBoxesTest, PageLaysOutAsRecorded) {
     ASSERT_TRUE(in) << "no recording " << file;
     std::stringstream was;
     was << in.rdbuf();
-    // The first line that differs says where; the whole texts would drown it.
-    std::istringstream a(was.str()), b(now);
-    std::string lineA, lineB;
-    for (int line = 1;; ++line) {
-        bool moreA = static_cast<bool>(std::getline(a, lineA));
-        bool moreB = static_cast<bool>(std::getline(b, lineB));
-        if (!moreA && !moreB)
-            break;
-        ASSERT_EQ(moreA ? lineA : "(end)", moreB ? lineB : "(end)") << name << " line " << line;
-    }
+    ExpectSameLines(was.str(), now, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(FixturePages, RecordedBoxesTest,

@@ -51,15 +51,7 @@ TEST_P(StyleIndexTest, IndexedMatchingGivesWhatFullMatchingGives) {
     std::string whole = Styled(false);
     std::string indexed = Styled(true);
     ASSERT_FALSE(whole.empty());
-    std::istringstream a(whole), b(indexed);
-    std::string lineA, lineB;
-    for (int line = 1;; ++line) {
-        bool moreA = static_cast<bool>(std::getline(a, lineA));
-        bool moreB = static_cast<bool>(std::getline(b, lineB));
-        if (!moreA && !moreB)
-            break;
-        ASSERT_EQ(moreA ? lineA : "(end)", moreB ? lineB : "(end)") << GetParam() << " line " << line;
-    }
+    ExpectSameLines(whole, indexed, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(FixturePages, StyleIndexTest,
