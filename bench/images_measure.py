@@ -26,6 +26,9 @@ import zlib
 
 START_DELAY = 2.0  # the start timer of Wavelark
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from memory_measure import all_pids, read_status, start_xvfb, stop  # noqa: E402
+
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures", "images")
 
 
@@ -113,49 +116,6 @@ def make_page(folder):
     return page
 
 
-def read_status(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            fields = dict(line.split(":", 1) for line in f if ":" in line)
-    except (OSError, ValueError):
-        return None
-    return (int(fields.get("VmHWM", "0 kB").split()[0]), int(fields.get("PPid", "0").strip()),
-            fields.get("Name", "").strip())
-
-
-def all_pids():
-    return [int(d) for d in os.listdir("/proc") if d.isdigit()]
-
-
-def start_xvfb():
-    for display in range(120, 160):
-        if os.path.exists("/tmp/.X%d-lock" % display):
-            continue
-        proc = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        for _ in range(50):
-            if os.path.exists("/tmp/.X11-unix/X%d" % display):
-                return proc, ":%d" % display
-            if proc.poll() is not None:
-                break
-            time.sleep(0.1)
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    sys.exit("cannot start Xvfb")
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(timeout=3)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-
-
 def screen(display):
     shot = subprocess.run(["xwd", "-root", "-silent", "-display", display],
                           capture_output=True).stdout
@@ -232,7 +192,7 @@ def main():
         sys.exit("missing program: xwd (package x11-apps)")
     work = tempfile.mkdtemp(prefix="wavelark-images-")
     page = make_page(work)
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb("1024x768x24", range(120, 160))
     results = {"wavelark": [], "dillo": []}
     try:
         for run in range(args.runs):

@@ -51,11 +51,12 @@ def all_pids():
     return [int(d) for d in os.listdir("/proc") if d.isdigit()]
 
 
-def start_xvfb():
-    for display in range(87, 120):
+def start_xvfb(screen="1280x1024x24", displays=range(87, 120)):
+    """A private Xvfb on the first free display number of `displays`: (process, name)."""
+    for display in displays:
         if os.path.exists("/tmp/.X%d-lock" % display):
             continue
-        proc = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24",
+        proc = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", screen,
                                  "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         for _ in range(50):
