@@ -272,6 +272,13 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 request.reset();
                 continue;
             }
+            if (status == 407 && g_settings.UseProxy) {
+                // The proxy refused the login it was sent: ask for its own and try again.
+                if (!AuthenticateProxy(*request))
+                    return 0;
+                request.reset();
+                continue;
+            }
             if (status == 304 && cached.file) {
                 if (!bImage)
                     m_bPlainText = WasPlainText(address);

@@ -37,7 +37,9 @@ TEST_F(Journey, HeadlessLoginSavedForTheNextRun) {
     EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
     // The next run: the prompt comes filled in from the saved login; OK is all it takes.
     out = Headless("dialog 143 ok\nwait 20000\nwait 20000\ntext 103\nquit\n");
-    EXPECT_TRUE(Has(out, "dialog 143 ok 1032=Lark Nest 1030=lark 1031=n3st-Egg 1033=1")) << out;
+    // The saved password is there, and never in what the program prints.
+    EXPECT_TRUE(Has(out, "dialog 143 ok 1032=Lark Nest 1030=lark 1031=(hidden) 1033=1")) << out;
+    EXPECT_EQ(out.find(kSitePassword), std::string::npos) << out;
     EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
     std::vector<AccessEntry> log = nginx->LogFor("/private/index.html");
     // The copy from the first run is asked for with its date: 304, with the login.
