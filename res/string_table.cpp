@@ -115,6 +115,8 @@ constexpr StringEntry kStrings[] = {
             u" for availability of Ferrylink."},
     {12202, u"Can't locate Postkite or any other mail client on your device. See " WAVELARK_WEB
             u" for availability of Postkite."},
+    {12203, u"The server's answer was too large: its header lines run longer than this "
+            u"browser reads. Nothing of it is shown."},
     {12210, u"The secure connection to %s was refused: %s. Nothing was fetched from it."},
     {12211, u"its certificate has expired or is not valid yet"},
     {12212, u"its certificate was issued for another host name"},

@@ -53,6 +53,7 @@ constexpr unsigned IDS_ERROR_HTTP = 12150;
 constexpr unsigned IDS_REFUSED_HTTPS = 12200;
 constexpr unsigned IDS_REFUSED_FTP = 12201;
 constexpr unsigned IDS_REFUSED_MAILTO = 12202;
+constexpr unsigned IDS_ANSWER_TOO_LARGE = 12203;
 
 // Secure pages: a connection whose verification failed ("%s" the host, "%s" the reason
 // below), and the reasons.
