@@ -19,6 +19,7 @@
 #include "store/favorites_menu.h"
 #include "store/history.h"
 #include "store/page_cache.h"
+#include "store/picture_cache.h"
 #include "ui/file_browser_dlg.h"
 #include "ui/main_frame.h"
 
@@ -254,6 +255,7 @@ void CWavelarkDoc::OnClearCache() {
         return;
     WaitCursor wait;
     ClearCache(true);
+    PictureCache().Clear();
 }
 
 void CWavelarkDoc::OnClearCookies() {

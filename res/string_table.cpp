@@ -130,6 +130,8 @@ constexpr StringEntry kStrings[] = {
     {12215, u"its certificate has been revoked"},
     {12216, u"its certificate is not valid"},
     {12217, u"the secure handshake with the server failed"},
+    {12220, u"A login for \"%s\" was saved without the site it belongs to. Offer it to %s? "
+            u"It is then kept for that site alone."},
 };
 
 const StringEntry* Find(unsigned id) {

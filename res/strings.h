@@ -69,6 +69,9 @@ constexpr unsigned IDS_SECURE_REVOKED = 12215;
 constexpr unsigned IDS_SECURE_INVALID = 12216;
 constexpr unsigned IDS_SECURE_HANDSHAKE = 12217;
 
+// A login saved without its site ("%s" the realm, "%s" the site asking for it).
+constexpr unsigned IDS_AUTH_UNBOUND = 12220;
+
 // The text of string `id` as UTF-16; empty when the table has no such string.
 std::u16string LoadStringResource(unsigned id);
 // True when the table holds string `id`.

@@ -12,6 +12,7 @@
 #include "platform/image_decoder.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
+#include "store/picture_cache.h"
 #include "view/wavelark_view.h"
 
 namespace {
@@ -82,6 +83,9 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
         try {
             auto bitmap = std::make_unique<Bitmap>();
             if (DecompressImageIndirect(info, *bitmap) == kImageOk) {
+                // Kept for the next placeholder that names the same address.
+                if (!m_strFrontAddress.empty())
+                    PictureCache().Store(m_strFrontAddress, std::make_shared<Bitmap>(*bitmap));
                 InlineImageInfo image{request.m_dwCookie, bitmap->height, bitmap->width,
                                       bitmap.release(), true};
                 if (pane)
@@ -101,6 +105,26 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
     }
     m_imageQueue.pop_front();
     m_bFrontInFlight = false;
+    m_strFrontAddress.clear();
+}
+
+bool CWavelarkView::HandCachedPicture() {
+    const CImageRequest& front = *m_imageQueue.front();
+    if (front.m_kind != CImageRequest::Kind::Image || !m_pDocument || m_bNoCache)
+        return false;
+    std::shared_ptr<const Bitmap> picture = PictureCache().Find(m_strFrontAddress);
+    if (!picture)
+        return false;
+    // Off the queue before the pane hears of it: a pane that asks for more meanwhile
+    // queues behind what is left.
+    const uint32_t cookie = front.m_dwCookie;
+    m_imageQueue.pop_front();
+    m_strFrontAddress.clear();
+    InlineImageInfo image{cookie, picture->height, picture->width,
+                          const_cast<Bitmap*>(picture.get()), false};
+    if (Window* pane = m_wndDocPane.get())
+        pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&image));
+    return true;
 }
 
 void CWavelarkView::RequestNextImage() {
@@ -110,6 +134,14 @@ void CWavelarkView::RequestNextImage() {
         const bool stale = request.m_kind == CImageRequest::Kind::StyleSheet &&
                            request.m_nPage != m_nPageGeneration;
         m_dwImageBytesLeft = 0;
+        // The address the picture is kept under: resolved as the request resolves it.
+        m_strFrontAddress =
+            !stale && m_pDocument ? m_pDocument->ResolveUrl(request.m_strUrl) : std::u16string();
+        if (!stale && HandCachedPicture()) {
+            if (m_imageQueue.empty())
+                EndOfLoad();
+            continue;
+        }
         // The request may keep the window alive while it waits for the answer: a sheet
         // the pane asks for meanwhile must queue behind this front, not before it.
         m_bFrontInFlight = true;

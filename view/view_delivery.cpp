@@ -96,7 +96,9 @@ void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
 void CWavelarkView::DeliverPage(TransferRecord& record) {
     const char* text = reinterpret_cast<const char*>(record.pData);
     const uint32_t length = record.dwLength;
-    if (g_settings.UseMetaRefresh)
+    // Plain text is no markup: no refresh, no frameset, every character as it stands.
+    const bool plainText = m_pDocument && m_pDocument->m_bPlainText;
+    if (g_settings.UseMetaRefresh && !plainText)
         HandleMetaRefresh(text, length);
     // The copy for the source editor, exactly as delivered.
     m_pSource = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
@@ -105,7 +107,7 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
     m_nSourceLength = length;
 
     FrameNodeList nodes;
-    if (ContainsFrameset(text, length) && ParseFrameset(text, length, nodes)) {
+    if (!plainText && ContainsFrameset(text, length) && ParseFrameset(text, length, nodes)) {
         StoreFrames(nodes);
         ShowDocumentPane();
         Invalidate(true);
@@ -120,7 +122,12 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
         if (m_pDocument) // linked style sheets are found relative to the page
             m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
                                       reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
-        m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
+        if (plainText) {
+            std::string page = PlainTextPage(text, length);
+            m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
+        } else {
+            m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
+        }
         m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
         m_bDeliveringPage = false;
     }

@@ -60,6 +60,10 @@ struct CImageRequest {
     Kind m_kind = Kind::Image;
     uint32_t m_nPage = 0; // the page that asked for it (the view's page generation)
 };
+// A plain-text answer as a page: the text pre-formatted, every '&', '<' and '>'
+// written as a reference, up to its first zero byte.
+std::string PlainTextPage(const char* text, std::size_t length);
+
 // 8 when the text after the URL's last '.' holds "gif" or "GIF", else 24.
 uint16_t ImageBitDepth(const std::u16string& url);
 
@@ -166,6 +170,9 @@ class CWavelarkView : public CDocumentView {
     void FailQueue();
     void DeliveryTail(TransferRecord& record);
     void RequestNextImage();
+    // Hands the front image its picture from the picture cache, if kept there, and
+    // takes it off the queue; false when it must be fetched.
+    bool HandCachedPicture();
     LResult OnTransferFailed(WParam wParam, LParam lParam);
     LResult OnDownloadDone(LParam lParam);
     LResult OnPaneNotify(const NotifyHeader& header);
@@ -176,6 +183,8 @@ class CWavelarkView : public CDocumentView {
     std::u16string m_strFirstPage;
     // The front of m_imageQueue has a transfer running (or is being delivered).
     bool m_bFrontInFlight = false;
+    // The resolved address of the front image, under which its picture is kept.
+    std::u16string m_strFrontAddress;
     // Counts the failures that emptied the queue (a Stop may come while a request waits).
     uint32_t m_nQueueFailures = 0;
     // A page is being given to the document pane: what it asks for is fetched after it.

@@ -57,7 +57,7 @@ std::u16string HostToDevicePath(const std::string& hostPath) {
     if (!rest.empty() && rest[0] != '/')
         return {};
     if (rest.empty())
-        rest = "/";
+        rest.assign(1, '/');
     for (char& c : rest)
         if (c == '/')
             c = '\\';

@@ -27,6 +27,18 @@ struct SessionCore {
     bool callbackEnabled = false;
 
     void Report(uint32_t context, uint32_t status);
+
+    // The multi handles of closed requests, each keeping the connections its requests
+    // left open: a request takes one, so a request after another to the same server
+    // reuses the connection instead of opening its own (pictures of a page come one
+    // after another). Kept until the core goes.
+    CURLM* TakeMulti();
+    void GiveBackMulti(CURLM* multi);
+    ~SessionCore();
+
+  private:
+    std::mutex m_poolMutex;
+    std::vector<CURLM*> m_idleMultis;
 };
 
 struct ConnectionCore {
