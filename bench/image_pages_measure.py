@@ -19,7 +19,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -51,17 +50,24 @@ def make_site():
 
 
 class Log:
-    def __init__(self):
-        self.lock = threading.Lock()
-        self.entries = []  # (time, client port, path, status)
+    """The server's request log, a file of lines "time port status path" written by the
+    server process (the monotonic clock is the machine's, the same in both processes)."""
+
+    def __init__(self, path):
+        self.path = path
 
     def add(self, port, path, status):
-        with self.lock:
-            self.entries.append((time.monotonic(), port, path, status))
+        with open(self.path, "a") as f:
+            f.write("%.6f %d %d %s\n" % (time.monotonic(), port, status, path))
 
     def since(self, t):
-        with self.lock:
-            return [e for e in self.entries if e[0] >= t]
+        entries = []
+        with open(self.path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 4 and float(parts[0]) >= t:
+                    entries.append((float(parts[0]), int(parts[1]), parts[3], int(parts[2])))
+        return entries
 
 
 def serve(site, log):
@@ -100,8 +106,23 @@ def serve(site, log):
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def start_server(work):
+    """The server in a process of its own, so that reading the screen never keeps it
+    waiting: (process, its port, its log)."""
+    log = Log(os.path.join(work, "requests.log"))
+    open(log.path, "w").close()
+    port_file = os.path.join(work, "port")
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve", work],
+                            stdin=subprocess.DEVNULL)
+    for _ in range(500):
+        if os.path.exists(port_file) and open(port_file).read().endswith("\n"):
+            return proc, int(open(port_file).read()), log
+        time.sleep(0.01)
+    stop(proc)
+    sys.exit("the benchmark's server did not start")
 
 
 def find_colour(shot, colour):
@@ -179,8 +200,13 @@ def run_once(name, argv, env, display, log, args, work, run):
         subprocess.run(["xdotool", "click", "1"], env={"DISPLAY": display, "PATH": env["PATH"]},
                        check=True)
         two_time, shot = settle(display, clicked, args.settle, 60)
-        two = figures(log.since(clicked))
-        two["seconds"] = two_time
+        asked_two = [e for e in log.since(clicked) if e[2] == "/two.html"]
+        if not asked_two:
+            return None
+        two = figures(log.since(asked_two[0][0]))
+        # From the page's request, as for page one: the start of the click tool is no
+        # part of the browser's time.
+        two["seconds"] = two_time - (asked_two[0][0] - clicked)
         with open(os.path.join(work, "%s-%d-two.xwd" % (name, run)), "wb") as f:
             f.write(shot)
         return one, two
@@ -188,7 +214,17 @@ def run_once(name, argv, env, display, log, args, work, run):
         stop(proc)
 
 
+def serve_main(work):
+    server = serve(make_site(), Log(os.path.join(work, "requests.log")))
+    with open(os.path.join(work, "port.tmp"), "w") as f:
+        f.write("%d\n" % server.server_address[1])
+    os.rename(os.path.join(work, "port.tmp"), os.path.join(work, "port"))
+    server.serve_forever()
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--serve":
+        return serve_main(sys.argv[2])
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wavelark", default="build/wavelark")
     parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
@@ -203,9 +239,8 @@ def main():
         if not shutil.which(tool):
             sys.exit("missing program: %s" % tool)
     work = tempfile.mkdtemp(prefix="wavelark-image-pages-")
-    log = Log()
-    server = serve(make_site(), log)
-    url = "http://127.0.0.1:%d/one.html" % server.server_address[1]
+    server, port, log = start_server(work)
+    url = "http://127.0.0.1:%d/one.html" % port
     xvfb, display = start_xvfb("1024x768x24", range(160, 200))
     results = {"wavelark": [], "dillo": []}
     try:
@@ -226,7 +261,7 @@ def main():
                 results[name].append(got)
     finally:
         stop(xvfb)
-        server.shutdown()
+        stop(server)
 
     print("page one: 70 PNG images (40x30); page two: 70, 60 of them page one's; "
           "%d runs each, medians" % args.runs)
@@ -243,8 +278,9 @@ def main():
             print("%-10s %-5s %10.3f %10d %8d %6d %12d" % (
                 name, ("one", "two")[page], med("seconds"), med("requests"), med("images"),
                 med("304"), med("connections")))
-    print("seconds: from the page's request (one) or the click on its link (two) to the last "
-          "change of the screen (%.1f s without change ends a page)" % args.settle)
+    print("seconds: from the page's request to the last change of the screen (%.1f s "
+          "without change ends a page); page two is asked for by a click on page one's link"
+          % args.settle)
     print("screens of page two (xwd): %s" % work)
     return 0
 
