@@ -168,14 +168,9 @@ void CWavelarkView::RequestNextImage() {
         m_bFrontInFlight = false;
         if (m_pDocument && m_pDocument->m_bRequestStopped) {
             // Stop while this request waited for its answer: nothing more is fetched,
-            // the page stays. A worker that the same Stop ended reports it later; that
-            // report is this load's and is let go.
-            while (!m_imageQueue.empty()) {
-                std::unique_ptr<CImageRequest> stopped = std::move(m_imageQueue.front());
-                m_imageQueue.pop_front();
-                FailRequest(*stopped);
-            }
-            m_bQueueStopped = true;
+            // the page stays, and this is the stop's only report (the wait kept the
+            // busy flag set until here).
+            FailQueue();
             EndOfLoad();
             return;
         }

@@ -80,6 +80,10 @@ struct RequestState {
     uint32_t status = 0;
     std::vector<std::string> responseLines; // status line first, without "\r\n"
     bool headersComplete = false;
+    // Bytes of header lines taken in this round; past kMaxAnswerHeadBytes the answer
+    // is refused as too large.
+    std::size_t headBytes = 0;
+    bool headTooLarge = false;
     bool transferDone = false;
     CURLcode result = CURLE_OK;
     uint64_t contentLength = 0;

@@ -314,6 +314,11 @@ void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
     for (;;) {
         Pump(s, [&] { return s.headersComplete; });
         if (!s.headersComplete) {
+            // Too many header lines (our bound), or one line longer than libcurl keeps
+            // (it answers that as out of memory): the answer is too large, not the
+            // machine out of resources.
+            if (s.headTooLarge || s.result == CURLE_OUT_OF_MEMORY)
+                throw InternetException(ERROR_ANSWER_TOO_LARGE);
             if (s.result == CURLE_OK)
                 throw InternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE);
             throw InternetException(RequestFailureError(s));

@@ -377,7 +377,7 @@ TEST_F(CookieTest, AnUnwritableStoreFileKeepsTheOldFileAndTheCookies) {
     WriteStore("vorna.coo", Hex("0000"));
     StoreCookie(kShop, "A=1; path=/");
     std::string file = Host(GetCookies()[0]->m_strFile);
-    std::filesystem::create_directories(HostFile("vorna.coo.tmp"));
+    FullDisk full;
     SaveCookies();
     EXPECT_EQ(ReadStore("vorna.coo"), Hex("0000"));
     EXPECT_EQ(GetCookieCount(), 1);
