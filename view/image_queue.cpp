@@ -155,9 +155,8 @@ void CWavelarkView::RequestNextImage() {
                 m_pDocument->m_bQuietRefusal = false;
         }
         if (m_nQueueFailures != failures) {
-            // Stopped during that wait: the stopped worker's report failed the whole
-            // queue meanwhile (this request too). The wait restored the busy flag it
-            // found, so the load ends here once more.
+            // A failure handled while that request waited emptied the whole queue
+            // meanwhile (this request too): the load ends here.
             m_bFrontInFlight = false;
             if (!started)
                 EndOfLoad();
