@@ -320,6 +320,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         std::vector<uint32_t> spaces;    // per text fragment: spaces inside it
         std::vector<uint32_t> close_at;  // per inline box fragment: fragment count at its end
     } em;
+    Pos stop; // emitting ends here: where the measuring scan ended the line
     auto scan = [&](Pos start, float avail, float x0, bool emit, float line_y,
                     std::vector<uint32_t>* deferred) -> ScanResult {
         ScanResult r;
@@ -363,6 +364,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         };
         Pos p = start;
         for (; p.item < items.size(); ++p.item, p.word = 0) {
+            if (emit && !(p < stop))
+                break;
             const Item& it = items[p.item];
             switch (it.kind) {
             case Item::kText: {
@@ -373,6 +376,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     pending_wraps = run.wraps;
                 }
                 for (; p.word < run.word_count; ++p.word) {
+                    if (emit && !(p < stop))
+                        break;
                     const Word& w = tree.runs_.word(run.first_word + p.word);
                     const bool opp = has && ((pending > 0 && pending_wraps) || opp_next);
                     if (opp) {
@@ -576,6 +581,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             // Nothing but spaces, floats and out-of-flow boxes: no line.
             uint32_t frags_before = uint32_t(tree.fragments_.size());
             em = {};
+            stop = r.end;
             scan(pos, band.right - band.left, x0, true, line_y, nullptr);
             tree.fragments_.resize(frags_before); // only static positions were wanted
             for (uint32_t d : deferred) {
@@ -609,6 +615,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         em = {};
         const uint32_t frag_first = uint32_t(tree.fragments_.size());
         const size_t abs_before = absolutes_.size();
+        stop = r.end;
         ScanResult er = scan(pos, band.right - band.left, x0, true, line_y, nullptr);
         (void)er;
         const uint32_t frag_count = uint32_t(tree.fragments_.size()) - frag_first;
