@@ -201,8 +201,10 @@ Intrinsic Layout::IntrinsicWidths(BoxId id) {
                 }
             }
         }
-        in.min += edges;
-        in.max += edges;
+        if (b.kind != BoxKind::Table) { // a table's widths hold its edges already
+            in.min += edges;
+            in.max += edges;
+        }
         auto border_box = [&](const Length& l) {
             return l.px + (s.box_sizing == BoxSizing::ContentBox ? edges : 0);
         };

@@ -115,6 +115,7 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
     for (size_t i = 0; i < g.cells.size(); ++i) {
         const Cell& c = g.cells[i];
         Intrinsic in = L.IntrinsicWidths(c.box);
+        L.ResolveEdges(c.box, kIndefinite); // the style's borders, before any sharing
         Box& cb = L.box(c.box);
         cb.margin = Sides{};
         if (collapse) {
@@ -195,12 +196,15 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
     for (float v : tc.min)
         sum_min += v;
     const float spacing = tc.spacing_h * (n + 1);
-    float W = std::max(width, sum_min + spacing + tc.edges);
+    const bool fixed_layout =
+        ts.table_layout == TableLayout::Fixed && !ts.width.is_auto() && !tb.anonymous();
+    // Fixed layout keeps the given width whatever the content; auto layout never goes
+    // below the columns' minimum widths.
+    float W = fixed_layout ? std::max(width, spacing + tc.edges)
+                           : std::max(width, sum_min + spacing + tc.edges);
     const float avail = W - spacing - tc.edges;
 
     std::vector<float> cols(n, 0);
-    const bool fixed_layout =
-        ts.table_layout == TableLayout::Fixed && !ts.width.is_auto() && !tb.anonymous();
     if (fixed_layout) {
         // Fixed layout: the first row's cells give the widths, the rest share what is left.
         std::vector<uint8_t> set(n, 0);
