@@ -189,11 +189,11 @@ Intrinsic Layout::IntrinsicWidths(BoxId id) {
             float float_sum = 0;
             for (BoxId c = b.first_child; c != kNoBox; c = box(c).next_sibling) {
                 const Box& cb = box(c);
-                if (cb.style->is_out_of_flow() || cb.kind == BoxKind::Marker)
+                if (BoxOutOfFlow(cb) || cb.kind == BoxKind::Marker)
                     continue;
                 Intrinsic ci = IntrinsicWidths(c);
                 in.min = std::max(in.min, ci.min);
-                if (cb.style->is_floating()) {
+                if (BoxFloats(cb)) {
                     float_sum += ci.max;
                     in.max = std::max(in.max, float_sum);
                 } else {
@@ -412,7 +412,7 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
         const Box& cb = box(c);
         if (cb.kind == BoxKind::Marker)
             continue; // outside markers are placed with their item
-        if (cb.style->is_out_of_flow()) {
+        if (BoxOutOfFlow(cb)) {
             Box& a = box(c);
             a.static_x = cx;
             a.static_y = flow.y + flow.margin.value();
@@ -420,7 +420,7 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
             absolutes_.push_back(c);
             continue;
         }
-        if (cb.style->is_floating()) {
+        if (BoxFloats(cb)) {
             PlaceFloat(c, cx, cw, flow);
             continue;
         }

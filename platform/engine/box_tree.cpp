@@ -143,8 +143,8 @@ class Normalizer {
 
     bool InlineLevel(BoxId id) {
         const Box& b = B(id);
-        if (b.style->is_floating() || b.style->is_out_of_flow())
-            return b.kind != BoxKind::Text ? false : true;
+        if (BoxFloats(b) || BoxOutOfFlow(b))
+            return false;
         switch (b.kind) {
         case BoxKind::Inline:
         case BoxKind::Text:
@@ -160,7 +160,7 @@ class Normalizer {
     }
     bool OutOfFlow(BoxId id) {
         const Box& b = B(id);
-        return b.kind != BoxKind::Text && (b.style->is_floating() || b.style->is_out_of_flow());
+        return BoxFloats(b) || BoxOutOfFlow(b);
     }
     bool Collapsible(BoxId id) {
         const Box& b = B(id);

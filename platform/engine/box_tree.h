@@ -99,6 +99,15 @@ struct Box {
     }
 };
 
+// Whether a box floats or is absolutely positioned. Text, markers and anonymous boxes
+// never are, whatever the style they share with their element.
+inline bool OwnsBoxStyle(const Box& b) {
+    return b.kind != BoxKind::Text && b.kind != BoxKind::Marker &&
+           b.kind != BoxKind::LineBreak && !b.anonymous();
+}
+inline bool BoxFloats(const Box& b) { return OwnsBoxStyle(b) && b.style->is_floating(); }
+inline bool BoxOutOfFlow(const Box& b) { return OwnsBoxStyle(b) && b.style->is_out_of_flow(); }
+
 // One line of a block container.
 struct LineBox {
     float x = 0, y = 0, width = 0, height = 0;

@@ -34,7 +34,7 @@ Intrinsic Layout::FlexIntrinsic(BoxId flex) {
     Intrinsic in;
     uint32_t n = 0;
     for (BoxId c = box(flex).first_child; c != kNoBox; c = box(c).next_sibling) {
-        if (box(c).style->is_out_of_flow())
+        if (BoxOutOfFlow(box(c)))
             continue;
         Intrinsic ci = IntrinsicWidths(c);
         if (row) {
@@ -71,7 +71,7 @@ void Layout::FlexBox(BoxId flex, float content_height) {
     std::vector<FlexItem> items;
     for (BoxId c = fb.first_child; c != kNoBox; c = box(c).next_sibling) {
         Box& b = box(c);
-        if (b.style->is_out_of_flow()) {
+        if (BoxOutOfFlow(b)) {
             b.static_x = cx;
             b.static_y = cy;
             b.flags |= Box::kStaticSet;

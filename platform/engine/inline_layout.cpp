@@ -100,7 +100,7 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
         auto [c, entering] = stack.back();
         stack.pop_back();
         Box& b = box(c);
-        if (b.style->is_out_of_flow())
+        if (BoxOutOfFlow(b))
             continue;
         if (!entering) { // leaving an inline box
             float e = b.margin.right + b.border.right + b.padding.right;
@@ -219,11 +219,11 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             const int32_t parent = f.start_item;
             Box& b = box(c);
             const float cw = box(block).content_width();
-            if (b.style->is_out_of_flow()) {
+            if (BoxOutOfFlow(b)) {
                 items.push_back({Item::kAbs, c, parent, 0});
                 continue;
             }
-            if (b.style->is_floating() && b.kind != BoxKind::Text) {
+            if (BoxFloats(b)) {
                 ResolveEdges(c, cw);
                 float w = b.style->width.is_auto() ? ShrinkToFit(c, cw) : UsedWidth(c, cw, cw);
                 Contained(c, 0, 0, w, kIndefinite);

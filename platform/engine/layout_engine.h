@@ -110,7 +110,7 @@ constexpr float kIndefinite = NAN;
 bool EstablishesBfc(const Box& b);
 // Whether a box is in normal flow (not floating, not absolutely positioned).
 inline bool InFlow(const Box& b) {
-    return !b.style->is_out_of_flow() && !b.style->is_floating();
+    return !BoxOutOfFlow(b) && !BoxFloats(b);
 }
 bool IsInlineLevel(const Box& b);
 

@@ -146,7 +146,7 @@ class Painter {
                 c.positioned.push_back(id);
                 continue;
             }
-            if (b.style->is_floating() && b.kind != BoxKind::Text) {
+            if (BoxFloats(b)) {
                 c.floats.push_back(id);
                 continue;
             }
