@@ -270,8 +270,6 @@ class Builder {
             if ((s->display == Display::InlineTable || s->display == Display::InlineFlex) &&
                 !s->is_floating() && !s->is_out_of_flow())
                 B(b).flags |= Box::kInlineLevel;
-            if (s->position == Position::Fixed || (B(parent).flags & Box::kFixedSubtree))
-                B(b).flags |= Box::kFixedSubtree;
             Element(c, b);
         }
     }

@@ -121,6 +121,13 @@ class Normalizer {
             for (BoxId c = B(id).first_child; c != kNoBox; c = B(c).next_sibling)
                 stack.push_back(c);
         }
+        // Boxes inside a fixed box are painted against the window.
+        for (BoxId id : order) {
+            Box& b = B(id);
+            const bool parent_fixed = b.parent != kNoBox && (B(b.parent).flags & Box::kFixedSubtree);
+            if (parent_fixed || (OwnsBoxStyle(b) && b.style->position == Position::Fixed))
+                b.flags |= Box::kFixedSubtree;
+        }
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             BoxId b = *it;
             switch (B(b).kind) {

@@ -279,7 +279,7 @@ void Layout::FlexBox(BoxId flex, float content_height) {
         total_main = std::max(total_main, used);
         float pos = lead;
         for (size_t k = 0; k < count; ++k) {
-            size_t i = Reversed(s.flex_direction) ? end - 1 - k : begin + k;
+            const size_t i = begin + k;
             FlexItem& it = items[i];
             Box& b = box(it.box);
             const ComputedStyle& is = *b.style;

@@ -54,15 +54,4 @@ HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float s
     return hit;
 }
 
-NodeId LinkAt(const Document& document, NodeId node) {
-    for (NodeId n = node; n != kNoNode && n < document.size(); n = document.node(n).parent) {
-        if (!document.is_element(n))
-            continue;
-        TagId t = document.tag(n);
-        if ((t == Tag::a || t == Tag::area) && document.has_attr(n, Attr::href))
-            return n;
-    }
-    return kNoNode;
-}
-
 } // namespace engine

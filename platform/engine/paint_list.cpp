@@ -20,6 +20,7 @@ class Painter {
         if (tree.size() == 0)
             return;
         const Box& root = tree.box(0);
+        // The root's background is the canvas's, drawn by whoever fills the window.
         list.canvas = root.style->background_color;
         skip_background_ = 0;
         if (list.canvas.transparent()) {

@@ -45,8 +45,8 @@ inline BorderSide Solid(float w, Color c = Color::Rgb(0, 0, 0)) {
 
 class LayoutFixture {
   public:
-    LayoutFixture() {
-        root = tree.Add(kNoBox, BoxKind::Block, Style(nullptr, Display::Block, nullptr));
+    explicit LayoutFixture(const Mod& root_style = nullptr) {
+        root = tree.Add(kNoBox, BoxKind::Block, Style(nullptr, Display::Block, root_style));
     }
 
     const ComputedStyle* Style(const ComputedStyle* parent, Display d, const Mod& mod) {
