@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include "app/secure_settings.h"
+#include "app/size_limits.h"
 #include "nav/base64.h"
 #include "platform/registry.h"
 #include "platform/secret.h"
@@ -138,6 +139,7 @@ void LoadSettings() {
         else
             WriteString(key, u"Start", g_settings.Start);
         LoadSecureSettings(key);
+        LoadSizeLimits(key);
         RegCloseKey(key);
     }
 
@@ -168,6 +170,7 @@ void SaveSettings() {
     WriteString(key, u"CachePath", g_settings.CachePath);
     WriteString(key, u"Start", g_settings.Start);
     SaveSecureSettings(key);
+    SaveSizeLimits(key);
     RegCloseKey(key);
     if (!g_settings.ProxyAuthorization.empty())
         WriteCredentials(kProxyRealm, g_settings.ProxyUser, g_settings.ProxyPassword);

@@ -31,6 +31,11 @@ struct CSettings {
     uint32_t SecureHttp = 0;     // 1: https addresses are fetched, verified
     std::u16string SecureCaFile; // device path of extra trusted authorities (PEM)
 
+    // The most bytes one page and one inline image may grow to (values of our own, see
+    // app/size_limits.h).
+    uint32_t MaxPageSize = 64u << 20;
+    uint32_t MaxImageSize = 16u << 20;
+
     // Run-time proxy values kept elsewhere than under the program key.
     std::u16string ProxyAddress = u"0.0.0.0";
     std::u16string ProxyUser;

@@ -123,9 +123,10 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     }
 
     if (std::exchange(m_bWaitStopped, false)) {
-        // Stopped while waiting for the answer: the load ends as a stopped transfer
-        // does, with the view told unless a stopped worker tells it.
-        if (!std::exchange(m_bWorkerReportsStop, false) && !bImage)
+        // Stopped while waiting for the answer: a page ends as a stopped transfer does,
+        // with one failure message to the view, which then clears the busy flag the
+        // wait kept set. The view's image queue handles a stopped image at once.
+        if (!bImage)
             PostToView(WM_TRANSFER_FAILED, 0, reinterpret_cast<LParam>(&m_pTransfer->m_record));
         m_bRequestStopped = true;
         return 0;

@@ -117,8 +117,6 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     std::shared_ptr<InternetCancel> m_pWaitingCancel;
     // Set when Stop or a close ended the wait; the navigation then ends as stopped.
     bool m_bWaitStopped = false;
-    // Set when that Stop also ended a worker, which tells the view itself.
-    bool m_bWorkerReportsStop = false;
 
     CDocumentView* m_pView = nullptr;
     FrameWindow* m_pFrame = nullptr;

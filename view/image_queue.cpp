@@ -155,9 +155,8 @@ void CWavelarkView::RequestNextImage() {
                 m_pDocument->m_bQuietRefusal = false;
         }
         if (m_nQueueFailures != failures) {
-            // Stopped during that wait: the stopped worker's report failed the whole
-            // queue meanwhile (this request too). The wait restored the busy flag it
-            // found, so the load ends here once more.
+            // A failure handled while that request waited emptied the whole queue
+            // meanwhile (this request too): the load ends here.
             m_bFrontInFlight = false;
             if (!started)
                 EndOfLoad();
@@ -168,14 +167,9 @@ void CWavelarkView::RequestNextImage() {
         m_bFrontInFlight = false;
         if (m_pDocument && m_pDocument->m_bRequestStopped) {
             // Stop while this request waited for its answer: nothing more is fetched,
-            // the page stays. A worker that the same Stop ended reports it later; that
-            // report is this load's and is let go.
-            while (!m_imageQueue.empty()) {
-                std::unique_ptr<CImageRequest> stopped = std::move(m_imageQueue.front());
-                m_imageQueue.pop_front();
-                FailRequest(*stopped);
-            }
-            m_bQueueStopped = true;
+            // the page stays, and this is the stop's only report (the wait kept the
+            // busy flag set until here).
+            FailQueue();
             EndOfLoad();
             return;
         }

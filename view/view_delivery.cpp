@@ -8,6 +8,9 @@
 #include "nav/wavelark_doc.h"
 #include "platform/html_pane.h"
 #include "platform/memory.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "res/strings.h"
 
 #include <utility>
 
@@ -72,8 +75,22 @@ LResult CWavelarkView::OnPageOrImage(WParam wParam, LParam lParam) {
         DeliverStyleSheet(*record);
     else
         DeliverImage(*record);
+    if (record->bCutAtLimit)
+        TellCutAtLimit(wParam != 0, record->dwLength);
     DeliveryTail(*record);
     return 0;
+}
+
+void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
+    // Once for the page, and once for all the images of one page.
+    if (image) {
+        if (m_nCutImageToldPage == m_nPageGeneration)
+            return;
+        m_nCutImageToldPage = m_nPageGeneration;
+    }
+    unsigned id = image ? IDS_IMAGE_CUT_AT_LIMIT : IDS_PAGE_CUT_AT_LIMIT;
+    MessageBoxFormatted(id, FormatWide(LoadStringResource(id).c_str(), static_cast<long>(limit)),
+                        MB_OK);
 }
 
 void CWavelarkView::DeliverPage(TransferRecord& record) {
@@ -101,7 +118,6 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
         // queue up, and are fetched once the page is in.
         ++m_nPageGeneration;
         m_bDeliveringPage = true;
-        m_bQueueStopped = false;
         m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
         if (m_pDocument) // linked style sheets are found relative to the page
             m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
@@ -118,8 +134,24 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
     ShowDocumentPane();
 }
 
+void CWavelarkView::FailQueue() {
+    while (!m_imageQueue.empty()) {
+        std::unique_ptr<CImageRequest> request = std::move(m_imageQueue.front());
+        m_imageQueue.pop_front();
+        FailRequest(*request);
+    }
+}
+
 void CWavelarkView::DeliveryTail(TransferRecord& record) {
     ReleaseBlock(&record);
+    if (record.bAbortRequested.load()) {
+        // Stop came after the worker had read the whole answer: what came is shown,
+        // and the load ends here instead of going on to the next image.
+        m_bFrontInFlight = false;
+        FailQueue();
+        EndOfLoad();
+        return;
+    }
     if (!m_imageQueue.empty()) {
         RequestNextImage();
         return;
@@ -129,8 +161,6 @@ void CWavelarkView::DeliveryTail(TransferRecord& record) {
 
 LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     ReleaseBlock(reinterpret_cast<TransferRecord*>(lParam));
-    if (std::exchange(m_bQueueStopped, false) && !m_bFrontInFlight && m_imageQueue.empty())
-        return 0; // the stopped worker of a load that ended already
     // One transfer exists at a time: while a queued fetch is under way, a failure is
     // that fetch's, even when a worker stopped while idle names the page it read last.
     const bool pageFailed = wParam == 0 && !m_bFrontInFlight;
@@ -138,11 +168,7 @@ LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     // failed sheet may ask for more meanwhile: those fail too).
     m_bFrontInFlight = false;
     ++m_nQueueFailures;
-    while (!m_imageQueue.empty()) {
-        std::unique_ptr<CImageRequest> request = std::move(m_imageQueue.front());
-        m_imageQueue.pop_front();
-        FailRequest(*request);
-    }
+    FailQueue();
     if (pageFailed) {
         ShowAboutPage(u"about:navigation cancelled");
         if (!m_strAnchor.empty() && m_wndDocPane) {

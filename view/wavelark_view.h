@@ -155,6 +155,10 @@ class CWavelarkView : public CDocumentView {
     int m_zoom = 100;
     LResult OnPageOrImage(WParam wParam, LParam lParam);
     void DeliverPage(TransferRecord& record);
+    // The message about an answer cut at its size limit (`limit` bytes).
+    void TellCutAtLimit(bool image, uint32_t limit);
+    // The page generation whose images were last told to be cut.
+    uint32_t m_nCutImageToldPage = UINT32_MAX;
     void DeliverImage(TransferRecord& record);
     void DeliverStyleSheet(TransferRecord& record);
     // Queues a sheet the document pane asked for, behind the sheets already waiting and
@@ -162,6 +166,8 @@ class CWavelarkView : public CDocumentView {
     void QueueStyleSheet(const std::u16string& url, uint32_t cookie);
     // Tells the document pane that a queued fetch will not come.
     void FailRequest(const CImageRequest& request);
+    // Fails every queued fetch, front to back, and empties the queue.
+    void FailQueue();
     void DeliveryTail(TransferRecord& record);
     void RequestNextImage();
     // Hands the front image its picture from the picture cache, if kept there, and
@@ -181,9 +187,6 @@ class CWavelarkView : public CDocumentView {
     std::u16string m_strFrontAddress;
     // Counts the failures that emptied the queue (a Stop may come while a request waits).
     uint32_t m_nQueueFailures = 0;
-    // A Stop ended the load while a queued request waited; the stopped worker's report
-    // may still come.
-    bool m_bQueueStopped = false;
     // A page is being given to the document pane: what it asks for is fetched after it.
     bool m_bDeliveringPage = false;
     bool Busy() const { return m_doc.isBusy && m_doc.isBusy(); }

@@ -139,7 +139,8 @@ int HeadlessWindowSystem::RunModalDialog(Dialog& dialog) {
                                 : EscapeEventText(record.values.back().second);
         line += " " + std::to_string(c.id) + "=" + shown;
     }
-    m_dialogs.push_back(std::move(record));
+    if (m_keepRecords)
+        m_dialogs.push_back(std::move(record));
     Event(line);
     int result = dialog.Result();
     dialog.Destroy();
