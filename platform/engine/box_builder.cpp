@@ -101,16 +101,16 @@ class Builder {
     Box& B(BoxId id) { return tree.box(id); }
 
     static BoxKind KindFor(const ComputedStyle& s, TagId tag) {
+        // Pictures and form controls are drawn by the pane at a size it gives; a button's
+        // label is part of its control, not laid out as text beside it.
         if (tag == Tag::img || tag == Tag::input || tag == Tag::select || tag == Tag::textarea ||
-            tag == Tag::iframe || tag == Tag::embed || tag == Tag::object)
+            tag == Tag::button || tag == Tag::iframe || tag == Tag::embed || tag == Tag::object)
             return BoxKind::Replaced;
         const bool blockify = s.is_floating() || s.is_out_of_flow();
         switch (s.display) {
         case Display::Inline:
             if (tag == Tag::br)
                 return BoxKind::LineBreak;
-            if (tag == Tag::button)
-                return blockify ? BoxKind::Block : BoxKind::InlineBlock;
             return blockify ? BoxKind::Block : BoxKind::Inline;
         case Display::InlineBlock: return blockify ? BoxKind::Block : BoxKind::InlineBlock;
         case Display::Table:
