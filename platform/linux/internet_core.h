@@ -27,6 +27,18 @@ struct SessionCore {
     bool callbackEnabled = false;
 
     void Report(uint32_t context, uint32_t status);
+
+    // The multi handles of closed requests, each keeping the connections its requests
+    // left open: a request takes one, so a request after another to the same server
+    // reuses the connection instead of opening its own (pictures of a page come one
+    // after another). Kept until the core goes.
+    CURLM* TakeMulti();
+    void GiveBackMulti(CURLM* multi);
+    ~SessionCore();
+
+  private:
+    std::mutex m_poolMutex;
+    std::vector<CURLM*> m_idleMultis;
 };
 
 struct ConnectionCore {
@@ -68,6 +80,10 @@ struct RequestState {
     uint32_t status = 0;
     std::vector<std::string> responseLines; // status line first, without "\r\n"
     bool headersComplete = false;
+    // Bytes of header lines taken in this round; past kMaxAnswerHeadBytes the answer
+    // is refused as too large.
+    std::size_t headBytes = 0;
+    bool headTooLarge = false;
     bool transferDone = false;
     CURLcode result = CURLE_OK;
     uint64_t contentLength = 0;

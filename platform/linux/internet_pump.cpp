@@ -64,6 +64,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
     std::size_t total = size * count;
     std::size_t taken = Guarded<size_t>(0, [&]() -> size_t {
         s.lastActivityMs = SteadyMilliseconds();
+        s.headBytes += total;
+        if (s.headBytes > kMaxAnswerHeadBytes) {
+            s.headTooLarge = true;
+            return 0;
+        }
         TakeHeaderLine(s, std::string_view(data, total));
         return total;
     });
@@ -198,6 +203,8 @@ void ReadyForAnswer(RequestState& s) {
     s.status = 0;
     s.responseLines.clear();
     s.headersComplete = false;
+    s.headBytes = 0;
+    s.headTooLarge = false;
     s.transferDone = false;
     s.result = CURLE_OK;
     s.pending.clear();

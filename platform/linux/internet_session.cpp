@@ -8,6 +8,46 @@
 
 #include <cstdio>
 
+namespace {
+// Idle multi handles kept by a session, and the idle connections each one keeps: the
+// browser fetches one thing at a time, mostly from one or two servers.
+constexpr std::size_t kIdleMultis = 4;
+constexpr long kConnectionsPerMulti = 4;
+} // namespace
+
+CURLM* SessionCore::TakeMulti() {
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        if (!m_idleMultis.empty()) {
+            CURLM* multi = m_idleMultis.back();
+            m_idleMultis.pop_back();
+            return multi;
+        }
+    }
+    CURLM* multi = curl_multi_init();
+    if (multi)
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsPerMulti);
+    return multi;
+}
+
+void SessionCore::GiveBackMulti(CURLM* multi) {
+    if (!multi)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        if (m_idleMultis.size() < kIdleMultis) {
+            m_idleMultis.push_back(multi);
+            return;
+        }
+    }
+    curl_multi_cleanup(multi);
+}
+
+SessionCore::~SessionCore() {
+    for (CURLM* multi : m_idleMultis)
+        curl_multi_cleanup(multi);
+}
+
 void SessionCore::Report(uint32_t context, uint32_t status) {
     std::lock_guard<std::recursive_mutex> lock(callbackMutex);
     if (owner && callbackEnabled)
