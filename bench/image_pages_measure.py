@@ -29,6 +29,7 @@ from memory_measure import start_xvfb, stop  # noqa: E402
 SHARED, OWN = 60, 10
 MAGENTA = (255, 0, 255)
 LAST_MODIFIED = "Thu, 01 Jan 2026 10:00:00 GMT"
+SPLIT_WRITES = False
 
 
 def make_site():
@@ -73,9 +74,9 @@ class Log:
 def serve(site, log):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
-        # Head and body leave in one write, as a real server sends them: written apart,
-        # the body waits on a kept-alive connection for the delayed ACK of the head.
-        wbufsize = 1 << 16
+        # Head and body leave in one write, as most servers send them; with
+        # --split-writes apart, as some do (the body then waits for the ACK of the head).
+        wbufsize = 0 if SPLIT_WRITES else 1 << 16
 
         def do_GET(self):
             path = self.path.split("?")[0]
@@ -109,14 +110,14 @@ def serve(site, log):
     return server
 
 
-def start_server(work):
+def start_server(work, split_writes=False):
     """The server in a process of its own, so that reading the screen never keeps it
     waiting: (process, its port, its log)."""
     log = Log(os.path.join(work, "requests.log"))
     open(log.path, "w").close()
     port_file = os.path.join(work, "port")
-    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve", work],
-                            stdin=subprocess.DEVNULL)
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve", work]
+                            + (["split"] if split_writes else []), stdin=subprocess.DEVNULL)
     for _ in range(500):
         if os.path.exists(port_file) and open(port_file).read().endswith("\n"):
             return proc, int(open(port_file).read()), log
@@ -223,13 +224,17 @@ def serve_main(work):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--serve":
+    if len(sys.argv) >= 3 and sys.argv[1] == "--serve":
+        global SPLIT_WRITES
+        SPLIT_WRITES = sys.argv[3:] == ["split"]
         return serve_main(sys.argv[2])
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wavelark", default="build/wavelark")
     parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--settle", type=float, default=1.5)
+    parser.add_argument("--split-writes", action="store_true",
+                        help="the server writes each answer's head and body apart")
     args = parser.parse_args()
     wavelark = os.path.abspath(args.wavelark)
     for exe in (wavelark, args.dillo):
@@ -239,7 +244,7 @@ def main():
         if not shutil.which(tool):
             sys.exit("missing program: %s" % tool)
     work = tempfile.mkdtemp(prefix="wavelark-image-pages-")
-    server, port, log = start_server(work)
+    server, port, log = start_server(work, args.split_writes)
     url = "http://127.0.0.1:%d/one.html" % port
     xvfb, display = start_xvfb("1024x768x24", range(160, 200))
     results = {"wavelark": [], "dillo": []}
@@ -264,7 +269,8 @@ def main():
         stop(server)
 
     print("page one: 70 PNG images (40x30); page two: 70, 60 of them page one's; "
-          "%d runs each, medians" % args.runs)
+          "%d runs each, medians%s" % (args.runs, "; head and body written apart"
+                                       if args.split_writes else ""))
     print("%-10s %-5s %10s %10s %8s %6s %12s" % ("browser", "page", "seconds", "requests",
                                                 "images", "304", "connections"))
     for name in ("wavelark", "dillo"):

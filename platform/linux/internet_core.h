@@ -5,9 +5,18 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// A multi handle with the connections it keeps, and their sockets (opened and closed
+// through the callbacks of internet_pump.cpp).
+struct MultiSlot {
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::vector<curl_socket_t> sockets;
+};
 
 // What a session's connections and requests need, kept alive by all of them.
 struct SessionCore {
@@ -32,13 +41,13 @@ struct SessionCore {
     // left open: a request takes one, so a request after another to the same server
     // reuses the connection instead of opening its own (pictures of a page come one
     // after another). Kept until the core goes.
-    CURLM* TakeMulti();
-    void GiveBackMulti(CURLM* multi);
+    std::unique_ptr<MultiSlot> TakeMulti();
+    void GiveBackMulti(std::unique_ptr<MultiSlot> slot);
     ~SessionCore();
 
   private:
     std::mutex m_poolMutex;
-    std::vector<CURLM*> m_idleMultis;
+    std::vector<std::unique_ptr<MultiSlot>> m_idleMultis;
 };
 
 struct ConnectionCore {
@@ -57,8 +66,9 @@ struct RequestState {
     std::vector<std::string> headers; // "Name: value" lines to send
 
     CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    bool attached = false; // easy is in multi
+    std::unique_ptr<MultiSlot> slot; // the multi handle this request uses
+    CURLM* multi = nullptr;          // slot's
+    bool attached = false;           // easy is in multi
     curl_slist* headerList = nullptr;
     curl_slist* resolveList = nullptr;
     std::string url;      // the address being fetched now (changes on redirects)

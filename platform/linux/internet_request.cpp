@@ -139,7 +139,8 @@ void ConfigureRound(RequestState& s) {
 
 void SetUpEasy(RequestState& s, bool statusWanted) {
     SessionCore& session = *s.conn->session;
-    s.multi = session.TakeMulti();
+    s.slot = session.TakeMulti();
+    s.multi = s.slot ? s.slot->multi : nullptr;
     s.easy = curl_easy_init();
     if (!s.multi || !s.easy)
         throw InternetException(ERROR_INTERNET_OUT_OF_HANDLES);
@@ -468,8 +469,8 @@ void HttpFile::Close() {
         curl_easy_cleanup(s.easy);
     // The multi handle goes back to the session with the connection, when the answer
     // was read to its end; libcurl closes one left in the middle of a body.
-    if (s.multi)
-        s.conn->session->GiveBackMulti(s.multi);
+    if (s.slot)
+        s.conn->session->GiveBackMulti(std::move(s.slot));
     s.easy = nullptr;
     s.multi = nullptr;
     curl_slist_free_all(s.headerList);

@@ -15,37 +15,47 @@ constexpr std::size_t kIdleMultis = 4;
 constexpr long kConnectionsPerMulti = 4;
 } // namespace
 
-CURLM* SessionCore::TakeMulti() {
+std::unique_ptr<MultiSlot> SessionCore::TakeMulti() {
     {
         std::lock_guard<std::mutex> lock(m_poolMutex);
         if (!m_idleMultis.empty()) {
-            CURLM* multi = m_idleMultis.back();
+            std::unique_ptr<MultiSlot> slot = std::move(m_idleMultis.back());
             m_idleMultis.pop_back();
-            return multi;
+            return slot;
         }
     }
-    CURLM* multi = curl_multi_init();
-    if (multi)
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsPerMulti);
-    return multi;
+    auto slot = std::make_unique<MultiSlot>();
+    slot->multi = curl_multi_init();
+    if (!slot->multi)
+        return nullptr;
+    curl_multi_setopt(slot->multi, CURLMOPT_MAXCONNECTS, kConnectionsPerMulti);
+    return slot;
 }
 
-void SessionCore::GiveBackMulti(CURLM* multi) {
-    if (!multi)
+namespace {
+// The slot outlives its multi handle: closing the handle closes its sockets through the
+// slot's callback.
+void CleanUp(std::unique_ptr<MultiSlot> slot) {
+    curl_multi_cleanup(slot->multi);
+}
+} // namespace
+
+void SessionCore::GiveBackMulti(std::unique_ptr<MultiSlot> slot) {
+    if (!slot)
         return;
     {
         std::lock_guard<std::mutex> lock(m_poolMutex);
         if (m_idleMultis.size() < kIdleMultis) {
-            m_idleMultis.push_back(multi);
+            m_idleMultis.push_back(std::move(slot));
             return;
         }
     }
-    curl_multi_cleanup(multi);
+    CleanUp(std::move(slot));
 }
 
 SessionCore::~SessionCore() {
-    for (CURLM* multi : m_idleMultis)
-        curl_multi_cleanup(multi);
+    for (auto& slot : m_idleMultis)
+        CleanUp(std::move(slot));
 }
 
 void SessionCore::Report(uint32_t context, uint32_t status) {

@@ -213,3 +213,28 @@ TEST_F(Journey, HeadlessTheReadmeJourney) {
     EXPECT_NE(ReadWholeFile(env->Root() + "/posted.html").find("note=hello+lark"),
               std::string::npos);
 }
+
+TEST_F(Journey, HeadlessFormActionCompressedPagePlainTextAndADownloadByType) {
+    std::string out = Headless("wait 20000\nwait 20000\n"
+                               "submit 103 0 note=lark\nwait\ntext 103\n"
+                               "link 103 daily.html\nwait\nlink 103 packed/long.html\nwait\n"
+                               "text 103\nlink 103 ../daily.html\nwait\n"
+                               "dialog 130 ok\nlink 103 files/tool.tar.gz\nwait\n"
+                               "link 103 notes.txt\nwait\ntext 103\nquit\n",
+                               ShellQuote(nginx->Url("daily.html")));
+    // The form went to "/post" itself, not "/post/".
+    std::vector<AccessEntry> post = nginx->LogFor("/post");
+    ASSERT_EQ(Statuses(post), "POST 200") << out;
+    EXPECT_EQ(post[0].requestBody, "note=lark");
+    EXPECT_TRUE(Has(out, "text 103 Sent note=lark")) << out;
+    // nginx sent the page compressed (fewer bytes than the file holds); it shows whole.
+    std::vector<AccessEntry> packed = nginx->LogFor("/packed/long.html");
+    ASSERT_EQ(Statuses(packed), "GET 200") << out;
+    EXPECT_LT(std::stoul(packed[0].bytesSent),
+              std::filesystem::file_size(nginx->Root() + "/packed/long.html") / 4);
+    EXPECT_TRUE(Has(out, "The last line of the packed page.")) << out;
+    // Plain text stays text; the archive is offered for saving and saved as it is.
+    EXPECT_TRUE(Has(out, "text 103 <b>Notes</b> & more notes")) << out;
+    EXPECT_TRUE(Has(out, "dialog 130 open")) << out;
+    EXPECT_EQ(ReadWholeFile(env->Root() + "/tool.tar.gz"), SiteArchive()) << out;
+}
