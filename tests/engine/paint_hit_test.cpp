@@ -198,5 +198,51 @@ TEST(HitTest, TopmostBoxAndTextUnderThePoint) {
     EXPECT_EQ(HitTest(f.tree, 700, 8).box, b);
 }
 
+TEST(HitTest, WhereNodesAndTextRangesAre) {
+    LayoutFixture f;
+    BoxId b = f.Block(f.root, [](ComputedStyle& s) {
+        s.width = Px(40);
+        s.margin.top = Px(10);
+    });
+    BoxId t = f.Text(b, "aa bb cc dd");
+    BoxId span_block = f.Block(f.root, [](ComputedStyle& s) { s.width = Px(40); });
+    f.Text(span_block, "x ");
+    BoxId span = f.Span(span_block);
+    f.Text(span, "yyy zzz");
+    f.Run();
+    NodeRect block = RectOfNode(f.tree, f[b].node);
+    EXPECT_TRUE(block.found);
+    EXPECT_EQ(block.y, 10);
+    // An inline element split over two lines: the union of its parts.
+    NodeRect inl = RectOfNode(f.tree, f[span].node);
+    EXPECT_TRUE(inl.found);
+    EXPECT_EQ(inl.x, 0);
+    EXPECT_EQ(inl.y, 42);
+    EXPECT_EQ(inl.width, 40);
+    EXPECT_EQ(inl.height, 32);
+    EXPECT_FALSE(RectOfNode(f.tree, 99999).found);
+
+    struct Case {
+        uint32_t begin, end;
+        std::vector<Rect> rects;
+    } cases[] = {
+        {3, 8, {{24, 10, 16, 16}, {0, 26, 16, 16}}}, // "bb cc" over the line break
+        {4, 5, {{32, 10, 8, 16}}},                   // the second b alone
+        {0, 11, {{0, 10, 40, 16}, {0, 26, 40, 16}}}, // everything
+        {5, 6, {}},                                  // only the space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.begin) + ".." + std::to_string(c.end));
+        auto rects = TextRangeRects(f.tree, t, c.begin, c.end, f.measurer);
+        ASSERT_EQ(rects.size(), c.rects.size());
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_NEAR(rects[i].x, c.rects[i].x, 0.5);
+            EXPECT_NEAR(rects[i].y, c.rects[i].y, 0.5);
+            EXPECT_NEAR(rects[i].width, c.rects[i].w, 0.5);
+            EXPECT_NEAR(rects[i].height, c.rects[i].h, 0.5);
+        }
+    }
+}
+
 } // namespace
 } // namespace engine::test
