@@ -118,6 +118,26 @@ TEST(PaintList, TextBordersDecorationsAndCanvas) {
     EXPECT_EQ(underlines, 2);
 }
 
+TEST(PaintList, BackgroundImagesAreDrawn) {
+    LayoutFixture f(Background(0, 0, 0));
+    BoxId b = f.Block(f.root, [](ComputedStyle& s) {
+        s.height = Px(50);
+        s.background_image = "stripes.png";
+        s.border_left = s.border_top = s.border_right = s.border_bottom = Solid(5);
+    });
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    auto it = std::find_if(list.items.begin(), list.items.end(), [](const PaintItem& i) {
+        return i.kind == PaintItem::kBackgroundImage;
+    });
+    ASSERT_NE(it, list.items.end());
+    EXPECT_EQ(it->box, b);
+    EXPECT_EQ(it->style->background_image, "stripes.png");
+    EXPECT_EQ(it->rect.height, 60);
+    EXPECT_EQ(it->origin.x, 5);
+    EXPECT_EQ(it->origin.height, 50);
+}
+
 TEST(PaintList, JustifiedWordsArePlacedOneByOne) {
     LayoutFixture f;
     BoxId b = f.Block(f.root, [](ComputedStyle& s) {
