@@ -171,13 +171,23 @@ TEST(TableLayout, Cases) {
              ids.push_back(TextCell(f, r, "aa", [](ComputedStyle& s) { s.padding = All(Px(3)); }));
          },
          {{0, 0, 22, 22}}},
-        {"cells outside rows are lost instead of getting a row",
+        {"cells outside rows are lost, or each gets a row of its own",
          [](LayoutFixture& f, auto& ids) {
              BoxId t = f.Table(f.root);
              ids.push_back(TextCell(f, t, "a"));
              ids.push_back(TextCell(f, t, "b"));
+             BoxId row = f.Row(f.Group(t));
+             ids.push_back(TextCell(f, row, "c"));
          },
-         {{0, 0, 8, 16}, {0, 16, 8, 16}}},
+         {{0, 0, 8, 16}, {8, 0, 8, 16}, {0, 16, 8, 16}}},
+        {"text loose in a row is lost instead of getting a cell",
+         [](LayoutFixture& f, auto& ids) {
+             BoxId row = f.Row(f.Group(f.Table(f.root)));
+             ids.push_back(TextCell(f, row, "a"));
+             f.Text(row, "loose");
+             ids.push_back(row);
+         },
+         {{0, 0, 8, 16}, {0, 0, 48, 16}}},
     });
 }
 
