@@ -51,9 +51,7 @@ struct Color {
     uint8_t r = 0, g = 0, b = 0, a = 0;
     static Color Rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return {r, g, b, a}; }
     bool transparent() const { return a == 0; }
-    uint32_t rgba() const {
-        return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a;
-    }
+    uint32_t rgba() const { return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a; }
     bool operator==(const Color&) const = default;
 };
 
@@ -318,8 +316,8 @@ class FontMetricsQuery {
 struct StyleOptions {
     float viewport_width = 800; // px, for vw, vh and media queries
     float viewport_height = 600;
-    bool dark_scheme = false;   // prefers-color-scheme: we are a light browser
-    float zoom = 1;             // applied to every px value (px, pt, font sizes)
+    bool dark_scheme = false; // prefers-color-scheme: we are a light browser
+    float zoom = 1;           // applied to every px value (px, pt, font sizes)
     const FontMetricsQuery* metrics = nullptr;
     // The page's address, so url()s from style="" and <style> resolve against it.
     std::string base_url;
