@@ -340,7 +340,8 @@ class DocumentStyles {
     DocumentStyles& operator=(DocumentStyles&&) noexcept;
 
     const ComputedStyle* style(NodeId node) const { return styles_[node]; }
-    // nullptr when the element has no such box (content none, display none, no marker).
+    // nullptr when the element has no such box (content none, display none, not a list
+    // item) or, for ::first-line and ::first-letter, when no rule styles it.
     const ComputedStyle* pseudo(NodeId element, Pseudo which) const;
     // How many distinct styles the document holds.
     size_t distinct_styles() const;
@@ -354,6 +355,8 @@ class DocumentStyles {
         const ComputedStyle* before;
         const ComputedStyle* after;
         const ComputedStyle* marker;
+        const ComputedStyle* first_line;
+        const ComputedStyle* first_letter;
     };
     std::vector<Pseudos> pseudos_; // sorted by element
     struct Store;
