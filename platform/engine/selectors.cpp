@@ -591,36 +591,50 @@ bool CompoundMatches(const Document& doc, NodeId n, const CompoundSelector& c) {
     return true;
 }
 
-// Whether compounds [0, i] match with compound i on element n.
-bool MatchFrom(const Document& doc, const std::vector<CompoundSelector>& cs, size_t i, NodeId n) {
+// Matching compounds [0, i] with compound i on element n. A failure says whether trying
+// another element for compound i can still help: kFailAll means the compounds to the
+// left cannot be found among n's ancestors at all, so every descendant loop above stops
+// at once instead of retrying each ancestor (which is exponential in long chains).
+enum class MatchResult { kMatch, kRetry, kFailAll };
+
+MatchResult MatchFrom(const Document& doc, const std::vector<CompoundSelector>& cs, size_t i,
+                      NodeId n) {
     if (!CompoundMatches(doc, n, cs[i]))
-        return false;
+        return MatchResult::kRetry;
     if (i == 0)
-        return true;
+        return MatchResult::kMatch;
     switch (cs[i].combinator) {
     case Combinator::Child: {
         NodeId p = doc.node(n).parent;
-        return p != kNoNode && doc.is_element(p) && MatchFrom(doc, cs, i - 1, p);
+        if (p == kNoNode || !doc.is_element(p))
+            return MatchResult::kFailAll;
+        return MatchFrom(doc, cs, i - 1, p);
     }
     case Combinator::Descendant:
         for (NodeId p = doc.node(n).parent; p != kNoNode && doc.is_element(p);
-             p = doc.node(p).parent)
-            if (MatchFrom(doc, cs, i - 1, p))
-                return true;
-        return false;
+             p = doc.node(p).parent) {
+            MatchResult r = MatchFrom(doc, cs, i - 1, p);
+            if (r != MatchResult::kRetry)
+                return r;
+        }
+        return MatchResult::kFailAll;
     case Combinator::NextSibling: {
         NodeId s = PrevElement(doc, n);
-        return s != kNoNode && MatchFrom(doc, cs, i - 1, s);
+        if (s == kNoNode)
+            return MatchResult::kRetry;
+        return MatchFrom(doc, cs, i - 1, s);
     }
     case Combinator::SubsequentSibling:
-        for (NodeId s = PrevElement(doc, n); s != kNoNode; s = PrevElement(doc, s))
-            if (MatchFrom(doc, cs, i - 1, s))
-                return true;
-        return false;
+        for (NodeId s = PrevElement(doc, n); s != kNoNode; s = PrevElement(doc, s)) {
+            MatchResult r = MatchFrom(doc, cs, i - 1, s);
+            if (r != MatchResult::kRetry)
+                return r;
+        }
+        return MatchResult::kRetry;
     case Combinator::None:
-        return true;
+        return MatchResult::kMatch;
     }
-    return false;
+    return MatchResult::kRetry;
 }
 
 // HTML attributes whose values selectors compare without case.
@@ -672,7 +686,7 @@ void ComplexSelector::Bind(const Document& doc) {
 bool ComplexSelector::Matches(const Document& doc, NodeId element) const {
     if (compounds.empty() || !doc.is_element(element))
         return false;
-    return MatchFrom(doc, compounds, compounds.size() - 1, element);
+    return MatchFrom(doc, compounds, compounds.size() - 1, element) == MatchResult::kMatch;
 }
 
 std::vector<ComplexSelector> ParseSelectorList(const Token* begin, const Token* end) {

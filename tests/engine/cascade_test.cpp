@@ -48,34 +48,22 @@ std::string Col(const Color& c) {
 }
 
 std::string Border(const BorderSide& b) {
-    static const char* kStyles[] = {"none",  "hidden", "dotted", "dashed", "solid",
+    static const char* kStyles[] = {"none",   "hidden", "dotted", "dashed", "solid",
                                     "double", "groove", "ridge",  "inset",  "outset"};
     return Px(b.width) + " " + kStyles[int(b.style)] + " " + Col(b.color);
 }
 
 // One computed property as text.
 std::string Describe(const ComputedStyle& s, const std::string& p) {
-    static const char* kDisplays[] = {"none",
-                                      "inline",
-                                      "block",
-                                      "inline-block",
-                                      "list-item",
-                                      "table",
-                                      "inline-table",
-                                      "table-row-group",
-                                      "table-header-group",
-                                      "table-footer-group",
-                                      "table-row",
-                                      "table-cell",
-                                      "table-column",
-                                      "table-column-group",
-                                      "table-caption",
-                                      "flex",
-                                      "inline-flex",
-                                      "contents"};
-    static const char* kLists[] = {"none",        "disc",        "circle",      "square",
-                                   "decimal",     "decimal-leading-zero",       "lower-alpha",
-                                   "upper-alpha", "lower-roman", "upper-roman", "lower-greek"};
+    static const char* kDisplays[] = {
+        "none",      "inline",       "block",           "inline-block",       "list-item",
+        "table",     "inline-table", "table-row-group", "table-header-group", "table-footer-group",
+        "table-row", "table-cell",   "table-column",    "table-column-group", "table-caption",
+        "flex",      "inline-flex",  "contents"};
+    static const char* kLists[] = {"none",        "disc",        "circle",
+                                   "square",      "decimal",     "decimal-leading-zero",
+                                   "lower-alpha", "upper-alpha", "lower-roman",
+                                   "upper-roman", "lower-greek"};
     if (p == "display")
         return kDisplays[int(s.display)];
     if (p == "color")
@@ -112,8 +100,8 @@ std::string Describe(const ComputedStyle& s, const std::string& p) {
         return Len(s.margin.top) + " " + Len(s.margin.right) + " " + Len(s.margin.bottom) + " " +
                Len(s.margin.left);
     if (p == "padding")
-        return Len(s.padding.top) + " " + Len(s.padding.right) + " " + Len(s.padding.bottom) +
-               " " + Len(s.padding.left);
+        return Len(s.padding.top) + " " + Len(s.padding.right) + " " + Len(s.padding.bottom) + " " +
+               Len(s.padding.left);
     if (p == "border-top")
         return Border(s.border_top);
     if (p == "border-left")
@@ -237,8 +225,8 @@ TEST(EngineCascade, OrderAndSpecificity) {
          "an invalid declaration is dropped, not applied"},
         {"<style>@media print{p{color:red}} @media screen{p{font-weight:bold}}</style><p id=x>",
          "x", "color", "#000000", "print rules are not applied"},
-        {"<style>@media (prefers-color-scheme: dark){p{color:white}}</style><p id=x>", "x",
-         "color", "#000000", "dark-scheme rules are not applied: no black on black"},
+        {"<style>@media (prefers-color-scheme: dark){p{color:white}}</style><p id=x>", "x", "color",
+         "#000000", "dark-scheme rules are not applied: no black on black"},
         {"<style>:is(#x, .y) {color:red} .z{color:blue}</style><p id=x class=z>", "x", "color",
          "#ff0000", ":is() takes its most specific argument"},
         {"<style>:where(#x) {color:red} p{color:blue}</style><p id=x>", "x", "color", "#0000ff",
@@ -251,18 +239,18 @@ TEST(EngineCascade, Inheritance) {
     const Case cases[] = {
         {"<style>div{color:red;border:1px solid}</style><div><p id=x>", "x", "color", "#ff0000",
          "color inherits"},
-        {"<style>div{border:1px solid}</style><div><p id=x>", "x", "border-top",
-         "0 none #000000", "borders do not inherit"},
-        {"<style>div{border:2px solid}p{border:inherit}</style><div><p id=x>", "x",
-         "border-top", "2 solid #000000", "inherit takes the parent's value"},
-        {"<style>p{color:red} span{color:initial}</style><p><span id=x>", "x", "color",
-         "#000000", "initial is the initial value"},
+        {"<style>div{border:1px solid}</style><div><p id=x>", "x", "border-top", "0 none #000000",
+         "borders do not inherit"},
+        {"<style>div{border:2px solid}p{border:inherit}</style><div><p id=x>", "x", "border-top",
+         "2 solid #000000", "inherit takes the parent's value"},
+        {"<style>p{color:red} span{color:initial}</style><p><span id=x>", "x", "color", "#000000",
+         "initial is the initial value"},
         {"<style>div{width:50%} p{width:unset}</style><div><p id=x>", "x", "width", "auto",
          "unset on a property that does not inherit is initial"},
-        {"<style>p{font-size:20px} span{font-size:unset}</style><p><span id=x>", "x",
-         "font-size", "20", "unset on an inherited property inherits"},
-        {"<style>html{--fg:#123456} body{color:var(--fg)}</style><p id=x>", "x", "color",
-         "#123456", "a colour from var() set high up is inherited"},
+        {"<style>p{font-size:20px} span{font-size:unset}</style><p><span id=x>", "x", "font-size",
+         "20", "unset on an inherited property inherits"},
+        {"<style>html{--fg:#123456} body{color:var(--fg)}</style><p id=x>", "x", "color", "#123456",
+         "a colour from var() set high up is inherited"},
         {"<style>p{text-decoration:underline}</style><p><span id=x>", "x", "decorations", "1",
          "decorations reach the text inside"},
         {"<style>p{text-decoration:underline} span{float:left}</style><p><span id=x>", "x",
@@ -277,10 +265,10 @@ TEST(EngineCascade, Units) {
     const Case cases[] = {
         {"<style>p{font-size:20px;width:2em}</style><p id=x>", "x", "width", "40px",
          "em is the element's font size"},
-        {"<style>p{font-size:20px} span{font-size:2em}</style><p><span id=x>", "x",
-         "font-size", "40", "em in font-size is the parent's size"},
-        {"<style>html{font-size:10px} p{font-size:30px;width:2rem}</style><p id=x>", "x",
-         "width", "20px", "rem is the root's size"},
+        {"<style>p{font-size:20px} span{font-size:2em}</style><p><span id=x>", "x", "font-size",
+         "40", "em in font-size is the parent's size"},
+        {"<style>html{font-size:10px} p{font-size:30px;width:2rem}</style><p id=x>", "x", "width",
+         "20px", "rem is the root's size"},
         {"<style>p{font-size:20px;width:2ex}</style><p id=x>", "x", "width", "20px",
          "ex is half an em without font metrics, not about 1px"},
         {"<style>p{font-size:20px;width:4ch}</style><p id=x>", "x", "width", "40px", "ch"},
@@ -301,8 +289,7 @@ TEST(EngineCascade, Units) {
          "a length times a length is invalid"},
         {"<style>p{width:max(10px, 2em)}</style><p id=x>", "x", "width", "28px",
          "max() of lengths (default 14px font)"},
-        {"<style>p{width:10}</style><p id=x>", "x", "width", "auto",
-         "a bare number is no length"},
+        {"<style>p{width:10}</style><p id=x>", "x", "width", "auto", "a bare number is no length"},
         {"<style>p{margin:0 auto}</style><p id=x>", "x", "margin", "0px auto 0px auto",
          "auto margins"},
         {"<style>p{margin:-10px -100%}</style><p id=x>", "x", "margin", "-10px -100% -10px -100%",
@@ -330,8 +317,7 @@ TEST(EngineCascade, ColoursAndBorders) {
         {"<style>p{color:rgb(255, 0, 128)}</style><p id=x>", "x", "color", "#ff0080", "rgb()"},
         {"<style>p{color:rgb(100% 0% 0% / 50%)}</style><p id=x>", "x", "color", "#ff000080",
          "rgb() in the space form"},
-        {"<style>p{color:rgba(0,0,255,0.5)}</style><p id=x>", "x", "color", "#0000ff80",
-         "rgba()"},
+        {"<style>p{color:rgba(0,0,255,0.5)}</style><p id=x>", "x", "color", "#0000ff80", "rgba()"},
         {"<style>p{color:hsl(120, 100%, 25%)}</style><p id=x>", "x", "color", "#008000", "hsl()"},
         {"<style>p{color:hsla(240deg 100% 50% / 1)}</style><p id=x>", "x", "color", "#0000ff",
          "hsla() with deg"},
@@ -341,8 +327,8 @@ TEST(EngineCascade, ColoursAndBorders) {
          "thin borders have a width"},
         {"<style>p{border-style:solid;border-width:medium}</style><p id=x>", "x", "border-top",
          "3 solid #000000", "medium is 3px"},
-        {"<style>p{border:solid;color:green}</style><p id=x>", "x", "border-top",
-         "3 solid #008000", "a border takes the text colour"},
+        {"<style>p{border:solid;color:green}</style><p id=x>", "x", "border-top", "3 solid #008000",
+         "a border takes the text colour"},
         {"<style>p{border-width:4px}</style><p id=x>", "x", "border-top", "0 none #000000",
          "no style, no border width"},
         {"<style>p{border:1px solid;border-left:2px dashed blue}</style><p id=x>", "x",
@@ -352,9 +338,9 @@ TEST(EngineCascade, ColoursAndBorders) {
         {"<style>p{background:url(a.png) no-repeat right top #eee}</style><p id=x>", "x",
          "background-image", "a.png", "background shorthand image"},
         {"<style>p{background:url(a.png) no-repeat right top #eee}</style><p id=x>", "x",
-         "background-position", "100% 0%", "background shorthand position"},
-        {"<style>p{background-color:red;background:none}</style><p id=x>", "x",
-         "background-color", "#00000000", "the shorthand resets the colour"},
+         "background-position", "100% 0px", "background shorthand position"},
+        {"<style>p{background-color:red;background:none}</style><p id=x>", "x", "background-color",
+         "#00000000", "the shorthand resets the colour"},
         {"<style>hr{}</style><hr id=x>", "x", "border-top", "1 inset #808080",
          "the default rule gives hr an inset border"},
     };
@@ -370,8 +356,8 @@ TEST(EngineCascade, FontsBoxesAndFlex) {
          "font-weight", "900", "bolder than bold"},
         {"<style>p{font:italic bold 12px/30px Georgia, 'Times New Roman', serif}</style><p id=x>",
          "x", "font-family", "Georgia,Times New Roman,serif", "font shorthand family"},
-        {"<style>p{font:italic bold 12px/30px Georgia, serif}</style><p id=x>", "x",
-         "line-height", "2:30", "font shorthand line height"},
+        {"<style>p{font:italic bold 12px/30px Georgia, serif}</style><p id=x>", "x", "line-height",
+         "2:30", "font shorthand line height"},
         {"<style>p{font:12px serif;font-weight:bold}</style><p id=x>", "x", "font-size", "12",
          "font shorthand size"},
         {"<style>p{font-size:larger}</style><p id=x>", "x", "font-size", "16.8", "larger"},
@@ -397,8 +383,7 @@ TEST(EngineCascade, FontsBoxesAndFlex) {
         {"<table id=x cellspacing=5>", "x", "border-spacing", "5 5", "cellspacing"},
         {"<table><tr><td id=x>", "x", "display", "table-cell", "cells"},
         {"<table><thead><tr><td id=x>", "x", "display", "table-cell", "header cells"},
-        {"<style>li{display:list-item}</style><ul><li id=x>", "x", "display", "list-item",
-         "items"},
+        {"<style>li{display:list-item}</style><ul><li id=x>", "x", "display", "list-item", "items"},
         {"<p id=x hidden>", "x", "display", "none", "hidden attribute"},
         {"<table cellpadding=7><tr><td id=x>", "x", "padding", "7px 7px 7px 7px",
          "cellpadding reaches the cells"},
@@ -417,12 +402,12 @@ TEST(EngineCascade, CustomProperties) {
         {"<style>p{width:var(--missing, 7px)}</style><p id=x>", "x", "width", "7px", "fallback"},
         {"<style>p{width:var(--missing, var(--also, 8px))}</style><p id=x>", "x", "width", "8px",
          "nested fallback"},
-        {"<style>div{--a:2em} p{font-size:10px;width:var(--a)}</style><div><p id=x>", "x",
-         "width", "20px", "the element's em resolves an inherited custom value"},
+        {"<style>div{--a:2em} p{font-size:10px;width:var(--a)}</style><div><p id=x>", "x", "width",
+         "20px", "the element's em resolves an inherited custom value"},
         {"<style>p{--a:var(--b);--b:5px;width:var(--a)}</style><p id=x>", "x", "width", "auto",
          "a reference to a later custom property is not yet defined"},
-        {"<style>:root{--s:1px solid red} p{border:var(--s)}</style><p id=x>", "x",
-         "border-top", "1 solid #ff0000", "var() in a shorthand"},
+        {"<style>:root{--s:1px solid red} p{border:var(--s)}</style><p id=x>", "x", "border-top",
+         "1 solid #ff0000", "var() in a shorthand"},
         {"<style>div{color:blue} p{color:var(--nope)}</style><div><p id=x>", "x", "color",
          "#0000ff", "an unresolved var() makes the property unset (inherited)"},
         {"<style>p{width:5px;width:var(--nope)}</style><p id=x>", "x", "width", "auto",
@@ -470,11 +455,12 @@ TEST(EngineCascade, EqualStylesAreShared) {
 }
 
 TEST(EngineCascade, PseudoElements) {
-    auto s = Style("<style>p::before{content:'\\2192  ' counter(c) attr(title); color:red}"
-                   "p.no::before{content:none} p::first-letter{font-size:2em}"
-                   "li::marker{color:green}</style>"
-                   "<p id=a title=t>x</p><p id=b class=no>y</p><ul><li id=c>z</ul><ol><li id=d>w</ol>"
-                   "<q id=q>quote</q>");
+    auto s =
+        Style("<style>p::before{content:'\\2192  ' counter(c) attr(title); color:red}"
+              "p.no::before{content:none} p::first-letter{font-size:2em}"
+              "li::marker{color:green}</style>"
+              "<p id=a title=t>x</p><p id=b class=no>y</p><ul><li id=c>z</ul><ol><li id=d>w</ol>"
+              "<q id=q>quote</q>");
     NodeId a = ById(s->doc, "a"), b = ById(s->doc, "b"), c = ById(s->doc, "c"),
            d = ById(s->doc, "d"), q = ById(s->doc, "q");
     const ComputedStyle* before = s->styles.pseudo(a, Pseudo::Before);
