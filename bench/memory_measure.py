@@ -90,18 +90,24 @@ class OwnProcesses:
     def scan(self):
         """Finds the run's processes now alive; answers their ids (the root excluded)."""
         me = os.getpid()
+        stats = {}
         for pid in all_pids():
-            if pid == self.root or pid in self.others or pid == me:
-                continue
-            st = stat_of(pid)
-            if not st:
-                continue
-            ppid, session, start = st
+            if pid != self.root and pid not in self.others and pid != me:
+                st = stat_of(pid)
+                if st:
+                    stats[pid] = st
+        for pid, (ppid, session, start) in stats.items():
             if pid in self.known and self.known[pid] != start:
                 del self.known[pid]  # the id was taken again by a newer process
-            ours = session == self.root or ppid in (self.root, me) or ppid in self.known
-            if ours and pid not in self.known:
-                self.known[pid] = start
+        # Descendants are found whatever the order of their ids: again until none is new.
+        found = True
+        while found:
+            found = False
+            for pid, (ppid, session, start) in stats.items():
+                if pid not in self.known and (session == self.root or ppid in (self.root, me)
+                                              or ppid in self.known):
+                    self.known[pid] = start
+                    found = True
         alive = self.alive()
         return [pid for pid in self.known if pid in alive]
 

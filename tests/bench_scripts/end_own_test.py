@@ -21,12 +21,18 @@ sys.path.insert(0, os.path.join(SOURCE, "bench"))
 import compare_measure  # noqa: E402
 import memory_measure  # noqa: E402
 
+# The browser's stand-in: it starts its helpers, then runs until the other program's
+# processes have started and a moment more (while the measuring loop looks at them all),
+# and ends, leaving its helpers behind as a browser that crashes would.
 BROWSER = """
 sleep 60 & echo $! >> "$DIR/own"
 setsid sleep 61 & echo $! >> "$DIR/own"
 ( setsid sleep 62 & echo $! >> "$DIR/own" )
 : > "$DIR/started"
-exec sleep 63
+i=0
+while [ ! -s "$DIR/others" ] && [ $i -lt 1000 ]; do i=$((i+1)); sleep 0.02; done
+i=0
+while [ $i -lt 25 ]; do i=$((i+1)); sleep 0.02; done
 """
 
 # Another program's process: started before the run; on a line of input it starts
@@ -85,6 +91,8 @@ class Scene:
             self.other.stdin.write("go\n")
             self.other.stdin.flush()
             self.others = [int(p) for p in self.other.stdout.readline().split()]
+            with open(os.path.join(self.work, "others"), "w") as f:
+                f.write(" ".join(map(str, self.others)))
 
     def own(self):
         with open(os.path.join(self.work, "own")) as f:
@@ -126,8 +134,8 @@ class Scene:
 
 def memory_run(scene):
     scene.thread.start()
-    # The run is watched for its whole span; the other processes come early in it.
-    memory_measure.measure(scene.argv(), scene.env(), 3.0, os.path.join(scene.work, "m.log"))
+    # The run is watched until the stand-in ends (well before the 60 seconds).
+    memory_measure.measure(scene.argv(), scene.env(), 60.0, os.path.join(scene.work, "m.log"))
 
 
 def compare_run(scene):
@@ -138,12 +146,6 @@ def compare_run(scene):
                 "i=$((i+1)); sleep 0.02; done\necho 'window 1 painted 2 changes 0 stable 1'\n")
     os.chmod(probe, 0o755)
     scene.thread.start()
-
-    def note_others():
-        scene.thread.join(15)
-        with open(os.path.join(scene.work, "others"), "w") as f:
-            f.write(" ".join(map(str, scene.others)))
-    threading.Thread(target=note_others).start()
     run = compare_measure.Run(scene.argv(), scene.env(), probe, 1, 10,
                               os.path.join(scene.work, "c.log"), ("python3",))
     run.wait_painted()
