@@ -25,7 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from images_measure import png, screen  # noqa: E402
-from memory_measure import start_xvfb, stop  # noqa: E402
+from memory_measure import OwnProcesses, adopt_orphans, start_xvfb, stop  # noqa: E402
 
 SHARED, OWN = 60, 10
 MAGENTA = (255, 0, 255)
@@ -155,12 +155,16 @@ def find_colour(shot, colour):
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
-def settle(display, since, quiet, limit):
+def settle(display, since, quiet, limit, own):
     """Reads the screen until it has not changed for `quiet` seconds: (seconds from
-    `since` to the last change, the last shot)."""
+    `since` to the last change, the last shot). The browser's helpers are looked for
+    meanwhile (`own`), so that they can be ended with it."""
     last_hash, shot = screen(display)
-    last_change = time.monotonic()
+    last_change = next_scan = time.monotonic()
     while True:
+        if time.monotonic() >= next_scan:  # reading /proc is not cheap: a few times a second
+            own.scan()
+            next_scan = time.monotonic() + 0.25
         h, s = screen(display)
         now = time.monotonic()
         if h != last_hash:
@@ -181,6 +185,7 @@ def run_once(name, argv, env, display, log, args, work, run):
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             stdin=subprocess.DEVNULL, start_new_session=True)
+    own = OwnProcesses(proc.pid)
     try:
         # Page one: from its request to the last change of the screen.
         while not any(e[2] == "/one.html" for e in log.since(start)):
@@ -188,7 +193,7 @@ def run_once(name, argv, env, display, log, args, work, run):
                 return None
             time.sleep(0.005)
         asked = [e for e in log.since(start) if e[2] == "/one.html"][0][0]
-        one_time, shot = settle(display, asked, args.settle, 60)
+        one_time, shot = settle(display, asked, args.settle, 60, own)
         one = figures(log.since(asked))
         one["seconds"] = one_time
         spot = find_colour(shot, MAGENTA)
@@ -208,7 +213,7 @@ def run_once(name, argv, env, display, log, args, work, run):
                            check=True)
             clicked = time.monotonic()
             subprocess.run(["xdotool", "click", "1"], env=env_x, check=True)
-            seconds, shot = settle(display, clicked, args.settle, 60)
+            seconds, shot = settle(display, clicked, args.settle, 60, own)
             got = figures(log.since(clicked))
             got["seconds"] = seconds
             pages.append(got)
@@ -217,6 +222,7 @@ def run_once(name, argv, env, display, log, args, work, run):
         return pages
     finally:
         stop(proc)
+        own.end()  # only what this run started, by process id
 
 
 def serve_main(work):
@@ -232,6 +238,7 @@ def main():
         global SPLIT_WRITES
         SPLIT_WRITES = sys.argv[3:] == ["split"]
         return serve_main(sys.argv[2])
+    adopt_orphans()
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wavelark", default="build/wavelark")
     parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
