@@ -2,6 +2,7 @@
 // layout, for the faults that come from how elements become boxes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/engine/box_tree.h"
@@ -207,6 +208,43 @@ TEST(PageLayout, InlineBlocksAndFloatsFromTheCascade) {
               "<img id=img width=50 height=40></div>");
     EXPECT_BOX(page, page.BoxOf("ib"), 16, 0, 100, 20);
     EXPECT_NEAR(page["img"].x, 750, 0.5);
+}
+
+TEST(PageLayout, HostilePagesLayOutWhole) {
+    auto nest = [](const std::string& open, const std::string& close, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += open;
+        out += "<i id=deep>deep</i>";
+        for (int i = 0; i < n; ++i)
+            out += close;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string html;
+    } cases[] = {
+        {"inline-blocks", nest("<div style='display:inline-block'>", "</div>", 600)},
+        {"tables", nest("<table><tr><td>", "</td></tr></table>", 300)},
+        {"floats", nest("<div style='float:left'>", "</div>", 600)},
+        {"flex", nest("<div style='display:flex'>", "</div>", 600)},
+        {"lists", nest("<ol><li>", "</li></ol>", 600)},
+        {"spans", nest("<span style='padding:1px'>", "</span>", 600)},
+        {"positioned", nest("<div style='position:absolute;left:1px'>", "</div>", 600)},
+        {"huge spans", "<table><tr><td colspan=100000 rowspan=100000>a<td>b</table><i id=deep>x</i>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page page(c.html);
+        const Box& deep = page["deep"];
+        EXPECT_TRUE(std::isfinite(deep.x) && std::isfinite(deep.y));
+        // The innermost text got its line.
+        bool laid_out = false;
+        for (const Fragment& f : page.tree.fragments())
+            if (f.box == deep.first_child)
+                laid_out = true;
+        EXPECT_TRUE(laid_out);
+    }
 }
 
 } // namespace
