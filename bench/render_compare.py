@@ -3,13 +3,13 @@
 
 Each page of the corpus (bench/corpus/pages.txt, the fixture pages of tests/fixtures/pages
 and the small fault pages of bench/corpus/faults) is opened in each browser in turn, alone
-on one Xvfb screen the size of the window. The browser's window is moved to the corner and
-sized to the screen once it is mapped; the screen is then read (xwd) until it has stayed
-the same over consecutive grabs for SETTLE seconds while the browser used no CPU, or
-until LIMIT seconds have passed (the page is then marked "unsettled"). Every browser runs
-in a network namespace of its own with only loopback up, so a page that names a remote
-style sheet or font cannot reach the network. Only the processes this script started are
-ended, by their ids.
+on one Xvfb screen a little larger than the window. The browser's window is moved to the
+corner and sized once it is mapped, and the pointer put outside it; the screen is then
+read (xwd) until it has stayed the same over consecutive grabs for SETTLE seconds while
+the browser used no CPU, or until LIMIT seconds have passed (the page is then marked
+"unsettled"). Every browser runs in a network namespace of its own with only loopback up,
+so a page that names a remote style sheet or font cannot reach the network. Only the
+processes this script started are ended, by their ids.
 
 Written into OUT: one PNG per page and browser, one side-by-side PNG per page (Wavelark,
 Dillo, NetSurf from left to right) and index.html, which shows them with the ratings and
@@ -19,7 +19,6 @@ import argparse
 import hashlib
 import html
 import os
-import re
 import shutil
 import signal
 import struct
@@ -38,6 +37,7 @@ from memory_measure import all_pids, start_xvfb, stop  # noqa: E402
 CORPUS = os.path.join(HERE, "corpus")
 BROWSERS = ("wavelark", "dillo", "netsurf")
 GUTTER = 12  # grey columns between the three pictures of a side-by-side image
+MARGIN = 8  # pixels of screen right of and below the window, where the pointer waits
 
 
 def read_corpus(only):
@@ -87,8 +87,9 @@ def read_ratings():
 
 # --- pictures ---------------------------------------------------------------------------
 
-def xwd_to_rgb(data):
-    """(width, height, rows of RGB bytes) of a 24- or 32-bit ZPixmap xwd dump."""
+def xwd_to_rgb(data, size=None):
+    """(width, height, rows of RGB bytes) of a 24- or 32-bit ZPixmap xwd dump, cut to its
+    top left `size` (width, height) when given."""
     fields = struct.unpack(">25I", data[:100])
     header_size, fmt, depth = fields[0], fields[2], fields[3]
     width, height, byte_order, bpp, bpl = fields[4], fields[5], fields[7], fields[11], fields[12]
@@ -96,6 +97,8 @@ def xwd_to_rgb(data):
     if fmt != 2 or bpp not in (24, 32) or depth < 24:
         raise ValueError("xwd dump of depth %d, %d bits per pixel, format %d" % (depth, bpp, fmt))
     start = header_size + 12 * ncolors
+    if size:
+        width, height = min(width, size[0]), min(height, size[1])
     step = bpp // 8
     rows = []
     for y in range(height):
@@ -153,6 +156,24 @@ def caption(width, text):
                         rows[6 + gy * SCALE + dy][px * 3:(px + SCALE) * 3] = dark * SCALE
         x += 6 * SCALE
     return [bytes(r) for r in rows]
+
+
+def read_png(path):
+    """(width, height, rows) of a PNG this script wrote (8-bit RGB, filter 0 only)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3 + 1
+    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
 
 
 def side_by_side(path, pictures):
@@ -235,6 +256,9 @@ def shoot(name, exe, page, display, size, settle, limit, work, log):
         w, h = size
         xdotool(display, "windowmove", window, 0, 0)
         xdotool(display, "windowsize", window, w, h)
+        # The pointer waits in the margin of the screen outside the window, so that no
+        # hover rule of the page depends on where the previous browser left it.
+        xdotool(display, "mousemove", w + MARGIN // 2, h + MARGIN // 2)
         # Settled: the same screen over consecutive grabs for `settle` seconds, and no CPU
         # used by the browser over that time.
         last_hash, since, since_cpu = None, time.monotonic(), cpu_seconds(proc.pid)
@@ -292,14 +316,11 @@ def end_namespace(ns, rounds=30):
 
 def write_index(out, pages, notes, missing, size):
     ratings, faults = read_ratings()
-    totals = {b: [] for b in BROWSERS}
     body = []
     for name, group, path in pages:
         cells = []
         for b in BROWSERS:
             score = ratings.get((name, b))
-            if score:
-                totals[b].append(score[0])
             note = notes.get((name, b), "")
             cells.append("<td><b>%s</b>%s<br>%s</td>" % (
                 score[0] if score else "&ndash;",
@@ -318,9 +339,9 @@ def write_index(out, pages, notes, missing, size):
         summary.append('<tr><td><a href="#%s">%s</a></td>%s</tr>' % (name, name, "".join(
             "<td>%s</td>" % (ratings[(name, b)][0] if (name, b) in ratings else "&ndash;")
             for b in BROWSERS)))
-    summary.append("<tr><th>average</th>%s</tr>" % "".join(
-        "<th>%s</th>" % ("%.2f" % (sum(v) / len(v)) if v else "&ndash;")
-        for v in totals.values()))
+    for label, means in averages(pages, ratings):
+        summary.append("<tr><th>%s</th>%s</tr>" % (label, "".join(
+            "<th>%s</th>" % ("&ndash;" if m is None else "%.2f" % m) for m in means)))
     with open(os.path.join(out, "index.html"), "w") as f:
         f.write("<!DOCTYPE html><html><head><meta charset=utf-8><title>Rendering corpus"
                 "</title></head><body><h1>Rendering corpus</h1><p>Window %dx%d; left to "
@@ -329,7 +350,24 @@ def write_index(out, pages, notes, missing, size):
                     size[0], size[1], "".join(summary),
                     "<p>Not installed: %s</p>" % html.escape("; ".join(missing)) if missing else "",
                     "\n".join(body)))
-    return totals
+
+
+def averages(pages, ratings):
+    """[(label, [mean per browser or None])] for each group of pages, then for all."""
+    groups = {}
+    for name, group, _ in pages:
+        scores = [ratings.get((name, b), (None,))[0] for b in BROWSERS]
+        groups.setdefault(group.split(" ")[0], []).append(scores)
+        groups.setdefault("all", []).append(scores)
+    groups["all"] = groups.pop("all", [])
+    out = []
+    for group, rows in groups.items():
+        means = []
+        for i in range(len(BROWSERS)):
+            vals = [r[i] for r in rows if r[i] is not None]
+            means.append(sum(vals) / len(vals) if vals else None)
+        out.append(("average, %s (%d)" % (group, len(rows)), means))
+    return out
 
 
 def print_ratings(pages):
@@ -340,19 +378,12 @@ def print_ratings(pages):
         if page not in known:
             print("ratings.tsv names a page the corpus does not have: %s" % page)
     print("\n%-32s %9s %6s %8s" % (("page",) + BROWSERS))
-    groups = {}
-    for name, group, _ in pages:
-        scores = [ratings.get((name, b), (None,))[0] for b in BROWSERS]
-        print("%-32s %9s %6s %8s" % ((name,) + tuple("-" if v is None else v for v in scores)))
-        groups.setdefault(group.split(" ")[0], []).append(scores)
-        groups.setdefault("all", []).append(scores)
-    groups["all"] = groups.pop("all")
-    for group, rows in groups.items():
-        means = []
-        for i in range(len(BROWSERS)):
-            vals = [r[i] for r in rows if r[i] is not None]
-            means.append("%.2f" % (sum(vals) / len(vals)) if vals else "-")
-        print("%-32s %9s %6s %8s" % (("average, %s (%d)" % (group, len(rows)),) + tuple(means)))
+    for name, _, _ in pages:
+        print("%-32s %9s %6s %8s" % ((name,) + tuple(
+            ratings[(name, b)][0] if (name, b) in ratings else "-" for b in BROWSERS)))
+    for label, means in averages(pages, ratings):
+        print("%-32s %9s %6s %8s" % ((label,) + tuple(
+            "-" if m is None else "%.2f" % m for m in means)))
 
 
 def main():
@@ -373,12 +404,13 @@ def main():
     size = tuple(int(v) for v in args.size.split("x"))
     exes = {"wavelark": os.path.abspath(args.wavelark), "dillo": args.dillo,
             "netsurf": args.netsurf}
-    for tool in ("xwd", "xdotool", "unshare", "ip"):
-        if not shutil.which(tool):
-            sys.exit("missing program: %s" % tool)
-    for b, exe in exes.items():
-        if not (os.path.isfile(exe) and os.access(exe, os.X_OK)):
-            sys.exit("missing program for %s: %s" % (b, exe))
+    if not args.index_only:
+        for tool in ("Xvfb", "xwd", "xdotool", "unshare", "ip"):
+            if not shutil.which(tool):
+                sys.exit("missing program: %s" % tool)
+        for b in args.browser or BROWSERS:
+            if not (os.path.isfile(exes[b]) and os.access(exes[b], os.X_OK)):
+                sys.exit("missing program for %s: %s" % (b, exes[b]))
     pages, missing = read_corpus(args.only)
     for m in missing:
         print("not installed: " + m)
@@ -394,7 +426,7 @@ def main():
     if not args.index_only:
         work = tempfile.mkdtemp(prefix="wavelark-corpus-")
         log = os.path.join(args.out, "browsers.log")
-        xvfb, display = start_xvfb(screen="%dx%dx24" % size)
+        xvfb, display = start_xvfb(screen="%dx%dx24" % (size[0] + MARGIN, size[1] + MARGIN))
         try:
             for name, group, path in pages:
                 for b in args.browser or BROWSERS:
@@ -402,7 +434,7 @@ def main():
                                        args.settle, args.limit, work, log)
                     notes[(name, b)] = note
                     try:
-                        w, h, rows = xwd_to_rgb(dump)
+                        w, h, rows = xwd_to_rgb(dump, size)
                         write_png(os.path.join(args.out, "%s-%s.png" % (name, b)), w, h, rows)
                     except (ValueError, struct.error) as e:
                         notes[(name, b)] = "no picture: %s" % e
@@ -425,24 +457,6 @@ def main():
     write_index(args.out, shot, notes, missing, size)
     print_ratings(read_corpus(None)[0])
     print("pictures and index: %s/index.html" % args.out)
-
-
-def read_png(path):
-    """(width, height, rows) of a PNG this script wrote (8-bit RGB, filter 0 only)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 3 + 1
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
 
 
 if __name__ == "__main__":
