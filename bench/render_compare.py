@@ -239,19 +239,19 @@ def shoot(name, exe, page, display, size, settle, limit, work, log):
         f.flush()
         proc = subprocess.Popen(argv, env=env, stdout=f, stderr=f, stdin=subprocess.DEVNULL,
                                 start_new_session=True)
-    note, shot, netns = "", b"", None
+    note, shot, netns = "", b"", Namespace()
     try:
         start = time.monotonic()
         window = None
         while time.monotonic() - start < limit and proc.poll() is None:
             ids = xdotool(display, "search", "--onlyvisible", "--pid", proc.pid).split()
-            netns = netns or namespace_of(proc.pid)
+            netns.watch(proc.pid)
             if ids:
                 window = ids[-1]
                 break
             time.sleep(0.1)
         if window is None:
-            note = "ended by itself" if proc.poll() is not None else "no window"
+            note = "ended before its window" if proc.poll() is not None else "no window"
             return grab(display), note
         w, h = size
         xdotool(display, "windowmove", window, 0, 0)
@@ -280,9 +280,9 @@ def shoot(name, exe, page, display, size, settle, limit, work, log):
             time.sleep(0.2)
         return shot, note
     finally:
-        netns = netns or namespace_of(proc.pid)
+        netns.watch(proc.pid)
         stop(proc)
-        end_namespace(netns)
+        netns.end()
 
 
 def namespace_of(pid):
@@ -294,22 +294,48 @@ def namespace_of(pid):
     return None if ns == os.readlink("/proc/self/ns/net") else ns
 
 
-def end_namespace(ns, rounds=30):
-    """Ends, by their ids, the processes left in the network namespace made for one
-    browser (the helpers it started, such as Dillo's plug-in server, which outlive it).
-    Only this script's browser and its descendants can be in that namespace."""
-    if ns is None:
-        return
-    for _ in range(rounds):
-        left = [pid for pid in all_pids() if namespace_of(pid) == ns]
-        if not left:
+class Namespace:
+    """The network namespace made for one browser, held open from the moment it is seen
+    so that its number cannot go to another namespace before its processes are ended."""
+
+    def __init__(self):
+        self.name, self.fd = None, None
+
+    def watch(self, pid):
+        if self.fd is not None:
             return
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGTERM if _ < rounds // 2 else signal.SIGKILL)
-            except OSError:
-                pass
-        time.sleep(0.1)
+        name = namespace_of(pid)
+        if name is None:
+            return
+        try:
+            fd = os.open("/proc/%d/ns/net" % pid, os.O_RDONLY)
+        except OSError:
+            return
+        if os.readlink("/proc/self/fd/%d" % fd) == name:
+            self.name, self.fd = name, fd
+        else:
+            os.close(fd)
+
+    def end(self, rounds=30):
+        """Ends, by their ids, the processes left in the namespace (the helpers the
+        browser started, such as Dillo's plug-in server, which outlive it). Only this
+        script's browser and its descendants can be in it."""
+        if self.fd is None:
+            return
+        try:
+            for n in range(rounds):
+                left = [pid for pid in all_pids() if namespace_of(pid) == self.name]
+                if not left:
+                    return
+                for pid in left:
+                    try:
+                        os.kill(pid, signal.SIGTERM if n < rounds // 2 else signal.SIGKILL)
+                    except OSError:
+                        pass
+                time.sleep(0.1)
+        finally:
+            os.close(self.fd)
+            self.fd = None
 
 
 # --- index ------------------------------------------------------------------------------
@@ -430,8 +456,16 @@ def main():
         try:
             for name, group, path in pages:
                 for b in args.browser or BROWSERS:
-                    dump, note = shoot(b, exes[b], os.path.abspath(path), display, size,
-                                       args.settle, args.limit, work, log)
+                    # A browser that ends before it shows a window (one that could not
+                    # open the display on a busy machine) is given two more tries; what
+                    # happened is kept in the notes either way.
+                    for attempt in range(3):
+                        dump, note = shoot(b, exes[b], os.path.abspath(path), display, size,
+                                           args.settle, args.limit, work, log)
+                        if note != "ended before its window":
+                            break
+                    if attempt:
+                        note = "%s%sstarted %d times" % (note, "; " if note else "", attempt + 1)
                     notes[(name, b)] = note
                     try:
                         w, h, rows = xwd_to_rgb(dump, size)
