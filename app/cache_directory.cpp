@@ -47,6 +47,6 @@ void FindCacheDirectory() {
             device += u'\\';
         g_settings.CachePath = device;
     } else {
-        g_settings.CachePath = u"\\";
+        g_settings.CachePath.assign(1, u'\\');
     }
 }

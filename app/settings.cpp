@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include "app/secure_settings.h"
+#include "app/size_limits.h"
 #include "nav/base64.h"
 #include "platform/registry.h"
 #include "platform/secret.h"
@@ -138,6 +139,7 @@ void LoadSettings() {
         else
             WriteString(key, u"Start", g_settings.Start);
         LoadSecureSettings(key);
+        LoadSizeLimits(key);
         RegCloseKey(key);
     }
 
@@ -152,7 +154,7 @@ void LoadSettings() {
         RegCloseKey(hosts);
     }
 
-    ReadCredentials(u"Proxy", g_settings.ProxyUser, g_settings.ProxyPassword);
+    ReadCredentials(kProxyRealm, g_settings.ProxyUser, g_settings.ProxyPassword);
     BuildProxyAuthorization();
     g_loaded = true;
 }
@@ -168,12 +170,24 @@ void SaveSettings() {
     WriteString(key, u"CachePath", g_settings.CachePath);
     WriteString(key, u"Start", g_settings.Start);
     SaveSecureSettings(key);
+    SaveSizeLimits(key);
     RegCloseKey(key);
     if (!g_settings.ProxyAuthorization.empty())
-        WriteCredentials(u"Proxy", g_settings.ProxyUser, g_settings.ProxyPassword);
+        WriteCredentials(kProxyRealm, g_settings.ProxyUser, g_settings.ProxyPassword);
 }
 
-void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16string& password) {
+namespace {
+
+// The credentials key's sub-key `path`: a realm, or a realm and the site its login is for.
+std::u16string LoginPath(std::u16string_view realm, std::u16string_view site) {
+    if (site.empty())
+        return std::u16string(realm);
+    // An empty realm names the credentials key itself, so its sites sit right below it.
+    return realm.empty() ? std::u16string(site)
+                         : std::u16string(realm) + u"\\" + std::u16string(site);
+}
+
+void ReadLogin(std::u16string_view path, std::u16string& user, std::u16string& password) {
     user.clear();
     password.clear();
     RegKey auth = nullptr;
@@ -181,7 +195,7 @@ void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16st
         return;
     RegKey realmKey = nullptr;
     // An empty realm (a challenge without quotes) names the credentials key itself.
-    if (RegOpenSubKey(auth, realm, false, &realmKey) != REG_OK) {
+    if (RegOpenSubKey(auth, path, false, &realmKey) != REG_OK) {
         RegCloseKey(auth);
         return;
     }
@@ -205,13 +219,12 @@ void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16st
     RegCloseKey(auth);
 }
 
-void WriteCredentials(std::u16string_view realm, std::u16string_view user,
-                      std::u16string_view password) {
+void WriteLogin(std::u16string_view path, std::u16string_view user, std::u16string_view password) {
     RegKey auth = nullptr;
     if (RegOpenKey(RegRoot::CurrentUser, Key(IDS_AUTH_KEY), true, &auth) != REG_OK)
         return;
     RegKey realmKey = nullptr;
-    if (RegOpenSubKey(auth, realm, true, &realmKey) == REG_OK) {
+    if (RegOpenSubKey(auth, path, true, &realmKey) == REG_OK) {
         WriteString(realmKey, u"User", std::u16string(user));
         std::vector<uint8_t> protectedPass = ProtectSecret(password.substr(0, kMaxSettingChars));
         // Without a key the password is not stored at all rather than in the clear; a
@@ -222,4 +235,105 @@ void WriteCredentials(std::u16string_view realm, std::u16string_view user,
         RegCloseKey(realmKey);
     }
     RegCloseKey(auth);
+}
+
+// True when the key holds a login of its own (a "User" or a "Pass" value), not only the
+// sites below it.
+bool HoldsLogin(RegKey key) {
+    uint32_t size = 0;
+    return RegQueryValue(key, u"User", nullptr, nullptr, &size) != REG_NOT_FOUND ||
+           RegQueryValue(key, u"Pass", nullptr, nullptr, &size) != REG_NOT_FOUND;
+}
+
+bool IsProxyRealm(std::u16string_view realm) {
+    return EqualsNoCase(realm, kProxyRealm);
+}
+
+} // namespace
+
+void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16string& password) {
+    ReadLogin(realm, user, password);
+}
+
+void WriteCredentials(std::u16string_view realm, std::u16string_view user,
+                      std::u16string_view password) {
+    WriteLogin(realm, user, password);
+}
+
+bool ReadSiteCredentials(std::u16string_view realm, std::u16string_view site, std::u16string& user,
+                         std::u16string& password) {
+    user.clear();
+    password.clear();
+    if (site.empty())
+        return false;
+    RegKey auth = nullptr;
+    if (RegOpenKey(RegRoot::CurrentUser, Key(IDS_AUTH_KEY), true, &auth) != REG_OK)
+        return false;
+    RegKey key = nullptr;
+    bool found = RegOpenSubKey(auth, LoginPath(realm, site), false, &key) == REG_OK;
+    if (found) {
+        found = HoldsLogin(key);
+        RegCloseKey(key);
+    }
+    RegCloseKey(auth);
+    if (found)
+        ReadLogin(LoginPath(realm, site), user, password);
+    return found;
+}
+
+void WriteSiteCredentials(std::u16string_view realm, std::u16string_view site,
+                          std::u16string_view user, std::u16string_view password) {
+    if (!site.empty())
+        WriteLogin(LoginPath(realm, site), user, password);
+}
+
+bool HasUnboundCredentials(std::u16string_view realm) {
+    if (IsProxyRealm(realm))
+        return false; // that entry is the proxy's own login
+    RegKey auth = nullptr;
+    if (RegOpenKey(RegRoot::CurrentUser, Key(IDS_AUTH_KEY), true, &auth) != REG_OK)
+        return false;
+    RegKey key = nullptr;
+    bool found = RegOpenSubKey(auth, realm, false, &key) == REG_OK;
+    if (found) {
+        found = HoldsLogin(key);
+        RegCloseKey(key);
+    }
+    RegCloseKey(auth);
+    return found;
+}
+
+bool BindCredentials(std::u16string_view realm, std::u16string_view site) {
+    if (site.empty() || !HasUnboundCredentials(realm))
+        return false;
+    RegKey auth = nullptr;
+    if (RegOpenKey(RegRoot::CurrentUser, Key(IDS_AUTH_KEY), true, &auth) != REG_OK)
+        return false;
+    RegKey from = nullptr, to = nullptr;
+    bool moved = false;
+    if (RegOpenSubKey(auth, realm, false, &from) == REG_OK &&
+        RegOpenSubKey(auth, LoginPath(realm, site), true, &to) == REG_OK) {
+        // The values move as they are stored: a protected password stays protected, and
+        // one an older version kept as plain text is not lost when no key can be made.
+        moved = true;
+        for (const char16_t* name : {u"User", u"Pass"}) {
+            uint8_t data[1024];
+            uint32_t size = sizeof data;
+            uint32_t type = 0;
+            if (RegQueryValue(from, name, &type, data, &size) != REG_OK)
+                continue;
+            if (RegSetValue(to, name, type, data, size) != REG_OK)
+                moved = false;
+        }
+        if (moved) {
+            RegDeleteValue(from, u"User");
+            RegDeleteValue(from, u"Pass");
+        }
+    }
+    if (to)
+        RegCloseKey(to);
+    if (from)
+        RegCloseKey(from);
+    RegCloseKey(auth);
+    return moved;
 }

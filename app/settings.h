@@ -31,6 +31,11 @@ struct CSettings {
     uint32_t SecureHttp = 0;     // 1: https addresses are fetched, verified
     std::u16string SecureCaFile; // device path of extra trusted authorities (PEM)
 
+    // The most bytes one page and one inline image may grow to (values of our own, see
+    // app/size_limits.h).
+    uint32_t MaxPageSize = 64u << 20;
+    uint32_t MaxImageSize = 16u << 20;
+
     // Run-time proxy values kept elsewhere than under the program key.
     std::u16string ProxyAddress = u"0.0.0.0";
     std::u16string ProxyUser;
@@ -57,10 +62,27 @@ void LoadSettings();
 void SaveSettings();
 bool SettingsLoaded();
 
-// Saved credentials per authentication realm ("Proxy" for the proxy).
+// The name under which the proxy's login is kept.
+constexpr std::u16string_view kProxyRealm = u"Proxy";
+
+// Saved credentials under a realm name alone: the proxy's login (kProxyRealm), and the
+// servers' logins that older versions saved before they were bound to a site.
 void ReadCredentials(std::u16string_view realm, std::u16string& user, std::u16string& password);
 void WriteCredentials(std::u16string_view realm, std::u16string_view user,
                       std::u16string_view password);
+
+// A server's saved login, bound to the realm and to the site ("http://host:port") it was
+// typed for: kept below the realm's key, in a sub-key named by the site. Read answers
+// false (and empty texts) when that site has none.
+bool ReadSiteCredentials(std::u16string_view realm, std::u16string_view site, std::u16string& user,
+                         std::u16string& password);
+void WriteSiteCredentials(std::u16string_view realm, std::u16string_view site,
+                          std::u16string_view user, std::u16string_view password);
+// True when an older version saved a login for a server's realm without its site. The
+// proxy's own login, which shares the name "Proxy", never counts as one.
+bool HasUnboundCredentials(std::u16string_view realm);
+// Moves that login to `site`: from then on it is offered there and nowhere else.
+bool BindCredentials(std::u16string_view realm, std::u16string_view site);
 
 // "Proxy-Authorization: Basic <base64 of user:password>" from the settings.
 void BuildProxyAuthorization();

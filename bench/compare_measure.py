@@ -32,7 +32,8 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from memory_measure import all_pids, read_status, start_xvfb, stop  # noqa: E402
+from memory_measure import (OwnProcesses, adopt_orphans, read_status, start_xvfb,  # noqa: E402
+                            stop)
 
 DOC_PAGES = [  # (label, path, Debian package)
     ("ninja manual 76K", "/usr/share/doc/ninja-build/manual.html", "ninja-build"),
@@ -136,7 +137,6 @@ class Run:
     """One browser on one page: memory polled while the probe watches the window."""
 
     def __init__(self, argv, env, probe, stable, timeout, log, helper_names=(), wrapped=False):
-        self.before = set(all_pids())
         launch = time.monotonic_ns()
         # A wrapper (the network namespace, the image server in it) writes a line to the
         # fifo $WAVELARK_BENCH_READY just before it becomes the browser: the launch is then.
@@ -150,6 +150,7 @@ class Run:
         with open(log, "ab") as f:
             self.proc = subprocess.Popen(argv, env=env, stdout=f, stderr=f,
                                          stdin=subprocess.DEVNULL, start_new_session=True)
+        self.own = OwnProcesses(self.proc.pid)
         if wrapped:
             deadline, got = time.monotonic() + 20, b""
             while not got and time.monotonic() < deadline and self.proc.poll() is None:
@@ -166,6 +167,7 @@ class Run:
         self.probe = subprocess.Popen([probe, str(self.proc.pid), str(launch), str(stable),
                                        str(timeout)], env=probe_env, stdout=subprocess.PIPE,
                                       text=True)
+        self.own.others.add(self.probe.pid)
         self.peak, self.helpers, self.ignore = 0, {}, set(helper_names)
 
     def poll_memory(self):
@@ -173,11 +175,11 @@ class Run:
         if st is None:
             return False
         self.peak = max(self.peak, st[0])
-        for pid in set(all_pids()) - self.before - {self.proc.pid}:
+        # The processes this run started; those named in `ignore` (the image server next
+        # to Dillo in its namespace) are ended with the run but not counted.
+        for pid in self.own.scan():
             s = read_status(pid)
-            if not s or s[2] in self.ignore:
-                continue
-            if s[1] == self.proc.pid or pid in self.helpers or s[2] == "dpid" or s[2].endswith(".dpi"):
+            if s and s[2] not in self.ignore:
                 self.helpers[pid] = max(self.helpers.get(pid, 0), s[0])
         return True
 
@@ -203,12 +205,7 @@ class Run:
 
     def end(self):
         stop(self.proc)
-        for pid in list(self.helpers) + [p for p in set(all_pids()) - self.before
-                                         if (read_status(p) or (0, 0, ""))[2] in self.ignore]:
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except OSError:
-                pass
+        self.own.end()  # only what this run started, by process id
 
 
 def main():
@@ -224,6 +221,7 @@ def main():
     parser.add_argument("--netns", action="store_true",
                         help="run Dillo in a private network namespace even when its ports are free")
     args = parser.parse_args()
+    adopt_orphans()
     wavelark, probe = os.path.abspath(args.wavelark), os.path.abspath(args.probe)
     for exe in (wavelark, probe, args.dillo):
         if not (os.path.isfile(exe) and os.access(exe, os.X_OK)):

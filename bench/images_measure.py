@@ -27,7 +27,8 @@ import zlib
 START_DELAY = 2.0  # the start timer of Wavelark
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from memory_measure import all_pids, read_status, start_xvfb, stop  # noqa: E402
+from memory_measure import (OwnProcesses, adopt_orphans, read_status, start_xvfb,  # noqa: E402
+                            stop)
 
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures", "images")
 
@@ -124,12 +125,12 @@ def screen(display):
 
 def run_once(argv, env, display, settle, limit):
     """Answers (seconds to the last screen change, peak kB, helpers peak kB, last shot)."""
-    before = set(all_pids())
     blank, _ = screen(display)
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                             start_new_session=True)
+    own = OwnProcesses(proc.pid)
     last_hash, last_change, last_shot = blank, None, b""
     peak, helpers = 0, {}
     while True:
@@ -137,10 +138,9 @@ def run_once(argv, env, display, settle, limit):
         st = read_status(proc.pid)
         if st:
             peak = max(peak, st[0])
-        for pid in set(all_pids()) - before - {proc.pid}:
+        for pid in own.scan():  # the processes the browser started
             s = read_status(pid)
-            if s and (s[1] == proc.pid or pid in helpers or s[2] == "dpid"
-                      or s[2].endswith(".dpi")):
+            if s:
                 helpers[pid] = max(helpers.get(pid, 0), s[0])
         h, shot = screen(display)
         if h != last_hash:
@@ -150,11 +150,7 @@ def run_once(argv, env, display, settle, limit):
         if now > limit or proc.poll() is not None:
             break
     stop(proc)
-    for pid in helpers:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            pass
+    own.end()  # only what this run started, by process id
     return last_change or 0.0, peak, sum(helpers.values()), last_shot
 
 

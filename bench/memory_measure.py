@@ -51,6 +51,85 @@ def all_pids():
     return [int(d) for d in os.listdir("/proc") if d.isdigit()]
 
 
+def stat_of(pid):
+    """(parent pid, session id, start time in clock ticks) from /proc/PID/stat; None when
+    the process is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[1]), int(fields[3]), int(fields[19])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def adopt_orphans():
+    """Makes this script the parent of whatever its children leave behind (a helper that
+    detaches is reparented here, not to init), so that it is still known as ours."""
+    try:
+        import ctypes
+        ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+    except (OSError, AttributeError):
+        pass
+
+
+class OwnProcesses:
+    """The processes one run started: the one launched (in a session of its own) and
+    every process that descends from it, stays in its session, or was left to this
+    script by it. Each is remembered by its id and start time while it lives, and only
+    those are ever signalled: a process someone else started, whatever its name, is not."""
+
+    def __init__(self, root, others=()):
+        self.root = root
+        me = os.getpid()
+        # This script's other children (Xvfb, servers; those it starts later are added):
+        # a process left to this script is ours only when it is none of them.
+        self.others = set(others) | {pid for pid in all_pids()
+                                     if pid != root and (stat_of(pid) or (0,))[0] == me}
+        self.known = {}  # pid -> start time
+
+    def scan(self):
+        """Finds the run's processes now alive; answers their ids (the root excluded)."""
+        me = os.getpid()
+        stats = {}
+        for pid in all_pids():
+            if pid != self.root and pid not in self.others and pid != me:
+                st = stat_of(pid)
+                if st:
+                    stats[pid] = st
+        for pid, (ppid, session, start) in stats.items():
+            if pid in self.known and self.known[pid] != start:
+                del self.known[pid]  # the id was taken again by a newer process
+        # Descendants are found whatever the order of their ids: again until none is new.
+        found = True
+        while found:
+            found = False
+            for pid, (ppid, session, start) in stats.items():
+                if pid not in self.known and (session == self.root or ppid in (self.root, me)
+                                              or ppid in self.known):
+                    self.known[pid] = start
+                    found = True
+        alive = self.alive()
+        return [pid for pid in self.known if pid in alive]
+
+    def alive(self):
+        return {pid for pid, start in self.known.items() if (stat_of(pid) or (0, 0, -1))[2] == start}
+
+    def end(self):
+        """SIGTERM to each of the run's processes still alive (found by one last scan),
+        then their exit statuses collected where they were left to this script."""
+        self.scan()
+        for pid in self.alive():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+        for pid in list(self.known):
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+
+
 def start_xvfb(screen="1280x1024x24", displays=range(87, 120)):
     """A private Xvfb on the first free display number of `displays`: (process, name)."""
     for display in displays:
@@ -83,10 +162,10 @@ def stop(proc):
 
 def measure(argv, env, seconds, log_path):
     """Runs argv; answers (main peak kB, helpers peak kB, seconds alive, exit code)."""
-    before = set(all_pids())
     with open(log_path, "ab") as log:
         proc = subprocess.Popen(argv, env=env, stdout=log, stderr=log,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
+    own = OwnProcesses(proc.pid)
     peak, helpers = 0, {}
     start = time.monotonic()
     alive = 0.0
@@ -96,20 +175,15 @@ def measure(argv, env, seconds, log_path):
             break
         peak = max(peak, st[0])
         alive = time.monotonic() - start
-        # Processes that appeared since the start and descend from the browser, or
-        # are Dillo's plug-in servers (they detach from it).
-        for pid in set(all_pids()) - before - {proc.pid}:
+        # The processes the browser started (Dillo's plug-in servers among them).
+        for pid in own.scan():
             s = read_status(pid)
-            if s and (s[1] == proc.pid or pid in helpers or s[2] == "dpid" or s[2].endswith(".dpi")):
+            if s:
                 helpers[pid] = max(helpers.get(pid, 0), s[0])
         time.sleep(0.1)
     code = proc.poll()
     stop(proc)
-    for pid in helpers:  # helpers this run started, ended by their own ids
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            pass
+    own.end()  # only what this run started, by process id
     return peak, sum(helpers.values()), alive, code
 
 
@@ -136,6 +210,7 @@ def main():
     parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
     parser.add_argument("--seconds", type=float, default=6.0)
     args = parser.parse_args()
+    adopt_orphans()
     wavelark = os.path.abspath(args.wavelark)
     if not (os.path.isfile(args.dillo) and os.access(args.dillo, os.X_OK)):
         sys.exit("missing program: %s" % args.dillo)

@@ -38,7 +38,17 @@ std::string RealmFromChallenge(std::string_view challenge);
 // "Authorization: Basic " and the Base64 text of "user:password" (8-bit).
 std::string BuildAuthorizationHeader(std::string_view user, std::string_view password);
 
+// The site a login is bound to: "http://host:port" or "https://host:port" of `address`
+// (host in lower case, the scheme's port when the address names none); empty for an
+// address of another scheme.
+std::u16string LoginSite(std::u16string_view address);
+
 // Asks for credentials for the realm of `request`'s 401 answer, prefilled from the
-// saved ones, saves them when asked, and puts the header line into `header`. Answers 1,
-// or 0 when the user cancelled (nothing changes then).
+// ones saved for that realm at the site that answered, saves them when asked, and puts the header
+// line into `header`. Answers 1, or 0 when the user cancelled (nothing changes then).
 int Authenticate(const HttpFile& request, std::string& header);
+
+// Asks for the proxy's login after the proxy answered 407, prefilled from the proxy's
+// saved login (never from a server's), takes it into the settings (and the saved login
+// when asked) and rebuilds the proxy's header line. Answers 1, or 0 when cancelled.
+int AuthenticateProxy(const HttpFile& request);

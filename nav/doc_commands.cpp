@@ -19,6 +19,7 @@
 #include "store/favorites_menu.h"
 #include "store/history.h"
 #include "store/page_cache.h"
+#include "store/picture_cache.h"
 #include "ui/file_browser_dlg.h"
 #include "ui/main_frame.h"
 
@@ -135,17 +136,13 @@ void CWavelarkDoc::OnGotoUrl() {
 }
 
 void CWavelarkDoc::OnStop() {
-    const bool worker = m_pTransfer->HasWorker();
     // The worker is told through its abort and wake events and let go without waiting;
     // it reports the unfinished transfer to the view, which clears the busy flag.
-    if (worker)
+    if (m_pTransfer->HasWorker())
         m_pTransfer->Stop();
-    // A request still waiting for its answer is abandoned at once.
+    // A request still waiting for its answer is abandoned at once; the worker is idle
+    // then and says nothing, and the navigation request reports the stop itself.
     if (m_pWaitingCancel) {
-        // The first Stop decides who tells the view; an idle worker that last read an
-        // inline image reports an image, not the page.
-        if (!m_bWaitStopped)
-            m_bWorkerReportsStop = worker && m_pTransfer->m_record.bImage == 0;
         m_bWaitStopped = true;
         m_pWaitingCancel->Cancel();
     }
@@ -258,6 +255,7 @@ void CWavelarkDoc::OnClearCache() {
         return;
     WaitCursor wait;
     ClearCache(true);
+    PictureCache().Clear();
 }
 
 void CWavelarkDoc::OnClearCookies() {

@@ -5,6 +5,7 @@
 #include "app/app_values.h"
 #include "app/session.h"
 #include "app/settings.h"
+#include "nav/answer_type.h"
 #include "nav/auth.h"
 #include "nav/document_view.h"
 #include "nav/resource_type.h"
@@ -71,8 +72,11 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     // A request already waits for its answer: nothing else is fetched meanwhile.
     if (m_pWaitingCancel)
         return 0;
-    std::u16string address = ResolveUrl(url);
-    std::u16string path = GetUrlPath(address, kUrlChars);
+    // A form's data goes to its action exactly as resolved; links and typed addresses
+    // get the directory '/' of the address rule.
+    const bool form = postData != nullptr;
+    std::u16string address = ResolveUrl(url, form);
+    std::u16string path = form ? GetUrlPathAsWritten(address) : GetUrlPath(address, kUrlChars);
     std::u16string host = GetUrlHost(address, kHostChars);
     TransferRecord& record = m_pTransfer->m_record;
     record.pDownloadFile.reset();
@@ -84,6 +88,7 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     const int scheme = GetUrlScheme(address);
 
     if (!bImage) {
+        m_bPlainText = false;
         m_nResourceType = GetResourceType(path);
         if (m_nResourceType == kResourcePicture) {
             ShowPicturePage(address, false);
@@ -109,7 +114,7 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     if (!handled) {
         started = scheme == kSchemeFile ? OpenLocalFile(address, path, bImage, pLength)
                                         : OpenHttp(address, host, path, bImage, pLength, bNoCache,
-                                                   download, postData);
+                                                   download, downloadPath, postData);
     }
     if (download && !started) {
         // Nothing will be written: the empty file made for the download goes again.
@@ -118,9 +123,10 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     }
 
     if (std::exchange(m_bWaitStopped, false)) {
-        // Stopped while waiting for the answer: the load ends as a stopped transfer
-        // does, with the view told unless a stopped worker tells it.
-        if (!std::exchange(m_bWorkerReportsStop, false) && !bImage)
+        // Stopped while waiting for the answer: a page ends as a stopped transfer does,
+        // with one failure message to the view, which then clears the busy flag the
+        // wait kept set. The view's image queue handles a stopped image at once.
+        if (!bImage)
             PostToView(WM_TRANSFER_FAILED, 0, reinterpret_cast<LParam>(&m_pTransfer->m_record));
         m_bRequestStopped = true;
         return 0;
@@ -174,7 +180,8 @@ int CWavelarkDoc::StartFileTransfer(std::unique_ptr<InternetFile> file, bool bIm
 
 int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& host,
                            const std::u16string& path, bool bImage, uint32_t* pLength,
-                           bool bNoCache, bool bDownload, const char* postData) {
+                           bool bNoCache, bool& bDownload, std::u16string& downloadPath,
+                           const char* postData) {
     const int scheme = GetUrlScheme(address);
     if (scheme == kSchemeFtp || (scheme == kSchemeHttps && !FetchesSecurely(scheme)) ||
         scheme == kSchemeMailto) {
@@ -266,13 +273,37 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 request.reset();
                 continue;
             }
-            if (status == 304 && cached.file)
+            if (status == 407 && g_settings.UseProxy) {
+                // The proxy refused the login it was sent: ask for its own and try again.
+                if (!AuthenticateProxy(*request))
+                    return 0;
+                request.reset();
+                continue;
+            }
+            if (status == 304 && cached.file) {
+                if (!bImage)
+                    m_bPlainText = WasPlainText(address);
                 return startCached();
+            }
 
             cached.file.reset();
             // Each answer's cookies are taken against the address that sent it.
             if (g_settings.AcceptAlways)
                 AcceptChainCookies(*request, target, answers);
+            // A page asked for by its address is shown as its answer's type says.
+            if (!bImage && !bDownload && m_nResourceType == kResourcePage) {
+                switch (TakeAnswerType(*request, address, path, status, bDownload, downloadPath)) {
+                case AnswerTaken::Go:
+                    break;
+                case AnswerTaken::Refused:
+                    return 0;
+                case AnswerTaken::Picture:
+                    request.reset();
+                    connection.reset();
+                    ShowPicturePage(address, false);
+                    return 1;
+                }
+            }
             CopyToBuffer(m_pTransfer->m_record.szUrl, kTransferUrlChars,
                          std::u16string_view(address).substr(0, kTransferUrlChars - 1));
             uint32_t length = 0;
@@ -300,12 +331,53 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 ReportSecureFailure(failedHost.empty() ? host : failedHost, e.m_dwError);
             return 0;
         }
-        if (cached.file)
+        if (cached.file) {
+            if (!bImage)
+                m_bPlainText = WasPlainText(address);
             return startCached(); // offline: the copy from the cache
+        }
         if (!bImage)
             ReportStatus(e.m_dwError);
         return 0;
     }
+}
+
+CWavelarkDoc::AnswerTaken CWavelarkDoc::TakeAnswerType(const HttpFile& request,
+                                                       const std::u16string& address,
+                                                       const std::u16string& path, uint32_t status,
+                                                       bool& bDownload,
+                                                       std::u16string& downloadPath) {
+    std::string type;
+    AnswerKind kind =
+        request.QueryHeader("Content-Type", type) ? AnswerKindOf(type) : AnswerKind::Unsaid;
+    m_bPlainText = kind == AnswerKind::PlainText;
+    RememberPlainText(address, m_bPlainText);
+    // An error answer is the server's message about the address: it is shown.
+    const bool success = status >= 200 && status < 300;
+    if (kind == AnswerKind::Picture && success) {
+        m_nResourceType = kResourcePicture;
+        return AnswerTaken::Picture;
+    }
+    if (kind != AnswerKind::Download || !success)
+        return AnswerTaken::Go;
+    // A file to save: named by the server, else by the address (without its query).
+    std::string disposition;
+    std::u16string name;
+    if (request.QueryHeader("Content-Disposition", disposition))
+        name = AnsiToWide(DispositionFileName(disposition));
+    if (name.empty())
+        name = path.substr(0, path.find(u'?'));
+    m_nResourceType = kResourceProgram;
+    if (!AskDownloadFile(GetUrlScheme(address), name, downloadPath))
+        return AnswerTaken::Refused;
+    TransferRecord& record = m_pTransfer->m_record;
+    record.pDownloadFile = DeviceFile::Open(downloadPath, DeviceOpenMode::CreateWrite);
+    if (!record.pDownloadFile) {
+        MessageBoxString(IDS_DOWNLOAD_CREATE_FAILED, MB_OK);
+        return AnswerTaken::Refused;
+    }
+    bDownload = true;
+    return AnswerTaken::Go;
 }
 
 bool CWavelarkDoc::AskDownloadFile(int scheme, const std::u16string& path, std::u16string& output) {

@@ -45,7 +45,10 @@ void CWavelarkDoc::SendRequestWaiting(HttpFile& request, const char* postData) {
     auto cancel = std::make_shared<InternetCancel>();
     m_pWaitingCancel = cancel;
     // While the request waits, the document counts as busy: the navigating commands
-    // are disabled and Stop is enabled, as during a transfer.
+    // are disabled and Stop is enabled, as during a transfer. A wait ended by Stop
+    // leaves the flag set: it is cleared where the stop is reported (the view's
+    // "Load cancelled!" page, or the end of the image queue), so no command can start
+    // a navigation that the report would then cut off.
     const bool wasBusy = m_bBusy;
     m_bBusy = true;
     struct Restore {
@@ -53,7 +56,8 @@ void CWavelarkDoc::SendRequestWaiting(HttpFile& request, const char* postData) {
         bool busy;
         ~Restore() {
             doc.m_pWaitingCancel.reset();
-            doc.m_bBusy = busy;
+            if (!doc.m_bWaitStopped)
+                doc.m_bBusy = busy;
         }
     } restore{*this, wasBusy};
     try {

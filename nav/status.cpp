@@ -50,7 +50,7 @@ void SetUrlBoxText(const std::u16string& text) {
 }
 
 unsigned StatusStringFor(uint32_t code) {
-    if (code >= IDS_REFUSED_HTTPS && code <= IDS_REFUSED_MAILTO)
+    if (code >= IDS_REFUSED_HTTPS && code <= IDS_ANSWER_TOO_LARGE)
         return code;
     if (code >= IDS_ERROR_HTTP)
         return IDS_ERROR_HTTP;

@@ -1,6 +1,8 @@
 // Starting, stopping and closing the transfer worker.
 #include "nav/transfer.h"
 
+#include "app/settings.h"
+
 #include "platform/block_advice.h"
 #include "platform/device_fs.h"
 #include "platform/internet.h"
@@ -38,6 +40,15 @@ bool TransferWorkerState::Leaving() {
 
 CTransferState::CTransferState() = default;
 
+uint64_t TransferBlockSize(uint32_t length, uint32_t limit) {
+    // One byte more than the data, counted wide: a length of 4294967295 must not wrap
+    // to a block smaller than what will be read into it.
+    uint64_t most = length;
+    if (limit && (length == 0 || length > limit))
+        most = length == 0 ? 0 : limit;
+    return std::max<uint64_t>(most + 1, kTransferMinBlock);
+}
+
 TransferRecord::~TransferRecord() {
     if (pData)
         FreeBlock(pData);
@@ -68,6 +79,11 @@ void CTransferState::Retire() {
     m_pCurrent.reset();
 }
 
+bool CTransferState::StoppedWorkersRunning() {
+    ReapWorkers();
+    return !m_retired.empty();
+}
+
 void CTransferState::ReapWorkers() {
     std::erase_if(m_retired, [](const Worker& w) { return w.thread->HasEnded(); });
 }
@@ -75,9 +91,12 @@ void CTransferState::ReapWorkers() {
 int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
                                   std::unique_ptr<InternetFile> source, uint32_t length,
                                   uint32_t bImage, uint32_t bNoCacheStore) {
-    // One byte more than the data, counted wide: a length of 4294967295 must not wrap
-    // to a block smaller than what will be read into it.
-    uint64_t size = std::max<uint64_t>(static_cast<uint64_t>(length) + 1, kTransferMinBlock);
+    // Pages and images are bounded by the settings; a download goes to its file.
+    const uint32_t limit = m_record.pDownloadFile ? 0
+                           : bImage               ? g_settings.MaxImageSize
+                                                  : g_settings.MaxPageSize;
+    uint64_t size = m_record.pDownloadFile ? TransferDownloadBlockSize(length)
+                                           : TransferBlockSize(length, limit);
     void* block = AllocZeroedBlock(static_cast<std::size_t>(size));
     AdviseLargeBlock(block, static_cast<std::size_t>(size));
     if (!block) {
@@ -106,6 +125,7 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     record->dwLength = length;
     record->bImage = bImage;
     record->bNoCacheStore = bNoCacheStore;
+    record->dwLimit = limit;
     // The prepared record keeps the last transfer's kind for the Stop command.
     m_record.bImage = bImage;
     record->pCancel = std::make_shared<InternetCancel>();
@@ -144,6 +164,11 @@ void CTransferState::Stop() {
     // The reference is dropped without waiting; the thread is joined once it ended.
     Retire();
     ReapWorkers();
+}
+
+uint64_t TransferDownloadBlockSize(uint32_t length) {
+    const uint64_t most = uint64_t(kTransferDownloadBlock) + 1;
+    return length == 0 ? most : std::min<uint64_t>(TransferBlockSize(length, 0), most);
 }
 
 void CTransferState::CloseAndWait() {

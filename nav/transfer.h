@@ -32,6 +32,17 @@ constexpr uint32_t kTransferUnknownLength = 2147483647;
 
 constexpr std::size_t kTransferUrlChars = 1000;
 
+// The size of the data block for an answer of `length` bytes (0: not given) read into
+// memory up to `limit` bytes (0: no limit): one byte more than what may be read, at
+// least kTransferMinBlock.
+uint64_t TransferBlockSize(uint32_t length, uint32_t limit);
+// A download is written to its file as it is read, through a block of at most this
+// many bytes: it needs no memory for the whole file, and writing keeps up with the
+// network.
+constexpr uint32_t kTransferDownloadBlock = 1u << 20;
+// The staging block of a download of `length` bytes (0: not given).
+uint64_t TransferDownloadBlockSize(uint32_t length);
+
 // One transfer. The document fills a fresh record for every transfer and hands it to
 // its worker, which alone touches it until it posts its outcome; the posted message
 // keeps the record alive until the view has handled it.
@@ -54,6 +65,14 @@ struct TransferRecord {
     uint32_t dwLength = 0;
     uint32_t bImage = 0;
     uint32_t bNoCacheStore = 0;
+    // The most bytes read into memory (MaxPageSize or MaxImageSize); 0 for downloads,
+    // which go to their file. Set when the transfer starts.
+    uint32_t dwLimit = 0;
+    // Set by the worker when the answer went on past dwLimit: the data is the first
+    // dwLimit bytes, delivered as a page cut short.
+    bool bCutAtLimit = false;
+    // Set by the worker when writing a download to its file failed (disk full).
+    bool bWriteFailed = false;
     std::atomic<Window*> pView{nullptr};
     // Cancels a read that waits for the network when Stop comes (the worker then ends
     // without the failure message).
@@ -115,6 +134,9 @@ class CTransferState {
 
     bool HasWorker() const { return m_pWorker != nullptr; }
     bool WorkerEnded() const;
+    // True while a worker let go by Stop has not ended yet (it may still post the
+    // message of the transfer it was stopped in).
+    bool StoppedWorkersRunning();
     // The current worker's events; null without a worker.
     AutoResetEvent* WakeEvent() const;
     AutoResetEvent* AbortEvent() const;

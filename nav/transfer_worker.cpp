@@ -83,16 +83,20 @@ class ProgressTexts {
 };
 
 // Reads the whole source into record.pData; the block always keeps at least one zero
-// byte after the data. The URL box shows the last figure before this returns.
+// byte after the data. A download goes to its file instead, a block at a time as it
+// arrives (record.pData is then the staging block; a failed write ends the read with
+// bWriteFailed set). The URL box shows the last figure before this returns.
 ReadOutcome ReadSource(TransferRecord& record) {
     const bool lengthGiven = record.dwLength != 0;
+    DeviceFile* const download = record.pDownloadFile.get();
     ProgressTexts progress(TransferSourceName(*record.pSource), record.dwLength);
+    uint64_t capacity = download ? TransferDownloadBlockSize(record.dwLength)
+                                 : TransferBlockSize(record.dwLength, record.dwLimit);
     if (!lengthGiven)
         record.dwLength = kTransferUnknownLength;
-    uint64_t capacity =
-        std::max<uint64_t>(static_cast<uint64_t>(record.dwLength) + 1, kTransferMinBlock);
-    if (!lengthGiven)
-        capacity = kTransferMinBlock;
+    // What may come into memory: the answer, or no more than its limit.
+    const uint32_t most =
+        record.dwLimit && record.dwLimit < record.dwLength ? record.dwLimit : record.dwLength;
     uint32_t received = 0;
     // The clock is read once a read: the abort poll and the progress texts share it.
     uint64_t now = SteadyMilliseconds();
@@ -101,21 +105,38 @@ ReadOutcome ReadSource(TransferRecord& record) {
         do {
             if (AbortRequested(record, now, nextPoll))
                 break;
-            std::size_t asked = lengthGiven ? record.dwLength - received : kTransferReadStep;
+            if (received >= most) {
+                // The limit is reached: an answer that goes on is cut here.
+                char probe = 0;
+                record.bCutAtLimit = record.pSource->Read(&probe, 1) != 0;
+                record.dwLength = received;
+                break;
+            }
+            // A download asks for a whole staging block, whatever the length.
+            const uint64_t room = download ? capacity - 1 : capacity - 1 - received;
+            std::size_t asked = download ? room : lengthGiven ? most - received : kTransferReadStep;
             // Never past the block's last byte, which stays zero.
-            asked = static_cast<std::size_t>(std::min<uint64_t>(asked, capacity - 1 - received));
-            std::size_t count = record.pSource->Read(record.pData + received, asked);
+            asked = static_cast<std::size_t>(
+                std::min<uint64_t>({asked, room, uint64_t(most - received)}));
+            uint8_t* into = download ? record.pData : record.pData + received;
+            std::size_t count = record.pSource->Read(into, asked);
             if (count == 0) {
                 record.dwLength = received;
+                break;
+            }
+            if (download && !download->Write(into, count)) {
+                record.bWriteFailed = true;
                 break;
             }
             received += static_cast<uint32_t>(count);
             now = SteadyMilliseconds();
             progress.Received(received, now);
-            if (!lengthGiven && received >= capacity - kTransferReadStep) {
+            if (!download && !lengthGiven && received >= capacity - kTransferReadStep &&
+                capacity < uint64_t(most) + 1) {
                 // Grown geometrically, in place where the block helpers can (a large
-                // block keeps its pages and gains fresh zero ones).
+                // block keeps its pages and gains fresh zero ones), never past the limit.
                 uint64_t grown = std::max<uint64_t>(capacity * 2, received + kTransferReadStep);
+                grown = std::min<uint64_t>(grown, uint64_t(most) + 1);
                 void* block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
                                               static_cast<std::size_t>(grown));
                 if (!block)
@@ -144,6 +165,12 @@ ReadOutcome ReadSource(TransferRecord& record) {
         return ReadOutcome::Incomplete;
     }
     progress.Finish();
+    if (record.bWriteFailed) {
+        record.dwLength = received;
+        return ReadOutcome::Complete; // told as a download that could not be written
+    }
+    if (record.bCutAtLimit)
+        return ReadOutcome::Cut;
     return received < record.dwLength ? ReadOutcome::Incomplete : ReadOutcome::Complete;
 }
 
@@ -159,11 +186,11 @@ void PostToView(const std::shared_ptr<TransferRecord>& record, unsigned message,
         system->PostTask([keep = record] {});
 }
 
-// Writes a completed download and tells the view.
+// Closes a completed download, written while it was read, and tells the view.
 void FinishDownload(const std::shared_ptr<TransferRecord>& record) {
     std::unique_ptr<DeviceFile> file = std::move(record->pDownloadFile);
     std::u16string path = file->Path();
-    bool written = file->Write(record->pData, record->dwLength);
+    bool written = !record->bWriteFailed;
     bool closed = file->Close();
     file.reset();
     if (written && closed) {
@@ -192,7 +219,10 @@ void FailTransfer(const std::shared_ptr<TransferRecord>& record) {
 } // namespace
 
 uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
-    std::shared_ptr<TransferRecord> record; // the transfer now, or the one before
+    // The transfer under way; none once its one message is posted. Each transfer ends
+    // in exactly one message: a worker stopped while it holds none (its last transfer
+    // told the view already) leaves without a word.
+    std::shared_ptr<TransferRecord> record;
     for (;;) {
         if (!state->wakeEvent.Wait())
             break;
@@ -206,6 +236,7 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
             // Nothing to read: the data block goes again.
             FreeBlock(record->pData);
             record->pData = nullptr;
+            record.reset();
             continue;
         }
 
@@ -219,6 +250,7 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
             FinishDownload(record);
         else
             PostToView(record, WM_TRANSFER_DONE, record->bImage);
+        record.reset();
     }
 
     // The worker leaves. A transfer handed over meanwhile never started: it fails too,

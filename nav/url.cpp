@@ -26,7 +26,10 @@ void GetUrlHost(const char16_t* url, char16_t* host, std::size_t capacity) {
     CrackUrl(url ? url : u"", UrlPart::Host, host, capacity, nullptr);
 }
 
-void GetUrlPath(const char16_t* url, char16_t* path, std::size_t capacity) {
+namespace {
+// The path of `url` as GetUrlPath gives it; with `directorySlash` off, a last part
+// without a dot keeps no added '/' (the path exactly as the address wrote it).
+void UrlPath(const char16_t* url, char16_t* path, std::size_t capacity, bool directorySlash) {
     if (!path || capacity == 0)
         return;
     std::u16string_view text = url ? url : u"";
@@ -41,7 +44,7 @@ void GetUrlPath(const char16_t* url, char16_t* path, std::size_t capacity) {
         CopyToBuffer(path, capacity, whole);
     }
     std::u16string_view p(path);
-    if (!p.empty() && p.back() != u'/') {
+    if (directorySlash && !p.empty() && p.back() != u'/') {
         bool slashAfterFirst = p.find(u'/', 1) != std::u16string_view::npos;
         bool dot = p.find(u'.') != std::u16string_view::npos;
         // A query is not a directory name: "/find?q=x" must not become "/find?q=x/".
@@ -55,6 +58,12 @@ void GetUrlPath(const char16_t* url, char16_t* path, std::size_t capacity) {
         path[0] = u'/';
         path[1] = 0;
     }
+}
+
+} // namespace
+
+void GetUrlPath(const char16_t* url, char16_t* path, std::size_t capacity) {
+    UrlPath(url, path, capacity, true);
 }
 
 int GetUrlScheme(const std::u16string& url) {
@@ -73,6 +82,12 @@ std::u16string GetUrlPath(const std::u16string& url, std::size_t capacity) {
     return buf.data();
 }
 
+std::u16string GetUrlPathAsWritten(const std::u16string& url, std::size_t capacity) {
+    std::vector<char16_t> buf(capacity ? capacity : 1, 0);
+    UrlPath(url.c_str(), buf.data(), buf.size(), false);
+    return buf.data();
+}
+
 std::u16string GetUrlHostAndPort(const std::u16string& url) {
     std::u16string host = GetUrlHost(url);
     if (host.empty())
@@ -86,7 +101,7 @@ std::u16string GetUrlHostAndPort(const std::u16string& url) {
     return host;
 }
 
-bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity) {
+bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity, bool bAsWritten) {
     if (!url || capacity == 0)
         return true;
     std::u16string address(url);
@@ -132,7 +147,8 @@ bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity) {
         host = hostOrBase();
         break;
     }
-    std::u16string path = GetUrlPath(address, kUrlChars);
+    std::u16string path =
+        bAsWritten ? GetUrlPathAsWritten(address, kUrlChars) : GetUrlPath(address, kUrlChars);
     if (path.empty() || (path[0] != u'/' && path[0] != u'\\'))
         path = m_strBaseDir + path;
     if (resulting == kSchemeFile)
@@ -147,20 +163,22 @@ bool CUrlBase::ResolveUrl(char16_t* url, std::size_t capacity) {
     return true;
 }
 
-std::u16string CUrlBase::ResolveUrl(const std::u16string& url) {
+std::u16string CUrlBase::ResolveUrl(const std::u16string& url, bool bAsWritten) {
     std::vector<char16_t> buf(kUrlChars, 0);
     std::u16string_view in(url);
     if (in.size() >= kUrlChars)
         in = in.substr(0, kUrlChars - 1);
     CopyToBuffer(buf.data(), kUrlChars, in);
-    ResolveUrl(buf.data(), kUrlChars);
+    ResolveUrl(buf.data(), kUrlChars, bAsWritten);
     return buf.data();
 }
 
 void CUrlBase::CommitUrl(const std::u16string& url) {
     m_strUrl = url;
     g_strCurrentUrl = url;
-    std::u16string path = GetUrlPath(url, kUrlChars);
+    // Resolved addresses already carry their directory '/'; a form's action does not,
+    // and its answer's relative links start from the action's own directory.
+    std::u16string path = GetUrlPathAsWritten(url, kUrlChars);
     m_nBaseScheme = GetUrlScheme(url);
     if (m_nBaseScheme == kSchemeFile) {
         m_strBaseScheme = u"file://";

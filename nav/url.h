@@ -20,6 +20,9 @@ std::u16string GetUrlHostAndPort(const std::u16string& url);
 int GetUrlScheme(const std::u16string& url);
 std::u16string GetUrlHost(const std::u16string& url, std::size_t capacity = kHostChars);
 std::u16string GetUrlPath(const std::u16string& url, std::size_t capacity = kUrlChars);
+// The path as the address writes it: GetUrlPath without the '/' it adds to a last part
+// that has no dot. Where a form sends its data is the action exactly as written.
+std::u16string GetUrlPathAsWritten(const std::u16string& url, std::size_t capacity = kUrlChars);
 
 // The base of the current address; the document holds one.
 struct CUrlBase {
@@ -30,8 +33,9 @@ struct CUrlBase {
     int m_nBaseScheme = 0;
 
     // Rewrites the address in `url` (a buffer of `capacity` units, normally kUrlChars)
-    // into a complete address; always succeeds, cutting what does not fit.
-    bool ResolveUrl(char16_t* url, std::size_t capacity);
-    std::u16string ResolveUrl(const std::u16string& url);
+    // into a complete address; always succeeds, cutting what does not fit. With
+    // `bAsWritten` (a form's action) the path gets no added directory '/'.
+    bool ResolveUrl(char16_t* url, std::size_t capacity, bool bAsWritten = false);
+    std::u16string ResolveUrl(const std::u16string& url, bool bAsWritten = false);
     void CommitUrl(const std::u16string& url);
 };

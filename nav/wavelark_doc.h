@@ -71,6 +71,9 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
 
   public:
     int m_nResourceType = 0;
+    // The page being read is plain text (its answer said text/plain): the view shows it
+    // pre-formatted instead of laying it out.
+    bool m_bPlainText = false;
     // The HTTP status of the answer the last started transfer reads; 0 for a local file
     // or a cached copy.
     uint32_t m_dwAnswerStatus = 0;
@@ -94,7 +97,14 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
                       uint32_t* pLength);
     int OpenHttp(const std::u16string& address, const std::u16string& host,
                  const std::u16string& path, bool bImage, uint32_t* pLength, bool bNoCache,
-                 bool bDownload, const char* postData);
+                 bool& bDownload, std::u16string& downloadPath, const char* postData);
+    // What a page's answer turned out to be by its Content-Type: shown as it came, the
+    // picture page instead, or a download the user refused (nothing fetched further).
+    enum class AnswerTaken { Go, Picture, Refused };
+    // Sets m_bPlainText; for a file to save, asks for it and makes bDownload true.
+    AnswerTaken TakeAnswerType(const HttpFile& request, const std::u16string& address,
+                               const std::u16string& path, uint32_t status, bool& bDownload,
+                               std::u16string& downloadPath);
     int StartFileTransfer(std::unique_ptr<InternetFile> file, bool bImage, uint32_t* pLength);
     void PostToView(unsigned message, WParam wParam, LParam lParam);
     void RegisterCommands();
@@ -107,8 +117,6 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     std::shared_ptr<InternetCancel> m_pWaitingCancel;
     // Set when Stop or a close ended the wait; the navigation then ends as stopped.
     bool m_bWaitStopped = false;
-    // Set when that Stop also ended a worker, which tells the view itself.
-    bool m_bWorkerReportsStop = false;
 
     CDocumentView* m_pView = nullptr;
     FrameWindow* m_pFrame = nullptr;

@@ -1,5 +1,6 @@
 // A decoded picture: what the image decoder answers and what an HTML pane shows.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // ($WAVELARK_ROOT, default "/"). Name patterns with * and ? match without regard to case.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,8 +73,22 @@ class DeviceFile {
     std::u16string m_path;
 };
 
-// Writes a whole file through a temporary file beside it renamed over the target, so
-// that an interrupted write never leaves a truncated file.
+// Writes a whole file through a temporary file beside it ("<name>.tmp-<pid>-<n>", a name
+// of its own for every write) renamed over the target, then syncs the folder: an
+// interrupted write never leaves a truncated file, and two processes saving the same
+// file at once never write into one temporary file.
 bool DeviceWriteFileAtomically(std::u16string_view path, const void* data, std::size_t size);
+// True when `name` (without folder) is a temporary name DeviceWriteFileAtomically gives
+// while it writes the file named `base`; one a killed process left behind stays so named.
+bool IsDeviceTempNameOf(std::u16string_view name, std::u16string_view base);
 // Reads a whole file; false when it cannot be opened or read.
 bool DeviceReadFile(std::u16string_view path, std::string& contents);
+
+// The changes a device file operation makes, in the order a replacement makes them.
+enum class DeviceFileStepKind { Create, Write, Sync, Rename, SyncFolder, Delete };
+// Tests: `hook` runs before each change the device file operations make; answering false
+// fails that step as a full disk would. A test may end the process in it to see what a
+// crash at that point leaves on disk. An empty function removes the hook.
+void SetDeviceFileStepHook(std::function<bool(DeviceFileStepKind)> hook);
+// Runs the hook; true when there is none.
+bool DeviceFileStep(DeviceFileStepKind kind);

@@ -87,6 +87,11 @@ constexpr uint32_t ERROR_HTTP_HEADER_NOT_FOUND = 12150;
 constexpr uint32_t ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 constexpr uint32_t ERROR_HTTP_INVALID_HEADER = 12153;
 constexpr uint32_t ERROR_HTTP_REDIRECT_FAILED = 12156;
+// The program's own number: the answer's head (its status and header lines) is larger
+// than kMaxAnswerHeadBytes, or one header line is larger than the transfer library
+// takes; nothing of the answer is used.
+constexpr uint32_t ERROR_ANSWER_TOO_LARGE = 12203;
+constexpr std::size_t kMaxAnswerHeadBytes = 256 * 1024;
 
 class InternetException : public std::exception {
   public:

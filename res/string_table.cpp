@@ -46,6 +46,10 @@ constexpr StringEntry kStrings[] = {
     {118, u"A severe error occured during the download process. Trying to recover..."},
     {119, u"The image decoder failed on this image. Please report the problem, with the "
           u"URL of the image, at " WAVELARK_WEB u"support/"},
+    {120, u"The page was cut at %ld bytes, the most one page may have (setting MaxPageSize). "
+          u"It is shown as far as it came."},
+    {121, u"An image was cut at %ld bytes, the most one image may have (setting "
+          u"MaxImageSize)."},
     {128, u"Wavelark\n\n\n\n\n\n"},
     {129, u"Software\\Vorna Development\\Wavelark\\Auth"},
     {137, u"Vorna Development"},
@@ -115,6 +119,8 @@ constexpr StringEntry kStrings[] = {
             u" for availability of Ferrylink."},
     {12202, u"Can't locate Postkite or any other mail client on your device. See " WAVELARK_WEB
             u" for availability of Postkite."},
+    {12203, u"The server's answer was too large: its header lines run longer than this "
+            u"browser reads. Nothing of it is shown."},
     {12210, u"The secure connection to %s was refused: %s. Nothing was fetched from it."},
     {12211, u"its certificate has expired or is not valid yet"},
     {12212, u"its certificate was issued for another host name"},
@@ -124,6 +130,8 @@ constexpr StringEntry kStrings[] = {
     {12215, u"its certificate has been revoked"},
     {12216, u"its certificate is not valid"},
     {12217, u"the secure handshake with the server failed"},
+    {12220, u"A login for \"%s\" was saved without the site it belongs to. Offer it to %s? "
+            u"It is then kept for that site alone."},
 };
 
 const StringEntry* Find(unsigned id) {

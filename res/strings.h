@@ -23,6 +23,9 @@ constexpr unsigned IDS_CONFIRM_COOKIE = 116;
 constexpr unsigned IDS_LOCAL_DOWNLOAD = 117;
 constexpr unsigned IDS_DOWNLOAD_SEVERE = 118;
 constexpr unsigned IDS_DECODER_FAILED = 119;
+// An answer longer than MaxPageSize or MaxImageSize ("%ld" the limit in bytes).
+constexpr unsigned IDS_PAGE_CUT_AT_LIMIT = 120;
+constexpr unsigned IDS_IMAGE_CUT_AT_LIMIT = 121;
 constexpr unsigned IDS_DOC_TEMPLATE = 128;
 constexpr unsigned IDS_AUTH_KEY = 129;
 constexpr unsigned IDS_COMPANY_KEY = 137;
@@ -53,6 +56,7 @@ constexpr unsigned IDS_ERROR_HTTP = 12150;
 constexpr unsigned IDS_REFUSED_HTTPS = 12200;
 constexpr unsigned IDS_REFUSED_FTP = 12201;
 constexpr unsigned IDS_REFUSED_MAILTO = 12202;
+constexpr unsigned IDS_ANSWER_TOO_LARGE = 12203;
 
 // Secure pages: a connection whose verification failed ("%s" the host, "%s" the reason
 // below), and the reasons.
@@ -64,6 +68,9 @@ constexpr unsigned IDS_SECURE_UNTRUSTED = 12214;
 constexpr unsigned IDS_SECURE_REVOKED = 12215;
 constexpr unsigned IDS_SECURE_INVALID = 12216;
 constexpr unsigned IDS_SECURE_HANDSHAKE = 12217;
+
+// A login saved without its site ("%s" the realm, "%s" the site asking for it).
+constexpr unsigned IDS_AUTH_UNBOUND = 12220;
 
 // The text of string `id` as UTF-16; empty when the table has no such string.
 std::u16string LoadStringResource(unsigned id);

@@ -14,6 +14,8 @@
 #include "store/page_cache.h"
 #include "store/store_file.h"
 
+#include <algorithm>
+
 namespace {
 using CookieArray = std::vector<std::unique_ptr<CCookie>>;
 
@@ -32,9 +34,11 @@ void RemoveCookieAt(std::size_t at) {
 }
 
 // The request's host and path (at most 260 characters each; the path at least "/").
+// The path stops before the query: "?q=1" is no part of the place a cookie belongs to.
 void RequestHostAndPath(const std::u16string& url, std::u16string& host, std::u16string& path) {
     host = GetUrlHost(url, kHostChars);
     path = GetUrlPath(url, kHostChars);
+    path.erase(std::min(path.find_first_of(u"?#"), path.size()));
     if (path.empty())
         path.push_back(u'/');
 }
@@ -76,6 +80,32 @@ bool FindAttribute(std::string_view value, std::string_view lower, std::string_v
     text = std::string(value.substr(
         equals + 1, end == std::string_view::npos ? std::string_view::npos : end - equals - 1));
     return true;
+}
+
+// What a Max-Age attribute asks for: nothing (absent, or not a number), a lasting
+// cookie (a positive number of seconds), or the cookie's removal (zero or less).
+enum class MaxAge { None, Lasting, Remove };
+
+MaxAge MaxAgeOf(std::string_view value) {
+    constexpr std::string_view name = "max-age";
+    std::size_t at = FindAttributeNoCase(value, name);
+    if (at == std::string_view::npos)
+        return MaxAge::None;
+    std::size_t equals = value.find('=', at + name.size());
+    std::size_t end = value.find(';', equals + 1);
+    std::string_view number = value.substr(
+        equals + 1, end == std::string_view::npos ? std::string_view::npos : end - equals - 1);
+    std::size_t first = number.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return MaxAge::None;
+    number = number.substr(first, number.find_last_not_of(" \t") - first + 1);
+    bool negative = number.front() == '-';
+    std::string_view digits = number.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return MaxAge::None; // not a number of seconds: the attribute is passed over
+    if (negative || digits.find_first_not_of('0') == std::string_view::npos)
+        return MaxAge::Remove;
+    return MaxAge::Lasting;
 }
 
 // A cookie that came with the Secure attribute keeps that mark in the name of its file
@@ -150,6 +180,16 @@ bool ReadCookieFile(const std::u16string& path, std::size_t room, std::string& o
 }
 } // namespace
 
+bool CookiePathMatches(std::u16string_view requestPath, std::u16string_view cookiePath) {
+    // Stores of earlier runs may hold a path with its query: the query is not compared.
+    cookiePath = cookiePath.substr(0, std::min(cookiePath.find_first_of(u"?#"), cookiePath.size()));
+    if (requestPath.substr(0, cookiePath.size()) != cookiePath)
+        return false;
+    return requestPath.size() == cookiePath.size() ||
+           (!cookiePath.empty() && cookiePath.back() == u'/') ||
+           requestPath[cookiePath.size()] == u'/';
+}
+
 bool CookieDomainMatches(std::u16string_view host, std::u16string_view domain) {
     if (host == domain)
         return true;
@@ -219,7 +259,7 @@ bool BuildCookieHeader(const std::u16string& url, std::string& value) {
             continue;
         if (secureOnly && IsSecureCookieFile(cookie->m_strFile))
             continue;
-        if (path.find(cookie->m_strPath) == std::u16string::npos)
+        if (!CookiePathMatches(path, cookie->m_strPath))
             continue;
         std::string text;
         if (!ReadCookieFile(cookie->m_strFile, kMaxCookieBytes, text))
@@ -281,6 +321,11 @@ void StoreCookie(const std::u16string& url, std::string_view value) {
         domain = AnsiToWide(attribute);
     if (FindAttribute(value, "expires", "EXPIRES", attribute))
         persistent = 1;
+    // A lifetime in seconds lasts beyond the session as a date does; none left (0 or
+    // less) takes the cookie away.
+    const MaxAge maxAge = MaxAgeOf(value);
+    if (maxAge == MaxAge::Lasting)
+        persistent = 1;
     if (domainGiven && !CookieDomainMatches(host, domain))
         return;
     // A cookie for a public suffix ("com", "co.uk") would reach every site below it.
@@ -288,6 +333,8 @@ void StoreCookie(const std::u16string& url, std::string_view value) {
         return;
 
     RemoveMatchingCookies(domain, path, name);
+    if (maxAge == MaxAge::Remove)
+        return;
     EnforceCookieLimit();
     std::u16string file = MakeCookieFileName(HasSecureAttribute(value));
     if (!WriteCookieFile(file, text))

@@ -54,6 +54,11 @@ void EnforceCookieLimit();
 // host other than the confirmed one is asked about (string 116, Yes accepts).
 void AcceptCookies(const std::u16string& url, const std::vector<std::string>& setCookieValues);
 
+// True when a request for `requestPath` (without its query) lies at or below `cookiePath`:
+// the two are equal, or the cookie path is a leading part of the request path that ends
+// at a "/" of either ("/admin" covers "/admin/x" but not "/administrator" or
+// "/public/admin/"). Case-sensitive.
+bool CookiePathMatches(std::u16string_view requestPath, std::u16string_view cookiePath);
 // True when `host` lies in `domain`: equal, or ending in it at a dot boundary (or the
 // domain starts with a dot). Case-sensitive.
 bool CookieDomainMatches(std::u16string_view host, std::u16string_view domain);

@@ -4,13 +4,13 @@
 
 # What only the tests need besides: the end-to-end suite's servers (nginx with its echo
 # module, tinyproxy; started by the suite as plain processes, never as services), X input
-# (xdotool) and screen dumps (xwd from x11-apps).
-WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps)
+# (xdotool), screen dumps (xwd from x11-apps) and the benchmark scripts' own test (python3).
+WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps python3)
 
 wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config
         libfltk1.3-dev libxft-dev liblitehtml-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
-        libjpeg62-turbo-dev libpng-dev libgif-dev
+        libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
         libgtest-dev libgmock-dev xvfb xauth xdotool desktop-file-utils
         ca-certificates libssl-dev "$@")
     local missing=()

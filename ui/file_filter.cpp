@@ -74,7 +74,7 @@ bool ResolveTypedName(std::u16string_view directory, std::u16string_view typed,
     std::u16string_view leaf = last == std::u16string_view::npos ? typed : typed.substr(last + 1);
     if (!walk(typed, true))
         return false;
-    folder = u"\\";
+    folder.assign(1, u'\\');
     for (std::u16string_view part : parts)
         folder.append(part).push_back(u'\\');
     name = std::u16string(leaf);

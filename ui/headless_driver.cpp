@@ -87,7 +87,9 @@ bool SplitAssignment(const std::string& word, unsigned& id, std::string& value) 
 
 HeadlessDriver::HeadlessDriver(HeadlessWindowSystem& system, CMainFrame& frame, std::ostream& out)
     : m_system(system), m_frame(frame), m_out(out) {
+    // Every event is printed as it comes; nothing is kept to be read back.
     m_system.SetEventListener([this](const std::string& line) { Print(line); });
+    m_system.KeepRecords(false);
     // A command that waits for a request's answer lets the next line be read, so Stop
     // or a close can reach the waiting browser.
     m_system.SetNestedLoopListener([this] {
@@ -127,6 +129,7 @@ HeadlessDriver::~HeadlessDriver() {
         g_reader->stopped = true;
     }
     m_system.SetEventListener({});
+    m_system.KeepRecords(true);
     m_system.SetNestedLoopListener({});
 }
 

@@ -12,6 +12,7 @@
 #include "platform/image_decoder.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
+#include "store/picture_cache.h"
 #include "view/wavelark_view.h"
 
 namespace {
@@ -82,6 +83,9 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
         try {
             auto bitmap = std::make_unique<Bitmap>();
             if (DecompressImageIndirect(info, *bitmap) == kImageOk) {
+                // Kept for the next placeholder that names the same address.
+                if (!m_strFrontAddress.empty())
+                    PictureCache().Store(m_strFrontAddress, std::make_shared<Bitmap>(*bitmap));
                 InlineImageInfo image{request.m_dwCookie, bitmap->height, bitmap->width,
                                       bitmap.release(), true};
                 if (pane)
@@ -101,6 +105,26 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
     }
     m_imageQueue.pop_front();
     m_bFrontInFlight = false;
+    m_strFrontAddress.clear();
+}
+
+bool CWavelarkView::HandCachedPicture() {
+    const CImageRequest& front = *m_imageQueue.front();
+    if (front.m_kind != CImageRequest::Kind::Image || !m_pDocument || m_bNoCache)
+        return false;
+    std::shared_ptr<const Bitmap> picture = PictureCache().Find(m_strFrontAddress);
+    if (!picture)
+        return false;
+    // Off the queue before the pane hears of it: a pane that asks for more meanwhile
+    // queues behind what is left.
+    const uint32_t cookie = front.m_dwCookie;
+    m_imageQueue.pop_front();
+    m_strFrontAddress.clear();
+    InlineImageInfo image{cookie, picture->height, picture->width,
+                          const_cast<Bitmap*>(picture.get()), false};
+    if (Window* pane = m_wndDocPane.get())
+        pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&image));
+    return true;
 }
 
 void CWavelarkView::RequestNextImage() {
@@ -110,6 +134,14 @@ void CWavelarkView::RequestNextImage() {
         const bool stale = request.m_kind == CImageRequest::Kind::StyleSheet &&
                            request.m_nPage != m_nPageGeneration;
         m_dwImageBytesLeft = 0;
+        // The address the picture is kept under: resolved as the request resolves it.
+        m_strFrontAddress =
+            !stale && m_pDocument ? m_pDocument->ResolveUrl(request.m_strUrl) : std::u16string();
+        if (!stale && HandCachedPicture()) {
+            if (m_imageQueue.empty())
+                EndOfLoad();
+            continue;
+        }
         // The request may keep the window alive while it waits for the answer: a sheet
         // the pane asks for meanwhile must queue behind this front, not before it.
         m_bFrontInFlight = true;
@@ -123,9 +155,8 @@ void CWavelarkView::RequestNextImage() {
                 m_pDocument->m_bQuietRefusal = false;
         }
         if (m_nQueueFailures != failures) {
-            // Stopped during that wait: the stopped worker's report failed the whole
-            // queue meanwhile (this request too). The wait restored the busy flag it
-            // found, so the load ends here once more.
+            // A failure handled while that request waited emptied the whole queue
+            // meanwhile (this request too): the load ends here.
             m_bFrontInFlight = false;
             if (!started)
                 EndOfLoad();
@@ -136,14 +167,9 @@ void CWavelarkView::RequestNextImage() {
         m_bFrontInFlight = false;
         if (m_pDocument && m_pDocument->m_bRequestStopped) {
             // Stop while this request waited for its answer: nothing more is fetched,
-            // the page stays. A worker that the same Stop ended reports it later; that
-            // report is this load's and is let go.
-            while (!m_imageQueue.empty()) {
-                std::unique_ptr<CImageRequest> stopped = std::move(m_imageQueue.front());
-                m_imageQueue.pop_front();
-                FailRequest(*stopped);
-            }
-            m_bQueueStopped = true;
+            // the page stays, and this is the stop's only report (the wait kept the
+            // busy flag set until here).
+            FailQueue();
             EndOfLoad();
             return;
         }

@@ -8,7 +8,6 @@
 void CWavelarkView::Navigate(const std::u16string& address, bool bNoCache, bool bFromHistory,
                              const char* postData) {
     std::u16string url = address;
-    m_bQueueStopped = false; // a late report of a stopped load is not this navigation's
     if (url.size() >= 6 && EqualsNoCase(std::u16string_view(url).substr(0, 6), u"about:")) {
         ShowAboutPage(url);
         return;

@@ -1,5 +1,5 @@
 // The pages the browser writes itself: the history page and the favorites page in the
-// list pane, the frame-links page in the frame-links pane.
+// list pane, the frame-links page in the frame-links pane, and plain text as a page.
 #include "nav/url.h"
 #include "platform/html_pane.h"
 #include "platform/text.h"
@@ -102,4 +102,26 @@ void CWavelarkView::WriteFrameLinksPage() {
     }
     AddText(pane, "</body></html>");
     pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+}
+
+std::string PlainTextPage(const char* text, std::size_t length) {
+    std::string page = "<html><body><pre>";
+    page.reserve(page.size() + length + length / 8 + 32);
+    for (std::size_t i = 0; i < length && text[i]; ++i) {
+        switch (text[i]) {
+        case '&':
+            page += "&amp;";
+            break;
+        case '<':
+            page += "&lt;";
+            break;
+        case '>':
+            page += "&gt;";
+            break;
+        default:
+            page += text[i];
+        }
+    }
+    page += "</pre></body></html>";
+    return page;
 }

@@ -8,6 +8,9 @@
 #include "nav/wavelark_doc.h"
 #include "platform/html_pane.h"
 #include "platform/memory.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "res/strings.h"
 
 #include <utility>
 
@@ -72,14 +75,30 @@ LResult CWavelarkView::OnPageOrImage(WParam wParam, LParam lParam) {
         DeliverStyleSheet(*record);
     else
         DeliverImage(*record);
+    if (record->bCutAtLimit)
+        TellCutAtLimit(wParam != 0, record->dwLength);
     DeliveryTail(*record);
     return 0;
+}
+
+void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
+    // Once for the page, and once for all the images of one page.
+    if (image) {
+        if (m_nCutImageToldPage == m_nPageGeneration)
+            return;
+        m_nCutImageToldPage = m_nPageGeneration;
+    }
+    unsigned id = image ? IDS_IMAGE_CUT_AT_LIMIT : IDS_PAGE_CUT_AT_LIMIT;
+    MessageBoxFormatted(id, FormatWide(LoadStringResource(id).c_str(), static_cast<long>(limit)),
+                        MB_OK);
 }
 
 void CWavelarkView::DeliverPage(TransferRecord& record) {
     const char* text = reinterpret_cast<const char*>(record.pData);
     const uint32_t length = record.dwLength;
-    if (g_settings.UseMetaRefresh)
+    // Plain text is no markup: no refresh, no frameset, every character as it stands.
+    const bool plainText = m_pDocument && m_pDocument->m_bPlainText;
+    if (g_settings.UseMetaRefresh && !plainText)
         HandleMetaRefresh(text, length);
     // The copy for the source editor, exactly as delivered.
     m_pSource = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
@@ -88,7 +107,7 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
     m_nSourceLength = length;
 
     FrameNodeList nodes;
-    if (ContainsFrameset(text, length) && ParseFrameset(text, length, nodes)) {
+    if (!plainText && ContainsFrameset(text, length) && ParseFrameset(text, length, nodes)) {
         StoreFrames(nodes);
         ShowDocumentPane();
         Invalidate(true);
@@ -99,20 +118,40 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
         // queue up, and are fetched once the page is in.
         ++m_nPageGeneration;
         m_bDeliveringPage = true;
-        m_bQueueStopped = false;
         m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
         if (m_pDocument) // linked style sheets are found relative to the page
             m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
                                       reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
-        m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
+        if (plainText) {
+            std::string page = PlainTextPage(text, length);
+            m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
+        } else {
+            m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
+        }
         m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
         m_bDeliveringPage = false;
     }
     ShowDocumentPane();
 }
 
+void CWavelarkView::FailQueue() {
+    while (!m_imageQueue.empty()) {
+        std::unique_ptr<CImageRequest> request = std::move(m_imageQueue.front());
+        m_imageQueue.pop_front();
+        FailRequest(*request);
+    }
+}
+
 void CWavelarkView::DeliveryTail(TransferRecord& record) {
     ReleaseBlock(&record);
+    if (record.bAbortRequested.load()) {
+        // Stop came after the worker had read the whole answer: what came is shown,
+        // and the load ends here instead of going on to the next image.
+        m_bFrontInFlight = false;
+        FailQueue();
+        EndOfLoad();
+        return;
+    }
     if (!m_imageQueue.empty()) {
         RequestNextImage();
         return;
@@ -122,8 +161,6 @@ void CWavelarkView::DeliveryTail(TransferRecord& record) {
 
 LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     ReleaseBlock(reinterpret_cast<TransferRecord*>(lParam));
-    if (std::exchange(m_bQueueStopped, false) && !m_bFrontInFlight && m_imageQueue.empty())
-        return 0; // the stopped worker of a load that ended already
     // One transfer exists at a time: while a queued fetch is under way, a failure is
     // that fetch's, even when a worker stopped while idle names the page it read last.
     const bool pageFailed = wParam == 0 && !m_bFrontInFlight;
@@ -131,11 +168,7 @@ LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     // failed sheet may ask for more meanwhile: those fail too).
     m_bFrontInFlight = false;
     ++m_nQueueFailures;
-    while (!m_imageQueue.empty()) {
-        std::unique_ptr<CImageRequest> request = std::move(m_imageQueue.front());
-        m_imageQueue.pop_front();
-        FailRequest(*request);
-    }
+    FailQueue();
     if (pageFailed) {
         ShowAboutPage(u"about:navigation cancelled");
         if (!m_strAnchor.empty() && m_wndDocPane) {

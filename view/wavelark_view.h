@@ -60,6 +60,10 @@ struct CImageRequest {
     Kind m_kind = Kind::Image;
     uint32_t m_nPage = 0; // the page that asked for it (the view's page generation)
 };
+// A plain-text answer as a page: the text pre-formatted, every '&', '<' and '>'
+// written as a reference, up to its first zero byte.
+std::string PlainTextPage(const char* text, std::size_t length);
+
 // 8 when the text after the URL's last '.' holds "gif" or "GIF", else 24.
 uint16_t ImageBitDepth(const std::u16string& url);
 
@@ -151,6 +155,10 @@ class CWavelarkView : public CDocumentView {
     int m_zoom = 100;
     LResult OnPageOrImage(WParam wParam, LParam lParam);
     void DeliverPage(TransferRecord& record);
+    // The message about an answer cut at its size limit (`limit` bytes).
+    void TellCutAtLimit(bool image, uint32_t limit);
+    // The page generation whose images were last told to be cut.
+    uint32_t m_nCutImageToldPage = UINT32_MAX;
     void DeliverImage(TransferRecord& record);
     void DeliverStyleSheet(TransferRecord& record);
     // Queues a sheet the document pane asked for, behind the sheets already waiting and
@@ -158,8 +166,13 @@ class CWavelarkView : public CDocumentView {
     void QueueStyleSheet(const std::u16string& url, uint32_t cookie);
     // Tells the document pane that a queued fetch will not come.
     void FailRequest(const CImageRequest& request);
+    // Fails every queued fetch, front to back, and empties the queue.
+    void FailQueue();
     void DeliveryTail(TransferRecord& record);
     void RequestNextImage();
+    // Hands the front image its picture from the picture cache, if kept there, and
+    // takes it off the queue; false when it must be fetched.
+    bool HandCachedPicture();
     LResult OnTransferFailed(WParam wParam, LParam lParam);
     LResult OnDownloadDone(LParam lParam);
     LResult OnPaneNotify(const NotifyHeader& header);
@@ -170,11 +183,10 @@ class CWavelarkView : public CDocumentView {
     std::u16string m_strFirstPage;
     // The front of m_imageQueue has a transfer running (or is being delivered).
     bool m_bFrontInFlight = false;
+    // The resolved address of the front image, under which its picture is kept.
+    std::u16string m_strFrontAddress;
     // Counts the failures that emptied the queue (a Stop may come while a request waits).
     uint32_t m_nQueueFailures = 0;
-    // A Stop ended the load while a queued request waited; the stopped worker's report
-    // may still come.
-    bool m_bQueueStopped = false;
     // A page is being given to the document pane: what it asks for is fetched after it.
     bool m_bDeliveringPage = false;
     bool Busy() const { return m_doc.isBusy && m_doc.isBusy(); }

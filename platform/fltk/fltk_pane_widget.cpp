@@ -3,6 +3,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Device.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
 
@@ -11,9 +12,26 @@
 #include "platform/fltk/fltk_pane_widget.h"
 #include "platform/html/visible_draw.h"
 
+#include <litehtml/el_anchor.h>
+
 namespace {
 constexpr int kLine = 20;
 constexpr int kWheelStep = 48;
+
+// The link that a click on `el` follows: the nearest anchor around it, when that anchor
+// has an address (an anchor without one ends the search, as its click does nothing).
+const litehtml::element* LinkOf(litehtml::element::const_ptr el) {
+    for (; el; el = el->parent()) {
+        if (dynamic_cast<const litehtml::el_anchor*>(el.get()))
+            return el->get_attr("href") ? el.get() : nullptr;
+    }
+    return nullptr;
+}
+
+// Whether the keyboard is with a field that edits text: the keys are the field's then.
+bool TypingInField() {
+    return dynamic_cast<Fl_Input_*>(Fl::focus()) != nullptr;
+}
 } // namespace
 
 FltkPaneWidget::FltkPaneWidget(FltkPaneDocument& doc, int x, int y, int w, int h)
@@ -65,6 +83,8 @@ void FltkPaneWidget::PageChanged() {
 void FltkPaneWidget::Cleared() {
     m_forms.Clear();
     m_find.Cleared();
+    m_pressedLeft = false; // a press on the page before has nothing to release
+    m_pressedLink = nullptr;
     m_scrollY = m_scrollX = 0;
     UpdateScrollBars();
     redraw();
@@ -149,8 +169,8 @@ void FltkPaneWidget::draw() {
     int pw = PageWidth(), ph = PageHeight();
     bool toScreen = Fl_Surface_Device::surface() == Fl_Display_Device::display_device();
     std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
-    bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
-                    shape == m_drawnShape;
+    bool scrolled =
+        (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen && shape == m_drawnShape;
     if (toScreen)
         m_drawnShape = shape;
     if (!scrolled && toScreen)
@@ -198,8 +218,10 @@ void FltkPaneWidget::draw() {
 }
 
 bool FltkPaneWidget::Keyboard() {
+    // Keys with Ctrl, Alt or the logo key are the frame's accelerators.
+    if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))
+        return false;
     int page = std::max(kLine, PageHeight() - 40);
-    int pageX = std::max(kLine, PageWidth() - 40);
     switch (Fl::event_key()) {
     case FL_Up:
         ScrollTo(m_scrollX, m_scrollY - kLine);
@@ -229,9 +251,40 @@ bool FltkPaneWidget::Keyboard() {
         ScrollTo(m_scrollX, MaxScroll());
         return true;
     default:
-        (void)pageX;
         return false;
     }
+}
+
+void FltkPaneWidget::Press(int button, bool onPage, int px, int py, int dx, int dy) {
+    m_pressedLeft = button == FL_LEFT_MOUSE && onPage;
+    m_pressedLink = nullptr;
+    auto doc = m_doc.Document();
+    if (!doc || !m_pressedLeft)
+        return; // the other buttons neither follow links nor mark them active
+    litehtml::position::vector boxes;
+    doc->on_mouse_over(px, py, dx, dy, boxes); // the element pressed is the one under it
+    m_pressedLink = LinkOf(doc->get_over_element());
+    doc->on_lbutton_down(px, py, dx, dy, boxes);
+}
+
+void FltkPaneWidget::Release(int button, bool onPage, int px, int py, int dx, int dy) {
+    auto doc = m_doc.Document();
+    if (!doc || button != FL_LEFT_MOUSE || !m_pressedLeft)
+        return;
+    m_pressedLeft = false;
+    litehtml::position::vector boxes;
+    const litehtml::element* link = nullptr;
+    if (onPage) {
+        doc->on_mouse_over(px, py, dx, dy, boxes);
+        link = LinkOf(doc->get_over_element());
+    }
+    // A click follows a link only when it was pressed and released on that same link;
+    // released elsewhere, the press only ends (the link is no longer active).
+    if (onPage && link == m_pressedLink)
+        doc->on_lbutton_up(px, py, dx, dy, boxes);
+    else
+        doc->on_mouse_leave(boxes);
+    m_pressedLink = nullptr;
 }
 
 int FltkPaneWidget::handle(int event) {
@@ -250,16 +303,16 @@ int FltkPaneWidget::handle(int event) {
             return 1; // a form widget or a scroll bar took it
         }
         take_focus();
-        if (doc && onPage)
-            doc->on_lbutton_down(px, py, dx, dy, boxes);
+        Press(Fl::event_button(), onPage, px, py, dx, dy);
         redraw();
         return 1;
+    case FL_DRAG:
+        return 1; // the press stays where it began until the release
     case FL_RELEASE:
         // A sideways wheel's step ends with a release of its button: no click.
         if (Fl::event_button() > FL_RIGHT_MOUSE)
             return 1;
-        if (doc && onPage)
-            doc->on_lbutton_up(px, py, dx, dy, boxes); // may click a link
+        Release(Fl::event_button(), onPage, px, py, dx, dy); // may click a link
         redraw();
         return 1;
     case FL_MOVE:
@@ -295,7 +348,16 @@ int FltkPaneWidget::handle(int event) {
     case FL_UNFOCUS:
         return 1;
     case FL_KEYBOARD:
-        if (Fl::focus() == this && Keyboard())
+        // The page's keys, with the keyboard on the page or on one of its buttons, check
+        // boxes or lists that did not take the key itself (a text field keeps its keys).
+        if ((Fl::focus() == this || (Fl::focus() && Fl::focus()->inside(this))) &&
+            !TypingInField() && Keyboard())
+            return 1;
+        break;
+    case FL_SHORTCUT:
+        // No widget took the key: the page scrolls unless the keyboard is with a text
+        // field (the URL box's keys are the box's own).
+        if (!TypingInField() && Keyboard())
             return 1;
         break;
     default:

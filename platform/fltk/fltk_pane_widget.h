@@ -47,6 +47,10 @@ class FltkPaneWidget : public Fl_Group {
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
     void UpdateScrollBars();
     bool Keyboard();
+    // A mouse button pressed and released over the page (pane coordinates px, py;
+    // widget coordinates dx, dy).
+    void Press(int button, bool onPage, int px, int py, int dx, int dy);
+    void Release(int button, bool onPage, int px, int py, int dx, int dy);
     // Paints the rectangle (rx, ry, rw, rh) of the page area, in the area's coordinates,
     // with the area's top left at (ox, oy) of the current drawing.
     void PaintPage(int ox, int oy, int rx, int ry, int rw, int rh);
@@ -67,4 +71,7 @@ class FltkPaneWidget : public Fl_Group {
     int m_hoverX = -1, m_hoverY = -1;
     uint64_t m_hoverLayout = 0;
     bool m_hbarShown = false;
+    // The left button went down on the page, and on which link (or none).
+    bool m_pressedLeft = false;
+    const void* m_pressedLink = nullptr;
 };

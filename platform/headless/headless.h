@@ -116,6 +116,11 @@ class HeadlessWindowSystem : public WindowSystem {
     void SetEventListener(std::function<void(const std::string&)> listener);
     void Event(const std::string& line);
     const std::vector<std::string>& Events() const { return m_events; }
+    // Whether the events, message boxes, dialogs, beeps and what each pane was sent are
+    // kept for reading back (on by default, for the tests). The `--headless` program
+    // prints every event as it comes and reads nothing back: it keeps none of them.
+    void KeepRecords(bool keep);
+    bool KeepsRecords() const { return m_keepRecords; }
 
     // The most recently created live pane with child id `id`; nullptr when none.
     HeadlessHtmlPane* FindPane(unsigned id) const;
@@ -152,6 +157,7 @@ class HeadlessWindowSystem : public WindowSystem {
     std::vector<unsigned> m_beeps;
     int m_waitCursor = 0;
     std::vector<std::string> m_events;
+    bool m_keepRecords = true;
     std::function<void(const std::string&)> m_listener;
     std::vector<HeadlessHtmlPane*> m_panes;
     std::vector<const std::function<void()>*> m_nestedCancels; // innermost last

@@ -126,17 +126,21 @@ int HeadlessWindowSystem::RunModalDialog(Dialog& dialog) {
     record.templateId = dialog.TemplateId();
     record.caption = dialog.Caption();
     record.result = dialog.Result();
+    std::string line =
+        "dialog " + std::to_string(record.templateId) + (record.result == IDOK ? " ok" : " cancel");
     for (const DialogControl& c : dialog.Controls()) {
         if (c.id == kNoControlId)
             continue;
         bool check = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton;
         record.values.emplace_back(c.id, check ? (c.checked ? u"1" : u"0") : c.text);
+        // A password field's text never reaches the log, only whether it holds one.
+        std::string shown = (c.style & StylePassword)
+                                ? (c.text.empty() ? "" : "(hidden)")
+                                : EscapeEventText(record.values.back().second);
+        line += " " + std::to_string(c.id) + "=" + shown;
     }
-    std::string line =
-        "dialog " + std::to_string(record.templateId) + (record.result == IDOK ? " ok" : " cancel");
-    for (auto& [id, value] : record.values)
-        line += " " + std::to_string(id) + "=" + EscapeEventText(value);
-    m_dialogs.push_back(std::move(record));
+    if (m_keepRecords)
+        m_dialogs.push_back(std::move(record));
     Event(line);
     int result = dialog.Result();
     dialog.Destroy();

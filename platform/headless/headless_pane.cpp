@@ -58,9 +58,9 @@ class RecordingPane : public HeadlessHtmlPane {
             auto* info = reinterpret_cast<const StyleSheetInfo*>(l);
             if (!info)
                 return 0;
-            bool known = m_doc.SheetArrived(
-                info->cookie,
-                std::string_view(info->text ? info->text : "", info->text ? info->length : 0));
+            bool known =
+                m_doc.SheetArrived(info->cookie, std::string_view(info->text ? info->text : "",
+                                                                  info->text ? info->length : 0));
             Event("stylesheet " + std::to_string(info->cookie) + (known ? "" : " unknown"));
             return SheetAnswered(known);
         });
@@ -251,7 +251,10 @@ class RecordingPane : public HeadlessHtmlPane {
             NotifyParent(nm.hdr);
         }
     }
-    void Record(HeadlessHtmlPane::Record r) { m_records.push_back(std::move(r)); }
+    void Record(HeadlessHtmlPane::Record r) {
+        if (m_system.KeepsRecords())
+            m_records.push_back(std::move(r));
+    }
     void Event(const std::string& what) {
         m_system.Event("pane " + std::to_string(GetId()) + " " + what);
     }

@@ -268,14 +268,16 @@ int HeadlessWindowSystem::MessageBox(unsigned stringId, const std::u16string& te
         if (!yesNo)
             answer = IDOK; // an OK box has only the one button
     }
-    m_boxes.push_back(MessageBoxRecord{stringId, text, type, answer});
+    if (m_keepRecords)
+        m_boxes.push_back(MessageBoxRecord{stringId, text, type, answer});
     Event("msgbox " + std::to_string(stringId) + " " + TypeName(type) + " -> " +
           std::to_string(answer) + " " + EscapeEventText(text));
     return answer;
 }
 
 void HeadlessWindowSystem::Beep(unsigned type) {
-    m_beeps.push_back(type);
+    if (m_keepRecords)
+        m_beeps.push_back(type);
     Event("beep " + std::to_string(type));
 }
 
@@ -295,10 +297,18 @@ void HeadlessWindowSystem::SetEventListener(std::function<void(const std::string
     m_listener = std::move(listener);
 }
 
+void HeadlessWindowSystem::KeepRecords(bool keep) {
+    m_keepRecords = keep;
+    if (!keep)
+        ClearRecords();
+}
+
 void HeadlessWindowSystem::Event(const std::string& line) {
-    if (m_events.size() >= 100000) // a long run keeps only its recent events
-        m_events.erase(m_events.begin(), m_events.begin() + 50000);
-    m_events.push_back(line);
+    if (m_keepRecords) {
+        if (m_events.size() >= 100000) // a long run keeps only its recent events
+            m_events.erase(m_events.begin(), m_events.begin() + 50000);
+        m_events.push_back(line);
+    }
     if (m_listener)
         m_listener(line);
 }

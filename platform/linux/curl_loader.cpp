@@ -21,6 +21,7 @@ struct CurlApi {
     CURLcode (*easy_pause)(CURL*, int);
     CURLM* (*multi_init)();
     CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);
     CURLMcode (*multi_add_handle)(CURLM*, CURL*);
     CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
     CURLMcode (*multi_perform)(CURLM*, int*);
@@ -58,6 +59,7 @@ const CurlApi& Api() {
                   Bind(lib, "curl_easy_pause", api.easy_pause) &&
                   Bind(lib, "curl_multi_init", api.multi_init) &&
                   Bind(lib, "curl_multi_cleanup", api.multi_cleanup) &&
+                  Bind(lib, "curl_multi_setopt", api.multi_setopt) &&
                   Bind(lib, "curl_multi_add_handle", api.multi_add_handle) &&
                   Bind(lib, "curl_multi_remove_handle", api.multi_remove_handle) &&
                   Bind(lib, "curl_multi_perform", api.multi_perform) &&
@@ -66,9 +68,10 @@ const CurlApi& Api() {
                   Bind(lib, "curl_multi_info_read", api.multi_info_read) &&
                   Bind(lib, "curl_slist_append", api.slist_append) &&
                   Bind(lib, "curl_slist_free_all", api.slist_free_all) &&
-                  Bind(lib, "curl_url", api.url) && Bind(lib, "curl_url_cleanup", api.url_cleanup) &&
-                  Bind(lib, "curl_url_set", api.url_set) && Bind(lib, "curl_url_get", api.url_get) &&
-                  Bind(lib, "curl_free", api.free);
+                  Bind(lib, "curl_url", api.url) &&
+                  Bind(lib, "curl_url_cleanup", api.url_cleanup) &&
+                  Bind(lib, "curl_url_set", api.url_set) &&
+                  Bind(lib, "curl_url_get", api.url_get) && Bind(lib, "curl_free", api.free);
         api.loaded = ok && api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         if (!api.loaded)
             std::fprintf(stderr, "wavelark: libcurl could not be set up\n");
@@ -86,7 +89,9 @@ CURLcode curl_global_init(long flags) {
     return Api().loaded ? CURLE_OK : CURLE_FAILED_INIT;
 }
 
-CURL* curl_easy_init(void) { return Api().loaded ? Api().easy_init() : nullptr; }
+CURL* curl_easy_init(void) {
+    return Api().loaded ? Api().easy_init() : nullptr;
+}
 
 void curl_easy_cleanup(CURL* handle) {
     if (handle && Api().loaded)
@@ -131,10 +136,30 @@ CURLcode curl_easy_pause(CURL* handle, int bitmask) {
     return Api().loaded ? Api().easy_pause(handle, bitmask) : CURLE_FAILED_INIT;
 }
 
-CURLM* curl_multi_init(void) { return Api().loaded ? Api().multi_init() : nullptr; }
+CURLM* curl_multi_init(void) {
+    return Api().loaded ? Api().multi_init() : nullptr;
+}
 
 CURLMcode curl_multi_cleanup(CURLM* multi) {
     return Api().loaded ? Api().multi_cleanup(multi) : CURLM_BAD_HANDLE;
+}
+
+// The multi options the internet layer sets are numbers or pointers.
+CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
+    if (!Api().loaded)
+        return CURLM_BAD_HANDLE;
+    va_list args;
+    va_start(args, option);
+    CURLMcode rc;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        long value = va_arg(args, long);
+        rc = Api().multi_setopt(multi, option, value);
+    } else {
+        void* value = va_arg(args, void*);
+        rc = Api().multi_setopt(multi, option, value);
+    }
+    va_end(args);
+    return rc;
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
@@ -174,7 +199,9 @@ void curl_slist_free_all(struct curl_slist* list) {
         Api().slist_free_all(list);
 }
 
-CURLU* curl_url(void) { return Api().loaded ? Api().url() : nullptr; }
+CURLU* curl_url(void) {
+    return Api().loaded ? Api().url() : nullptr;
+}
 
 void curl_url_cleanup(CURLU* handle) {
     if (handle && Api().loaded)

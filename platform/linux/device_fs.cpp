@@ -2,6 +2,7 @@
 #include "platform/device_fs.h"
 
 #include "platform/clock.h"
+#include "platform/linux/replace_file.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ std::u16string HostToDevicePath(const std::string& hostPath) {
     if (!rest.empty() && rest[0] != '/')
         return {};
     if (rest.empty())
-        rest = "/";
+        rest.assign(1, '/');
     for (char& c : rest)
         if (c == '/')
             c = '\\';
@@ -173,6 +174,8 @@ bool DeviceIsDirectory(std::u16string_view path) {
 }
 
 bool DeviceDeleteFile(std::u16string_view path) {
+    if (!DeviceFileStep(DeviceFileStepKind::Delete))
+        return false;
     return ::unlink(DeviceToHostPath(path).c_str()) == 0;
 }
 
@@ -181,6 +184,8 @@ bool DeviceCreateDirectory(std::u16string_view path) {
 }
 
 bool DeviceRenameFile(std::u16string_view from, std::u16string_view to) {
+    if (!DeviceFileStep(DeviceFileStepKind::Rename))
+        return false;
     return ::rename(DeviceToHostPath(from).c_str(), DeviceToHostPath(to).c_str()) == 0;
 }
 
@@ -206,6 +211,8 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(std::u16string_view path, DeviceOpe
         flags |= O_RDWR | O_CREAT;
         break;
     }
+    if (mode != DeviceOpenMode::Read && !DeviceFileStep(DeviceFileStepKind::Create))
+        return nullptr;
     std::string host = DeviceToHostPath(path);
     // Only regular files: a FIFO or a device (a picked /dev/zero) would block the open or
     // never end. Opening without blocking lets the check run before anything is read.
@@ -263,6 +270,8 @@ bool DeviceFile::Write(const void* data, std::size_t size) {
         return false;
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
+        if (!DeviceFileStep(DeviceFileStepKind::Write))
+            return false;
         ssize_t n = ::write(m_fd, p, size);
         if (n < 0) {
             if (errno == EINTR)
@@ -294,31 +303,24 @@ std::u16string DeviceFile::FileName() const {
 }
 
 bool DeviceWriteFileAtomically(std::u16string_view path, const void* data, std::size_t size) {
-    std::string host = DeviceToHostPath(path);
-    std::string temp = host + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const char* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), host.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    return ReplaceFileWith(DeviceToHostPath(path),
+                           std::string_view(static_cast<const char*>(data), size), 0644);
+}
+
+bool IsDeviceTempNameOf(std::u16string_view name, std::u16string_view base) {
+    return IsReplaceTempName(WideToAnsi(name), WideToAnsi(base));
+}
+
+namespace {
+std::function<bool(DeviceFileStepKind)> g_stepHook;
+}
+
+void SetDeviceFileStepHook(std::function<bool(DeviceFileStepKind)> hook) {
+    g_stepHook = std::move(hook);
+}
+
+bool DeviceFileStep(DeviceFileStepKind kind) {
+    return !g_stepHook || g_stepHook(kind);
 }
 
 bool DeviceReadFile(std::u16string_view path, std::string& contents) {

@@ -5,9 +5,18 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// A multi handle with the connections it keeps, and their sockets (opened and closed
+// through the callbacks of internet_pump.cpp).
+struct MultiSlot {
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::vector<curl_socket_t> sockets;
+};
 
 // What a session's connections and requests need, kept alive by all of them.
 struct SessionCore {
@@ -27,6 +36,18 @@ struct SessionCore {
     bool callbackEnabled = false;
 
     void Report(uint32_t context, uint32_t status);
+
+    // The multi handles of closed requests, each keeping the connections its requests
+    // left open: a request takes one, so a request after another to the same server
+    // reuses the connection instead of opening its own (pictures of a page come one
+    // after another). Kept until the core goes.
+    std::unique_ptr<MultiSlot> TakeMulti();
+    void GiveBackMulti(std::unique_ptr<MultiSlot> slot);
+    ~SessionCore();
+
+  private:
+    std::mutex m_poolMutex;
+    std::vector<std::unique_ptr<MultiSlot>> m_idleMultis;
 };
 
 struct ConnectionCore {
@@ -45,8 +66,9 @@ struct RequestState {
     std::vector<std::string> headers; // "Name: value" lines to send
 
     CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    bool attached = false; // easy is in multi
+    std::unique_ptr<MultiSlot> slot; // the multi handle this request uses
+    CURLM* multi = nullptr;          // slot's
+    bool attached = false;           // easy is in multi
     curl_slist* headerList = nullptr;
     curl_slist* resolveList = nullptr;
     std::string url;      // the address being fetched now (changes on redirects)
@@ -68,6 +90,10 @@ struct RequestState {
     uint32_t status = 0;
     std::vector<std::string> responseLines; // status line first, without "\r\n"
     bool headersComplete = false;
+    // Bytes of header lines taken in this round; past kMaxAnswerHeadBytes the answer
+    // is refused as too large.
+    std::size_t headBytes = 0;
+    bool headTooLarge = false;
     bool transferDone = false;
     CURLcode result = CURLE_OK;
     uint64_t contentLength = 0;

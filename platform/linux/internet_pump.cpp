@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +67,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
     std::size_t total = size * count;
     std::size_t taken = Guarded<size_t>(0, [&]() -> size_t {
         s.lastActivityMs = SteadyMilliseconds();
+        s.headBytes += total;
+        if (s.headBytes > kMaxAnswerHeadBytes) {
+            s.headTooLarge = true;
+            return 0;
+        }
         TakeHeaderLine(s, std::string_view(data, total));
         return total;
     });
@@ -93,8 +101,39 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) noe
             s.Report(INTERNET_STATUS_CONNECTING_TO_SERVER);
         }
         s.socketOpened = true;
-        return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        curl_socket_t fd =
+            socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd != CURL_SOCKET_BAD && s.slot) {
+            std::lock_guard<std::mutex> lock(s.slot->mutex);
+            s.slot->sockets.push_back(fd);
+        }
+        return fd;
     });
+}
+
+// Called with the slot of the multi handle that keeps the connection, however long after
+// the request that opened it.
+int OnCloseSocket(void* user, curl_socket_t fd) noexcept {
+    if (auto* slot = static_cast<MultiSlot*>(user)) {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        std::erase(slot->sockets, fd);
+    }
+    return close(fd);
+}
+
+// Sends the ACK of what was just read now instead of delayed. On a kept-alive
+// connection the kernel delays the ACK of a small first segment (the answer's head), and
+// a server that writes the head and the body apart (Nagle's rule on its side) then holds
+// the body back until that ACK comes: some 40 ms for every answer, for every picture of
+// a page. Called after each round of reading.
+// Called after each round of reading, on the few sockets of the request's multi handle.
+void AcknowledgeAtOnce(RequestState& s) {
+    if (!s.slot)
+        return;
+    std::lock_guard<std::mutex> lock(s.slot->mutex);
+    int on = 1;
+    for (curl_socket_t fd : s.slot->sockets)
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 int OnPrerequest(void* user, char*, char*, int, int) noexcept {
@@ -184,6 +223,8 @@ void InstallCallbacks(RequestState& s, bool statusWanted) {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &s);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, s.slot.get());
     curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnPrerequest);
     curl_easy_setopt(e, CURLOPT_PREREQDATA, &s);
     if (statusWanted) {
@@ -198,6 +239,8 @@ void ReadyForAnswer(RequestState& s) {
     s.status = 0;
     s.responseLines.clear();
     s.headersComplete = false;
+    s.headBytes = 0;
+    s.headTooLarge = false;
     s.transferDone = false;
     s.result = CURLE_OK;
     s.pending.clear();
@@ -248,6 +291,7 @@ void Pump(RequestState& s, const std::function<bool()>& done) {
         CURLMcode mc = curl_multi_perform(multi, &running);
         if (mc != CURLM_OK)
             throw InternetException(ERROR_INTERNET_INTERNAL_ERROR);
+        AcknowledgeAtOnce(s);
         int queued = 0;
         while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == s.easy) {

@@ -139,7 +139,8 @@ void ConfigureRound(RequestState& s) {
 
 void SetUpEasy(RequestState& s, bool statusWanted) {
     SessionCore& session = *s.conn->session;
-    s.multi = curl_multi_init();
+    s.slot = session.TakeMulti();
+    s.multi = s.slot ? s.slot->multi : nullptr;
     s.easy = curl_easy_init();
     if (!s.multi || !s.easy)
         throw InternetException(ERROR_INTERNET_OUT_OF_HANDLES);
@@ -147,9 +148,10 @@ void SetUpEasy(RequestState& s, bool statusWanted) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     ConfigureTls(s);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    // Every round (the request, each redirect) has a connection of its own, so the
-    // status codes of a round always run from the name lookup to the answer.
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    // Compressed answers are asked for and decoded (gzip, deflate; an answer compressed
+    // in a way libcurl knows is decoded even when it was not asked for): readers see
+    // the body as the server meant it.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.receiveTimeoutMs));
     if (!session.agent.empty())
@@ -313,6 +315,11 @@ void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
     for (;;) {
         Pump(s, [&] { return s.headersComplete; });
         if (!s.headersComplete) {
+            // Too many header lines (our bound), or one line longer than libcurl keeps
+            // (it answers that as out of memory): the answer is too large, not the
+            // machine out of resources.
+            if (s.headTooLarge || s.result == CURLE_OUT_OF_MEMORY)
+                throw InternetException(ERROR_ANSWER_TOO_LARGE);
             if (s.result == CURLE_OK)
                 throw InternetException(ERROR_HTTP_INVALID_SERVER_RESPONSE);
             throw InternetException(RequestFailureError(s));
@@ -370,6 +377,10 @@ bool HttpFile::QueryAnswerHeader(std::size_t answer, std::string_view name, std:
 
 bool HttpFile::QueryContentLength(uint32_t& length) const {
     std::string text;
+    // A compressed body is read decoded: its length on the wire says nothing of that.
+    if (QueryHeader("Content-Encoding", text) && !text.empty() &&
+        !EqualsNoCaseAnsi(text, "identity"))
+        return false;
     if (!QueryHeader("Content-Length", text))
         return false;
     if (text.empty() || text.size() > 10)
@@ -456,8 +467,10 @@ void HttpFile::Close() {
     Detach(s);
     if (s.easy)
         curl_easy_cleanup(s.easy);
-    if (s.multi)
-        curl_multi_cleanup(s.multi);
+    // The multi handle goes back to the session with the connection, when the answer
+    // was read to its end; libcurl closes one left in the middle of a body.
+    if (s.slot)
+        s.conn->session->GiveBackMulti(std::move(s.slot));
     s.easy = nullptr;
     s.multi = nullptr;
     curl_slist_free_all(s.headerList);

@@ -8,6 +8,56 @@
 
 #include <cstdio>
 
+namespace {
+// Idle multi handles kept by a session, and the idle connections each one keeps: the
+// browser fetches one thing at a time, mostly from one or two servers.
+constexpr std::size_t kIdleMultis = 4;
+constexpr long kConnectionsPerMulti = 4;
+} // namespace
+
+std::unique_ptr<MultiSlot> SessionCore::TakeMulti() {
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        if (!m_idleMultis.empty()) {
+            std::unique_ptr<MultiSlot> slot = std::move(m_idleMultis.back());
+            m_idleMultis.pop_back();
+            return slot;
+        }
+    }
+    auto slot = std::make_unique<MultiSlot>();
+    slot->multi = curl_multi_init();
+    if (!slot->multi)
+        return nullptr;
+    curl_multi_setopt(slot->multi, CURLMOPT_MAXCONNECTS, kConnectionsPerMulti);
+    return slot;
+}
+
+namespace {
+// The slot outlives its multi handle: closing the handle closes its sockets through the
+// slot's callback.
+void CleanUp(std::unique_ptr<MultiSlot> slot) {
+    curl_multi_cleanup(slot->multi);
+}
+} // namespace
+
+void SessionCore::GiveBackMulti(std::unique_ptr<MultiSlot> slot) {
+    if (!slot)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        if (m_idleMultis.size() < kIdleMultis) {
+            m_idleMultis.push_back(std::move(slot));
+            return;
+        }
+    }
+    CleanUp(std::move(slot));
+}
+
+SessionCore::~SessionCore() {
+    for (auto& slot : m_idleMultis)
+        CleanUp(std::move(slot));
+}
+
 void SessionCore::Report(uint32_t context, uint32_t status) {
     std::lock_guard<std::recursive_mutex> lock(callbackMutex);
     if (owner && callbackEnabled)

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/registry_model.h"
+#include "platform/linux/replace_file.h"
 #include "platform/text.h"
 
 #include <cstdio>
@@ -67,19 +68,10 @@ bool SaveLocked() {
         return true;
     std::string path = RegistryFilePath();
     MakeParentDirectories(path);
-    std::string temp = path + ".tmp";
-    std::string text = FormatRegistryText(*g_tree);
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
+    // A name of its own for the new file: two programs saving at once never write into
+    // one file, and the folder is synced after the rename.
+    if (!ReplaceFileWith(path, FormatRegistryText(*g_tree), 0666))
         return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
     g_dirty = false;
     return true;
 }

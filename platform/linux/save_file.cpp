@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/device_fs.h"
+#include "platform/linux/replace_file.h"
 
 namespace {
 std::atomic<std::size_t> g_failAfter{SIZE_MAX};
@@ -95,13 +96,7 @@ bool SaveUserFile(std::u16string_view path, std::string_view bytes) {
     ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temp.c_str(), host.c_str()) == 0) {
-        std::size_t slash = host.rfind('/');
-        int dir = ::open(slash == 0 ? "/" : host.substr(0, slash).c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        SyncFolderOf(host);
         return true;
     }
     ::unlink(temp.c_str());

@@ -5,6 +5,7 @@
 #include "store/cookies.h"
 
 #include <atomic>
+#include <map>
 
 namespace {
 std::string Page(const std::string& body, const std::string& extra = {}) {
@@ -223,6 +224,58 @@ TEST_F(DocTest, AuthenticationFlowAndTheHostRule) {
     EXPECT_EQ(ui->Dialogs().size(), 2u);
     EXPECT_EQ(ui->Dialogs().back().result, IDCANCEL);
     EXPECT_EQ(doc->m_strUrl, server.WideUrl("/more.htm")); // the 401 body is not shown
+}
+
+TEST_F(DocTest, TheProxysLoginIsOfferedToTheProxys407Only) {
+    // The proxy lets through only puser:ppass and asks with 407 otherwise.
+    LoopbackServer proxy([](LoopbackConnection& c, const LoopbackRequest& r) {
+        if (r.Header("Proxy-Authorization") == "Basic cHVzZXI6cHBhc3M=")
+            c.Send(Page("proxied"));
+        else
+            c.Send("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                   "Proxy-Authenticate: Basic realm=\"Gate\"\r\nContent-Length: 4\r\n"
+                   "Connection: close\r\n\r\ngate");
+    });
+    MapHost(u"Gatehop");
+    g_settings.UseProxy = 1;
+    g_settings.ProxyPort = proxy.Port();
+    g_settings.ProxyUser = u"old";
+    g_settings.ProxyPassword = u"stale";
+    BuildProxyAuthorization();
+    // A server's login for a realm of the same name, at the very site asked for.
+    WriteSiteCredentials(u"Gate", u"http://far.example:80", u"siteuser", u"sitepw");
+    CloseInternetSession();
+    ASSERT_TRUE(CreateInternetSession());
+
+    // The prompt offers the proxy's own login; cancelled, nothing is shown.
+    ui->QueueDialogScript(DialogScript{143, {}}.Cancel());
+    EXPECT_EQ(doc->OpenUrl(u"http://far.example/page.htm", false, nullptr, false, false, nullptr),
+              0);
+    ASSERT_EQ(ui->Dialogs().size(), 1u);
+    std::map<unsigned, std::u16string> offered(ui->Dialogs()[0].values.begin(),
+                                               ui->Dialogs()[0].values.end());
+    EXPECT_EQ(offered[1032], u"Gate");
+    EXPECT_EQ(offered[1030], u"old");
+    EXPECT_EQ(offered[1031], u"stale");
+    EXPECT_TRUE(view->m_deliveries.empty());
+
+    // Answered: the request goes again with the new login, which is kept as the proxy's.
+    ui->QueueDialogScript(DialogScript{143, {}}.Set(1030, u"puser").Set(1031, u"ppass").Ok());
+    ASSERT_EQ(Open(u"http://far.example/page.htm"), 1);
+    EXPECT_EQ(Last().data, "proxied");
+    auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "http://far.example/page.htm");
+    EXPECT_EQ(requests[1].Header("Proxy-Authorization"), "Basic b2xkOnN0YWxl"); // old:stale
+    EXPECT_EQ(requests[2].Header("Proxy-Authorization"), "Basic cHVzZXI6cHBhc3M=");
+    EXPECT_FALSE(requests[2].HasHeader("Authorization"));
+    EXPECT_EQ(g_settings.ProxyAuthorization, "Proxy-Authorization: Basic cHVzZXI6cHBhc3M=");
+    std::u16string user, password;
+    ReadCredentials(kProxyRealm, user, password);
+    EXPECT_EQ(user, u"puser");
+    EXPECT_EQ(password, u"ppass");
+    ReadSiteCredentials(u"Gate", u"http://far.example:80", user, password);
+    EXPECT_EQ(user, u"siteuser"); // the server's login stays the server's
 }
 
 TEST_F(DocTest, CookiesTakenAndSent) {

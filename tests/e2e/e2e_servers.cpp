@@ -60,6 +60,13 @@ std::string NginxConfig(const std::string& dir, const std::string& root, int por
          "style=\"background-color:#20A0A0;width:300px;height:40px\">&nbsp;</div><p "
          "id=posted>$request_body</p>"
          "</body></html>';\n    }\n"
+      // A form's action without a dot or a final slash: "/post/" is not it.
+      << "    location = /post {\n      echo_read_request_body;\n"
+      << "      default_type text/html;\n"
+      << "      echo '<html><body><p id=sent>Sent $request_body</p>"
+         "<p><a href=\"daily.html\">Again</a></p></body></html>';\n    }\n"
+      << "    location /packed/ {\n      gzip on;\n      gzip_min_length 1;\n"
+      << "      gzip_types text/plain;\n    }\n"
       << "  }\n}\n";
     return c.str();
 }

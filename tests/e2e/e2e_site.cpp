@@ -157,6 +157,22 @@ bool BuildSite(const Nginx& server, const std::string& serverDir) {
     WriteWholeFile(root + "/parts/part.html",
                    "<p id=part>This part came by include.</p>" + Bar(kPartBar) + "\n");
     WriteWholeFile(root + "/big.html", BigPage());
+    // Answers whose addresses do not say what they are, and a page sent compressed.
+    WriteWholeFile(root + "/daily.html",
+                   Page("Daily", "<form action='/post' method=post><input name=note value=''>"
+                                 "<input type=submit value=Send></form>"
+                                 "<p><a href='packed/long.html'>Packed</a> "
+                                 "<a href='notes.txt'>Notes</a> "
+                                 "<a href='files/tool.tar.gz'>Tool</a></p>"));
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "<p>Line " + std::to_string(i) + " of a long page sent compressed.</p>";
+    std::filesystem::create_directories(root + "/packed");
+    WriteWholeFile(root + "/packed/long.html",
+                   Page("Packed", lines + "<p>The last line of the packed page.</p>"
+                                          "<p><a href='../daily.html'>Daily</a></p>"));
+    WriteWholeFile(root + "/notes.txt", "<b>Notes</b> & more notes\n");
+    WriteWholeFile(root + "/files/tool.tar.gz", SiteArchive());
     // nginx reads {PLAIN} entries of an htpasswd file as they stand.
     WriteWholeFile(serverDir + "/htpasswd",
                    std::string(kSiteUser) + ":{PLAIN}" + kSitePassword + "\n");

@@ -24,6 +24,15 @@ TEST_F(Journey, HeadlessPagesPicturesLinksAndTheCachedCopy) {
     std::vector<AccessEntry> index = nginx->LogFor("/index.html");
     ASSERT_EQ(Statuses(index), "GET 200 GET 304");
     EXPECT_FALSE(index[1].ifModifiedSince.empty());
+    // The pictures shown before come back with the page from memory, without a request.
+    EXPECT_EQ(Statuses(nginx->LogFor("/img/halves.png")), "GET 200");
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = out.find("pane 103 setimage ", at)) != std::string::npos; ++at)
+        ++shown;
+    EXPECT_EQ(shown, 6u) << out;
+    // The next run keeps none in memory: the copies on disk are asked for with their date.
+    out = Headless("wait 20000\nwait 20000\nquit\n", ShellQuote(nginx->Url("index.html")));
+    EXPECT_TRUE(Has(out, "pane 103 setimage 1 120x60")) << out;
     EXPECT_EQ(Statuses(nginx->LogFor("/img/halves.png")), "GET 200 GET 304");
 }
 
@@ -37,7 +46,9 @@ TEST_F(Journey, HeadlessLoginSavedForTheNextRun) {
     EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
     // The next run: the prompt comes filled in from the saved login; OK is all it takes.
     out = Headless("dialog 143 ok\nwait 20000\nwait 20000\ntext 103\nquit\n");
-    EXPECT_TRUE(Has(out, "dialog 143 ok 1032=Lark Nest 1030=lark 1031=n3st-Egg 1033=1")) << out;
+    // The saved password is there, and never in what the program prints.
+    EXPECT_TRUE(Has(out, "dialog 143 ok 1032=Lark Nest 1030=lark 1031=(hidden) 1033=1")) << out;
+    EXPECT_EQ(out.find(kSitePassword), std::string::npos) << out;
     EXPECT_TRUE(Has(out, "text 103 Inside the nest")) << out;
     std::vector<AccessEntry> log = nginx->LogFor("/private/index.html");
     // The copy from the first run is asked for with its date: 304, with the login.
@@ -201,4 +212,29 @@ TEST_F(Journey, HeadlessTheReadmeJourney) {
     EXPECT_EQ(post[0].requestBody, "note=hello+lark");
     EXPECT_NE(ReadWholeFile(env->Root() + "/posted.html").find("note=hello+lark"),
               std::string::npos);
+}
+
+TEST_F(Journey, HeadlessFormActionCompressedPagePlainTextAndADownloadByType) {
+    std::string out = Headless("wait 20000\nwait 20000\n"
+                               "submit 103 0 note=lark\nwait\ntext 103\n"
+                               "link 103 daily.html\nwait\nlink 103 packed/long.html\nwait\n"
+                               "text 103\nlink 103 ../daily.html\nwait\n"
+                               "dialog 130 ok\nlink 103 files/tool.tar.gz\nwait\n"
+                               "link 103 notes.txt\nwait\ntext 103\nquit\n",
+                               ShellQuote(nginx->Url("daily.html")));
+    // The form went to "/post" itself, not "/post/".
+    std::vector<AccessEntry> post = nginx->LogFor("/post");
+    ASSERT_EQ(Statuses(post), "POST 200") << out;
+    EXPECT_EQ(post[0].requestBody, "note=lark");
+    EXPECT_TRUE(Has(out, "text 103 Sent note=lark")) << out;
+    // nginx sent the page compressed (fewer bytes than the file holds); it shows whole.
+    std::vector<AccessEntry> packed = nginx->LogFor("/packed/long.html");
+    ASSERT_EQ(Statuses(packed), "GET 200") << out;
+    EXPECT_LT(std::stoul(packed[0].bytesSent),
+              std::filesystem::file_size(nginx->Root() + "/packed/long.html") / 4);
+    EXPECT_TRUE(Has(out, "The last line of the packed page.")) << out;
+    // Plain text stays text; the archive is offered for saving and saved as it is.
+    EXPECT_TRUE(Has(out, "text 103 <b>Notes</b> & more notes")) << out;
+    EXPECT_TRUE(Has(out, "dialog 130 open")) << out;
+    EXPECT_EQ(ReadWholeFile(env->Root() + "/tool.tar.gz"), SiteArchive()) << out;
 }

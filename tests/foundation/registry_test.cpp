@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 #include "platform/secret.h"
+#include "support/child_wait.h"
 #include "support/temp_env.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 uint32_t Dword(RegKey key, const char16_t* name, long* rc = nullptr) {
@@ -181,4 +187,44 @@ TEST(Secret, ProtectsWithAPrivateKeyFile) {
     EXPECT_TRUE(back.empty());
     const uint8_t junk[] = {'p', 'l', 'a', 'i', 'n'};
     EXPECT_FALSE(UnprotectSecret(junk, sizeof junk, back));
+}
+
+TEST(Registry, TwoProcessesSavingAtOnceNeverLoseASaveOrLeaveAFileBehind) {
+    TempEnvironment env;
+    // Each process writes its own value 100 times; every write goes to the file.
+    auto start = [](const char16_t* name) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int failed = 0;
+            for (uint32_t i = 0; i < 100; ++i) {
+                RegKey key = nullptr;
+                failed += RegOpenKey(RegRoot::CurrentUser, u"Software\\Race", true, &key) != REG_OK;
+                RegSetValue(key, name, REG_DWORD, &i, 4);
+                failed += RegCloseKey(key) != REG_OK;
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        return pid;
+    };
+    pid_t one = start(u"One"), two = start(u"Two");
+    ASSERT_GT(one, 0);
+    ASSERT_GT(two, 0);
+    int statusOne = WaitFor(one, 120), statusTwo = WaitFor(two, 120);
+    EXPECT_TRUE(WIFEXITED(statusOne) && WEXITSTATUS(statusOne) == 0);
+    EXPECT_TRUE(WIFEXITED(statusTwo) && WEXITSTATUS(statusTwo) == 0);
+
+    // The file is whole: the last writer's value is there at its last count.
+    RegistryReload();
+    RegKey key = nullptr;
+    ASSERT_EQ(RegOpenKey(RegRoot::CurrentUser, u"Software\\Race", false, &key), REG_OK);
+    long rcOne = 0, rcTwo = 0;
+    uint32_t valueOne = Dword(key, u"One", &rcOne), valueTwo = Dword(key, u"Two", &rcTwo);
+    EXPECT_TRUE((rcOne == REG_OK && valueOne == 99) || (rcTwo == REG_OK && valueTwo == 99));
+    RegCloseKey(key);
+    EXPECT_TRUE(RegistryMovedAsideTo().empty());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(env.Dir()))
+        if (e.path().filename().string().rfind("registry.reg", 0) == 0)
+            names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"registry.reg"});
 }

@@ -227,6 +227,64 @@ TEST_F(ViewDisplayTest, APageOverHttpIsStyledByItsLinkedAndImportedSheets) {
     EXPECT_EQ(frame->GetUrlBox().GetText(), doc->m_strUrl);
 }
 
+TEST_F(ViewDisplayTest, LinksToPlainTextAndToAPictureShowThemByTheirAnswersType) {
+    auto answer = [](const std::string& body, const std::string& type) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    // Neither address says what it is: the answers' types do.
+    LoopbackServer server(LoopbackServer::Routes({
+        {"/start.html",
+         answer("<html><body><p><a id=text href='notes.txt' style='font-size:32px; "
+                "display:inline-block'>The notes</a></p><p><a id=pic href='chart' "
+                "style='font-size:32px; display:inline-block'>The chart</a></p></body></html>",
+                "text/html")},
+        {"/notes.txt", answer("<h1 id=heading>NOT A HEADING</h1>\n  & indented", "text/plain")},
+        {"/chart/", answer(EncodePng(Bands(120, 60)), "image/png")},
+    }));
+    Start(server.WideUrl("/start.html"), u"wavelark view types");
+    frame->Move(Rect{300, 200, 300 + 640, 200 + 480});
+    FltkPump(0.5);
+    Window& pane = *view->DocPane();
+    auto click = [&](const char* id) {
+        Rect link = FltkPaneElementRect(pane, id);
+        ASSERT_GT(link.Width(), 0) << id;
+        Rect vr = frame->GetViewRect();
+        int x = vr.left + link.left + 20, y = vr.top + link.top + link.Height() / 2;
+        std::string cmd = "timeout 10 xdotool search --name '^wavelark view types$' "
+                          "windowraise mousemove --window %1 " +
+                          std::to_string(x) + " " + std::to_string(y) + " click 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        FltkPump(0.3);
+        ASSERT_TRUE(WaitLoaded(5.0));
+    };
+
+    click("text");
+    EXPECT_NE(doc->m_strUrl.find(u"notes.txt"), std::u16string::npos);
+    Bitmap shot;
+    ASSERT_TRUE(FltkReadPixels(pane, shot));
+    std::string path = SaveScreenshot(shot, "view_plain_text");
+    // The markup is text: no heading was made of it, and the text shows.
+    EXPECT_EQ(FltkPaneElementRect(pane, "heading").Width(), 0) << path;
+    EXPECT_GT(Colours(shot, Rect{0, 0, shot.width, 40}), 1u) << path;
+
+    view->Navigate(server.WideUrl("/start.html"), false, false, nullptr);
+    ASSERT_TRUE(WaitLoaded(5.0));
+    click("pic");
+    ASSERT_TRUE(FltkReadPixels(pane, shot));
+    path = SaveScreenshot(shot, "view_picture_by_type");
+    // The picture page with the picture's bands, not its bytes as text.
+    std::size_t red = 0, yellow = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            red += At(shot, x, y) == 0xE03020u;
+            yellow += At(shot, x, y) == 0xF0C000u;
+        }
+    EXPECT_GE(red, 30u * 60u) << path;
+    EXPECT_GE(yellow, 30u * 60u) << path;
+    EXPECT_NE(doc->m_strUrl.find(u"chart"), std::u16string::npos);
+}
+
 TEST_F(ViewDisplayTest, AFramesetIsDrawnAsADiagramAboveItsLinks) {
     Start(Page("frames.html", "<html><frameset cols=\"200,*\"><frame src=\"menu.html\">"
                               "<frameset rows=\"30%,*\"><frame src=\"top.html\">"

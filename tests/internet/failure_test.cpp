@@ -33,6 +33,42 @@ TEST_F(FailureTest, BrokenAnswersGiveErrorNumbers) {
     }
 }
 
+struct HugeHeadCase {
+    const char* name;
+    std::string line;   // sent over and over after the status line while the peer reads
+    std::size_t repeat; // at most this many times
+    uint32_t error;     // expected from SendRequest; 0 when the answer is taken
+};
+
+TEST_F(FailureTest, AHeadTooLargeIsCalledTooLarge) {
+    // One endless header line, and a hundred thousand short ones: the answer is too
+    // large, not the machine out of handles or the connection reset. A long head that
+    // still fits is taken as it is.
+    const HugeHeadCase cases[] = {
+        {"one endless line", std::string(64 * 1024, 'a'), 16384, ERROR_ANSWER_TOO_LARGE},
+        {"100000 lines", "X-Line: 1\r\n", 100000, ERROR_ANSWER_TOO_LARGE},
+        {"2000 lines", "X-Line: 1\r\n", 2000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool endless = c.line.find('\n') == std::string::npos;
+        LoopbackServer server([&](LoopbackConnection& conn, const LoopbackRequest&) {
+            if (!conn.Send(endless ? "HTTP/1.1 200 OK\r\nX-Big: " : "HTTP/1.1 200 OK\r\n"))
+                return;
+            // Lines go out in blocks; the loop ends when the browser hangs up.
+            std::string block;
+            std::size_t perBlock = endless ? 1 : 1000, sent = 0;
+            for (std::size_t i = 0; i < perBlock; ++i)
+                block += c.line;
+            while (sent < c.repeat && conn.Send(block))
+                sent += perBlock;
+            conn.Send(std::string(endless ? "\r\n" : "") + "Content-Length: 2\r\n\r\nok");
+        });
+        auto session = MakeSession();
+        EXPECT_EQ(ErrorOf([&] { Get(*session, server); }), c.error);
+    }
+}
+
 TEST_F(FailureTest, GarbageHeaderLinesAreRefused) {
     LoopbackServer server(LoopbackServer::Raw("HTTP/1.1 200 OK\r\n\x01\x02 no colon here\r\n: "
                                               "empty name\r\nContent-Length: 2\r\n\r\nok"));

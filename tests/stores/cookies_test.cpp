@@ -60,10 +60,102 @@ TEST_F(CookieTest, WithoutAPathAttributeTheFullRequestPathIsTheCookiePath) {
     ASSERT_EQ(GetCookieCount(), 1);
     EXPECT_EQ(GetCookies()[0]->m_strPath, u"/shop/index.html");
     EXPECT_EQ(Header(kShop), "SID=42");
-    // The cookie path may stand anywhere in the request path.
-    EXPECT_EQ(Header(u"http://a.example.com/x/shop/index.html2"), "SID=42");
+    EXPECT_EQ(Header(kShop + u"?q=1"), "SID=42");
+    // The cookie path leads the request path; standing elsewhere in it is not enough.
+    EXPECT_EQ(Header(u"http://a.example.com/x/shop/index.html"), "");
+    EXPECT_EQ(Header(u"http://a.example.com/shop/index.html2"), "");
     EXPECT_EQ(Header(u"http://a.example.com/shop/"), "");
     EXPECT_EQ(Header(u"http://a.example.com/"), "");
+    // A page with a query sets a cookie for its path, not for that one query.
+    ClearCookies(true);
+    StoreCookie(kShop + u"?id=7", "SID=43; secure");
+    EXPECT_EQ(GetCookies()[0]->m_strPath, u"/shop/index.html");
+    EXPECT_EQ(Header(kShop + u"?id=8"), "SID=43");
+}
+
+TEST_F(CookieTest, ACookiePathCoversTheRequestPathsBelowItOnly) {
+    struct Case {
+        const char16_t* request;
+        const char16_t* cookie;
+        bool sent;
+    };
+    const Case cases[] = {
+        {u"/admin", u"/admin", true},
+        {u"/admin/", u"/admin", true},
+        {u"/admin/users", u"/admin", true},
+        {u"/admin/users", u"/admin/", true},
+        {u"/public/admin/", u"/admin", false},
+        {u"/administrator", u"/admin", false},
+        {u"/admin", u"/admin/", false},
+        {u"/Admin/x", u"/admin", false},
+        {u"/", u"/", true},
+        {u"/anything/at/all", u"/", true},
+        {u"/shop/index.html", u"/shop/index.html?old=1", true}, // a query stored by older runs
+        {u"/a", u"", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CookiePathMatches(c.request, c.cookie), c.sent)
+            << testing::PrintToString(std::u16string(c.request)) << " "
+            << testing::PrintToString(std::u16string(c.cookie));
+    }
+
+    StoreCookie(u"http://a.example.com/admin/login", "ADM=1; path=/admin");
+    EXPECT_EQ(Header(u"http://a.example.com/admin/panel?x=/admin"), "ADM=1");
+    EXPECT_EQ(Header(u"http://a.example.com/public/admin/"), "");
+    EXPECT_EQ(Header(u"http://a.example.com/?next=/admin"), "");
+}
+
+TEST_F(CookieTest, AMaxAgeMakesItLastingAndZeroOrLessRemovesIt) {
+    struct Case {
+        const char* value;
+        bool stored;
+        uint32_t persistent;
+    };
+    const Case cases[] = {
+        {"A=1; Max-Age=3600", true, 1},
+        {"A=1; path=/shop; max-age = 60 ; HttpOnly", true, 1},
+        {"A=1; MAX-AGE=1", true, 1},
+        {"A=1; Max-Age=soon", true, 0}, // not a number: passed over
+        {"A=1; Max-Age=", true, 0},
+        {"A=1; Max-Age=+5", true, 0},
+        {"A=max-age=5; path=/", true, 0}, // in the value, not an attribute
+        {"A=1; Max-Age=0", false, 0},
+        {"A=1; Max-Age=000", false, 0},
+        {"A=1; Max-Age=-1", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ClearCookies(true);
+        StoreCookie(kShop, c.value);
+        ASSERT_EQ(GetCookieCount(), c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ(GetCookies()[0]->m_bPersistent, c.persistent);
+        }
+    }
+
+    // A login kept with Max-Age survives a restart; Max-Age=0 later logs it out, and
+    // that survives a restart too.
+    ClearCookies(true);
+    StoreCookie(kShop, "LOGIN=alice; path=/; Max-Age=86400");
+    StoreCookie(kShop, "KEEP=1; path=/; Max-Age=86400");
+    auto restart = [] {
+        SaveCookies();
+        ClearCookies(false);
+        DeleteCookieStore();
+        CreateCookieStore();
+        LoadCookies();
+    };
+    restart();
+    EXPECT_EQ(Header(kShop), "LOGIN=alice; KEEP=1");
+    std::string loginFile = Host(GetCookies()[0]->m_strFile);
+    StoreCookie(kShop, "LOGIN=; path=/; Max-Age=0");
+    EXPECT_EQ(Header(kShop), "KEEP=1");
+    restart();
+    EXPECT_EQ(Header(kShop), "KEEP=1");
+    EXPECT_FALSE(std::filesystem::exists(loginFile));
+    // A removal for another path leaves the cookie alone.
+    StoreCookie(kShop, "KEEP=; path=/shop; Max-Age=-1");
+    EXPECT_EQ(Header(kShop), "KEEP=1");
 }
 
 TEST_F(CookieTest, AValueWithoutASemicolonIsIgnored) {
@@ -285,7 +377,7 @@ TEST_F(CookieTest, AnUnwritableStoreFileKeepsTheOldFileAndTheCookies) {
     WriteStore("vorna.coo", Hex("0000"));
     StoreCookie(kShop, "A=1; path=/");
     std::string file = Host(GetCookies()[0]->m_strFile);
-    std::filesystem::create_directories(HostFile("vorna.coo.tmp"));
+    FullDisk full;
     SaveCookies();
     EXPECT_EQ(ReadStore("vorna.coo"), Hex("0000"));
     EXPECT_EQ(GetCookieCount(), 1);

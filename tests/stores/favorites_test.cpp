@@ -98,7 +98,7 @@ TEST_F(FavoritesTest, AnUnwritableFileKeepsTheOldOne) {
     WriteStore("vorna.fav", Hex(kTwoFavorites));
     CUrlList favorites;
     favorites.push_back(std::make_unique<CUrlEntry>(u"http://c/", u"C"));
-    std::filesystem::create_directories(HostFile("vorna.fav.tmp"));
+    FullDisk full;
     SaveFavorites(favorites);
     EXPECT_EQ(ReadStore("vorna.fav"), Hex(kTwoFavorites));
 }

@@ -194,7 +194,7 @@ TEST_F(HistoryTest, DamagedFilesKeepTheEntriesBeforeTheDamage) {
 TEST_F(HistoryTest, AnUnwritableFileKeepsTheOldOne) {
     WriteStore("vorna.his", Hex(kTwoUrlHistory));
     Visit(u"http://c/");
-    std::filesystem::create_directories(HostFile("vorna.his.tmp"));
+    FullDisk full;
     SaveHistory(m_history);
     EXPECT_EQ(ReadStore("vorna.his"), Hex(kTwoUrlHistory));
 }

@@ -261,8 +261,8 @@ TEST_F(PageCacheTest, CachePathIsAPlainPrefix) {
 TEST_F(PageCacheTest, AnUnwritableIndexLeavesTheOldFile) {
     WriteStore("vorna.cac", Hex(kTwoEntryIndex));
     Add(u"http://h/a", 4);
-    // The replacement is written beside the file first; make that impossible.
-    std::filesystem::create_directories(HostFile("vorna.cac.tmp"));
+    // The replacement is written beside the file first; the disk is full.
+    FullDisk full;
     SaveCacheIndex();
     EXPECT_EQ(ReadStore("vorna.cac"), Hex(kTwoEntryIndex));
 }

@@ -1,6 +1,7 @@
 // A private device root with the store folder \store\ and default settings per test.
 #pragma once
 #include "app/settings.h"
+#include "platform/device_fs.h"
 #include "store/cookies.h"
 #include "store/page_cache.h"
 #include "support/temp_env.h"
@@ -32,6 +33,19 @@ inline std::string Hex(std::string_view text) {
     return bytes;
 }
 
+// While it lives, every write into a file fails, as on a full disk (files are still
+// created, renamed and deleted).
+class FullDisk {
+  public:
+    FullDisk() {
+        SetDeviceFileStepHook(
+            [](DeviceFileStepKind kind) { return kind != DeviceFileStepKind::Write; });
+    }
+    ~FullDisk() { SetDeviceFileStepHook({}); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -40,6 +54,7 @@ class StoreTest : public ::testing::Test {
         std::filesystem::create_directories(m_env.HostPath("\\store"));
     }
     void TearDown() override {
+        SetDeviceFileStepHook({});
         DeleteCacheIndex();
         DeleteCookieStore();
         SetDefaultSettings();

@@ -10,6 +10,10 @@
 #include "res/strings.h"
 #include "store/page_cache.h"
 
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using HttpTransferTest = TransferTest;
@@ -240,6 +244,46 @@ TEST_F(HttpTransferTest, StopDuringADownloadLeavesNoFile) {
     EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
     EXPECT_FALSE(DeviceFileExists(u"\\dl\\file.zip"));
     EXPECT_EQ(m_state.m_record.pDownloadFile, nullptr);
+}
+
+TEST_F(HttpTransferTest, ADownloadIsOnDiskAsItArrives) {
+    // The first part comes, then the server holds the rest until the test has seen that
+    // part in the file: the download is written while it is read, not once it is all
+    // in memory.
+    const std::string first(300000, 'f'), rest(700000, 'r');
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    LoopbackServer server([&](LoopbackConnection& c, const LoopbackRequest&) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + first);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wake.wait_for(lock, std::chrono::seconds(20), [&] { return release; }))
+            c.Send(rest);
+    });
+    auto session = MakeSession(20000);
+    DeviceCreateDirectory(u"\\dl");
+    m_state.m_record.pDownloadFile =
+        DeviceFile::Open(u"\\dl\\big.zip", DeviceOpenMode::CreateWrite);
+    ASSERT_TRUE(m_state.m_record.pDownloadFile);
+    ASSERT_EQ(StartHttp(*session, server, u"/big.zip"), 1);
+    const std::string host = DeviceToHostPath(u"\\dl\\big.zip");
+    bool onDisk = PumpUntil([&] {
+        std::error_code error;
+        return std::filesystem::file_size(host, error) == first.size();
+    });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(onDisk);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].message, WM_DOWNLOAD_DONE);
+    std::ifstream in(host, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(saved == first + rest);
+    Settle(50);
+    EXPECT_EQ(m_headless.Beeps().size(), 1u);
 }
 
 TEST_F(HttpTransferTest, ReadFailureDuringADownloadLeavesNoFile) {

@@ -32,6 +32,7 @@ struct ViewMessage {
     std::string data;
     bool zeroAfterData = false;
     std::u16string boxText;
+    bool cutAtLimit = false;
 };
 
 class RecordingView : public Window {
@@ -46,7 +47,8 @@ class RecordingView : public Window {
   private:
     LResult Take(unsigned message, WParam wParam, LParam lParam) {
         auto* record = reinterpret_cast<TransferRecord*>(lParam);
-        ViewMessage got{message, wParam, {}, false, m_box ? m_box->GetText() : u""};
+        ViewMessage got{
+            message, wParam, {}, false, m_box ? m_box->GetText() : u"", record->bCutAtLimit};
         if (record->pData) {
             if (message == WM_TRANSFER_DONE) {
                 got.data.assign(reinterpret_cast<char*>(record->pData), record->dwLength);

@@ -5,6 +5,9 @@
 #include "platform/message_box.h"
 #include "res/strings.h"
 
+#include "app/settings.h"
+
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -231,6 +234,130 @@ TEST_F(WorkerTest, CloseWhileReadingEndsQuietly) {
     Settle(50);
     EXPECT_TRUE(m_view.m_messages.empty());
     EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
+TEST_F(WorkerTest, EveryTransferEndsInOneMessageWhenEverStopComes) {
+    // Stop before the worker takes the transfer, while it reads, right after its message
+    // was posted (the worker is idle then), after the view handled it, or never: each
+    // transfer is told to the view once, and never again by a stopped idle worker.
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        m_view.m_messages.clear();
+        std::string body(1 + round * 97 % 30000, 'b');
+        ASSERT_EQ(m_state.StartTransfer(
+                      nullptr,
+                      Source({{body.substr(0, body.size() / 2)}, {body.substr(body.size() / 2)}}),
+                      round % 2 ? 0 : static_cast<uint32_t>(body.size()), 0, 1),
+                  1);
+        switch (round % 5) {
+        case 0:
+            m_state.Stop();
+            break;
+        case 1:
+            m_headless.PumpMessages();
+            m_state.Stop();
+            break;
+        case 2: // the message has been posted: the worker waits for the next transfer
+            ASSERT_TRUE(PumpUntil([&] { return !m_state.m_bBusy; }));
+            m_state.Stop();
+            break;
+        case 3: // as soon as something is posted, perhaps the message, not yet handled
+            for (int i = 0; i < 1000 && !m_headless.HasPendingMessages(); ++i)
+                m_headless.WaitForMessage(10);
+            m_state.Stop();
+            break;
+        default:
+            break;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !m_state.StoppedWorkersRunning(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !m_view.m_messages.empty(); }));
+        m_headless.PumpMessages();
+        ASSERT_EQ(m_view.m_messages.size(), 1u);
+        const ViewMessage& m = m_view.m_messages[0];
+        if (m.message == WM_TRANSFER_DONE)
+            EXPECT_EQ(m.data, body);
+        else
+            EXPECT_EQ(m.message, WM_TRANSFER_FAILED);
+        EXPECT_FALSE(m_state.m_bBusy);
+    }
+    EXPECT_TRUE(m_headless.MessageBoxes().empty());
+}
+
+struct LimitCase {
+    const char* name;
+    uint32_t announced; // Content-Length; 0 for none
+    std::size_t sent;   // bytes the source has
+    uint32_t limit;     // MaxPageSize or MaxImageSize
+    uint32_t bImage;    // which of the two applies
+    std::size_t shown;  // bytes delivered
+    bool cut;           // delivered as cut at the limit
+};
+
+TEST_F(WorkerTest, PagesAndImagesStopGrowingAtTheirLimit) {
+    const LimitCase cases[] = {
+        {"page without a length, past the limit", 0, 200000, 50000, 0, 50000, true},
+        {"page with a length past the limit", 200000, 200000, 50000, 0, 50000, true},
+        {"page ending at the limit", 0, 50000, 50000, 0, 50000, false},
+        {"page under the limit", 0, 49999, 50000, 0, 49999, false},
+        {"image past its limit", 0, 90000, 30000, 1, 30000, true},
+        {"image length past its limit", 90000, 90000, 30000, 1, 30000, true},
+        {"limit below the first block", 0, 12000, 4000, 0, 4000, true},
+    };
+    const CSettings saved = g_settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view.m_messages.clear();
+        g_settings.MaxPageSize = c.bImage ? 1u << 30 : c.limit;
+        g_settings.MaxImageSize = c.bImage ? c.limit : 1u << 30;
+        auto source = Source({{std::string(c.sent, 'x')}});
+        auto asked = source->m_asked;
+        ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), c.announced, c.bImage, 1), 1);
+        ASSERT_TRUE(WaitForView());
+        ASSERT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
+        EXPECT_EQ(m_view.m_messages[0].data.size(), c.shown);
+        EXPECT_TRUE(m_view.m_messages[0].zeroAfterData);
+        EXPECT_EQ(m_view.m_messages[0].cutAtLimit, c.cut);
+        std::size_t total = 0;
+        for (std::size_t n : *asked)
+            total += n;
+        EXPECT_LE(total, c.limit + 1u); // nothing is asked for past the limit and a probe
+    }
+    g_settings = saved;
+}
+
+TEST_F(WorkerTest, AnEndlessAnswerEndsAtTheDefaultLimit) {
+    // A source that never ends (a chunked body that goes on for ever): the page stops at
+    // 64 MB, the image at 16 MB, instead of growing towards 2 GB.
+    class Endless : public InternetFile {
+      public:
+        std::size_t Read(void* buffer, std::size_t size) override {
+            std::memset(buffer, 'e', size);
+            m_read += size;
+            return size;
+        }
+        uint64_t GetLength() const override { return 0; }
+        std::u16string GetFileName() const override { return u"endless"; }
+        void Close() override {}
+        std::shared_ptr<std::atomic<uint64_t>> read = std::make_shared<std::atomic<uint64_t>>(0);
+        std::atomic<uint64_t>& m_read = *read;
+    };
+    const CSettings saved = g_settings;
+    g_settings.MaxPageSize = CSettings{}.MaxPageSize;
+    g_settings.MaxImageSize = CSettings{}.MaxImageSize;
+    for (uint32_t image : {0u, 1u}) {
+        SCOPED_TRACE(image);
+        m_view.m_messages.clear();
+        auto source = std::make_unique<Endless>();
+        auto read = source->read;
+        ASSERT_EQ(m_state.StartTransfer(nullptr, std::move(source), 0, image, 1), 1);
+        ASSERT_TRUE(WaitForView(1, 60000));
+        const uint64_t limit = image ? 16u << 20 : 64u << 20;
+        EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_DONE);
+        EXPECT_EQ(m_view.m_messages[0].data.size(), limit);
+        EXPECT_TRUE(m_view.m_messages[0].cutAtLimit);
+        EXPECT_LE(read->load(), limit + 1);
+    }
+    g_settings = saved;
 }
 
 } // namespace

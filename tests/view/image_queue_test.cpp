@@ -184,8 +184,9 @@ TEST_F(ImageQueueTest, StopDuringTheSecondImageFailsTheRestAndKeepsThePage) {
 TEST_F(ImageQueueTest, TwoThousandImagesAllEnd) {
     std::string png = FixtureImage("rgb.png");
     std::string body = "<html><body>";
+    // Each placeholder names its own address: none is handed a picture kept from another.
     for (int i = 0; i < 2000; ++i)
-        body += "<img src=\"i" + std::to_string(i % 3) + ".png\" width=2 height=2>";
+        body += "<img src=\"i" + std::to_string(i) + ".png\" width=2 height=2>";
     body += "</body></html>";
     server = std::make_unique<LoopbackServer>([&](LoopbackConnection& c, const LoopbackRequest& r) {
         c.KeepOpen();

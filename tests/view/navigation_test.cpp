@@ -98,6 +98,47 @@ TEST_F(NavigationTest, AFormPostsItsDataPastTheCache) {
     EXPECT_NE(DocPane()->Source().find("Thanks"), std::string::npos);
 }
 
+TEST_F(NavigationTest, AFormIsSentToItsActionAsWrittenWhileLinksKeepTheDirectorySlash) {
+    // Real servers answer 404 for "/post/" when the form names "/post".
+    std::string page = "<html><body>"
+                       "<form method=post action=\"/post\"><input name=q></form>"
+                       "<form method=post action=\"submit\"><input name=r></form>"
+                       "<form method=get action=\"/find\"><input name=s></form>"
+                       "<a href=\"/docs\">docs</a></body></html>";
+    LoopbackServer server([&](LoopbackConnection& c, const LoopbackRequest& r) {
+        c.Send(r.target == "/dir/form.html" ? HttpAnswer(page)
+                                            : HttpAnswer("<a href=\"next.html\">next</a>"));
+    });
+    const struct {
+        std::size_t form;
+        const char* field;
+        const char* target;
+        const char* method;
+    } forms[] = {
+        {0, "q", "/post", "POST"},
+        {1, "r", "/dir/submit", "POST"},
+        {2, "s", "/find?s=x", "GET"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.target);
+        Go(server.Url("/dir/form.html"));
+        ASSERT_TRUE(DocPane()->SubmitForm(f.form, {{f.field, "x"}}));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(server.Requests().back().target, f.target);
+        EXPECT_EQ(server.Requests().back().method, f.method);
+        // The answer's links start from the action's own directory.
+        ASSERT_TRUE(DocPane()->ActivateLink("next.html"));
+        ASSERT_TRUE(WaitIdle());
+        std::string dir = f.target;
+        dir = dir.substr(0, dir.rfind('/') + 1);
+        EXPECT_EQ(server.Requests().back().target, dir + "next.html");
+    }
+    Go(server.Url("/dir/form.html"));
+    ASSERT_TRUE(DocPane()->ActivateLink("/docs"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.Requests().back().target, "/docs/");
+}
+
 TEST_F(NavigationTest, ClicksWhileALoadRunsAreIgnored) {
     LoopbackServer server(
         LoopbackServer::Answer(200, "<html><body><a href=\"next.html\">next</a></body></html>"));
@@ -141,9 +182,8 @@ class LaunchTest : public ViewFixture {
 
 TEST_F(LaunchTest, APageNamedAtLaunchComesWithoutTheStartDelay) {
     EXPECT_EQ(Texts(DocPane()),
-              (std::vector<std::string>{"<clear>",
-                                        WideToAnsi(LoadStringResource(IDS_ABOUT_BLANK_PAGE)),
-                                        "<end>"}));
+              (std::vector<std::string>{
+                  "<clear>", WideToAnsi(LoadStringResource(IDS_ABOUT_BLANK_PAGE)), "<end>"}));
     EXPECT_FALSE(doc->m_bBusy);
     EXPECT_FALSE(ui->IsTimerRunning(view.get(), kStartPageTimer));
 }

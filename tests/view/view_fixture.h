@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/url_box.h"
 #include "res/strings.h"
+#include "store/picture_cache.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 #include "view/wavelark_view.h"
@@ -55,6 +56,7 @@ class ViewFixture : public ::testing::Test {
         g_settings.Start = u"about:info";
         LoadSettings();
         g_settings.EnableCache = 0; // every request reaches the server
+        PictureCache().Clear();     // no picture kept from an earlier test
         ASSERT_TRUE(CreateInternetSession());
         SetStatusUrlBox(&urlBox);
         doc = std::make_unique<CWavelarkDoc>();

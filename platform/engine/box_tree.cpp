@@ -1,0 +1,377 @@
+// Builds the box tree from the styled document.
+#include "platform/engine/box_tree.h"
+
+#include <algorithm>
+
+
+namespace engine {
+
+BoxTree::BoxTree() = default;
+BoxTree::~BoxTree() = default;
+BoxTree::BoxTree(BoxTree&&) noexcept = default;
+BoxTree& BoxTree::operator=(BoxTree&&) noexcept = default;
+
+BoxId BoxTree::Add(BoxId parent, BoxKind kind, const ComputedStyle* style, NodeId node) {
+    Box b;
+    b.kind = kind;
+    b.style = style;
+    b.node = node;
+    b.parent = parent;
+    const BoxId id = BoxId(boxes_.size());
+    boxes_.push_back(b);
+    if (parent != kNoBox) {
+        Box& p = boxes_[parent];
+        if (p.last_child == kNoBox)
+            p.first_child = id;
+        else
+            boxes_[p.last_child].next_sibling = id;
+        p.last_child = id;
+    }
+    return id;
+}
+
+BoxId BoxTree::AddText(BoxId parent, const ComputedStyle* style, std::string_view text,
+                       NodeId node) {
+    BoxId id = Add(parent, BoxKind::Text, style, node);
+    boxes_[id].data = uint32_t(texts_.size());
+    texts_.push_back(text);
+    return id;
+}
+
+std::string_view BoxTree::Own(std::string text) {
+    owned_.push_back(std::make_unique<std::string>(std::move(text)));
+    return *owned_.back();
+}
+
+void InheritFrom(ComputedStyle& s, const ComputedStyle& ps) {
+    s.visibility = ps.visibility;
+    s.font_family = ps.font_family;
+    s.font_size = ps.font_size;
+    s.font_weight = ps.font_weight;
+    s.font_style = ps.font_style;
+    s.font_variant = ps.font_variant;
+    s.line_height = ps.line_height;
+    s.color = ps.color;
+    s.text_align = ps.text_align;
+    s.text_indent = ps.text_indent;
+    s.text_decorations_in_effect = ps.text_decorations_in_effect;
+    s.text_decoration_color = ps.text_decoration_color;
+    s.text_transform = ps.text_transform;
+    s.white_space = ps.white_space;
+    s.letter_spacing = ps.letter_spacing;
+    s.word_spacing = ps.word_spacing;
+    s.list_style_type = ps.list_style_type;
+    s.list_style_position = ps.list_style_position;
+    s.border_collapse = ps.border_collapse;
+    s.border_spacing_h = ps.border_spacing_h;
+    s.border_spacing_v = ps.border_spacing_v;
+    s.caption_side = ps.caption_side;
+    s.cursor = ps.cursor;
+}
+
+const ComputedStyle* BoxTree::AnonymousStyle(const ComputedStyle* parent, Display display) {
+    for (auto& [p, s] : anon_styles_)
+        if (p == parent && s->display == display)
+            return s.get();
+    auto s = std::make_unique<ComputedStyle>();
+    InheritFrom(*s, *parent);
+    s->display = display;
+    const ComputedStyle* out = s.get();
+    anon_styles_.emplace_back(parent, std::move(s));
+    return out;
+}
+
+size_t BoxTree::memory_bytes() const {
+    size_t n = boxes_.capacity() * sizeof(Box) + texts_.capacity() * sizeof(std::string_view) +
+               lines_.capacity() * sizeof(LineBox) + fragments_.capacity() * sizeof(Fragment) +
+               runs_.memory_bytes();
+    for (const auto& s : owned_)
+        n += sizeof(std::string) + s->capacity();
+    n += anon_styles_.size() * sizeof(ComputedStyle);
+    return n;
+}
+
+namespace {
+
+bool CollapsesSpace(WhiteSpace ws) {
+    return ws == WhiteSpace::Normal || ws == WhiteSpace::Nowrap || ws == WhiteSpace::PreLine;
+}
+
+bool AllSpace(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            return false;
+    return true;
+}
+
+// Puts a raw tree into the shape layout expects.
+class Normalizer {
+  public:
+    explicit Normalizer(BoxTree& t) : tree(t) {}
+
+    void Run() {
+        if (tree.size() == 0)
+            return;
+        // Post-order: children are in shape before their parent looks at them.
+        std::vector<BoxId> order, stack{0};
+        while (!stack.empty()) {
+            BoxId id = stack.back();
+            stack.pop_back();
+            order.push_back(id);
+            for (BoxId c = B(id).first_child; c != kNoBox; c = B(c).next_sibling)
+                stack.push_back(c);
+        }
+        // Boxes inside a fixed box are painted against the window.
+        for (BoxId id : order) {
+            Box& b = B(id);
+            const bool parent_fixed = b.parent != kNoBox && (B(b.parent).flags & Box::kFixedSubtree);
+            if (parent_fixed || (OwnsBoxStyle(b) && b.style->position == Position::Fixed))
+                b.flags |= Box::kFixedSubtree;
+        }
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            BoxId b = *it;
+            switch (B(b).kind) {
+            case BoxKind::Block:
+            case BoxKind::InlineBlock:
+            case BoxKind::TableCell: FixBlockContainer(b); break;
+            case BoxKind::Inline: FixInline(b); break;
+            case BoxKind::Table: FixTable(b); break;
+            case BoxKind::TableRowGroup: FixRowGroup(b); break;
+            case BoxKind::TableRow: FixRow(b); break;
+            case BoxKind::Flex: FixFlex(b); break;
+            default: break;
+            }
+        }
+    }
+
+  private:
+    BoxTree& tree;
+    Box& B(BoxId id) { return tree.box(id); }
+
+    bool InlineLevel(BoxId id) {
+        const Box& b = B(id);
+        if (BoxFloats(b) || BoxOutOfFlow(b))
+            return false;
+        switch (b.kind) {
+        case BoxKind::Inline:
+        case BoxKind::Text:
+        case BoxKind::LineBreak:
+        case BoxKind::InlineBlock:
+        case BoxKind::Replaced: return true;
+        case BoxKind::Marker:
+            return b.style->list_style_position == ListStylePosition::Inside;
+        case BoxKind::Table:
+        case BoxKind::Flex: return b.flags & Box::kInlineLevel;
+        default: return false;
+        }
+    }
+    bool OutOfFlow(BoxId id) {
+        const Box& b = B(id);
+        return BoxFloats(b) || BoxOutOfFlow(b);
+    }
+    bool Collapsible(BoxId id) {
+        const Box& b = B(id);
+        return b.kind == BoxKind::Text && CollapsesSpace(b.style->white_space) &&
+               AllSpace(tree.text_of(id));
+    }
+
+    std::vector<BoxId> Kids(BoxId id) {
+        std::vector<BoxId> out;
+        for (BoxId c = B(id).first_child; c != kNoBox; c = B(c).next_sibling)
+            out.push_back(c);
+        return out;
+    }
+    void Relink(BoxId parent, const std::vector<BoxId>& kids) {
+        Box& p = B(parent);
+        p.first_child = p.last_child = kNoBox;
+        for (BoxId k : kids) {
+            B(k).parent = parent;
+            B(k).next_sibling = kNoBox;
+            if (p.last_child == kNoBox)
+                B(parent).first_child = k;
+            else
+                B(B(parent).last_child).next_sibling = k;
+            B(parent).last_child = k;
+        }
+    }
+    // Moves `kids` under a new anonymous box of `kind` appended to the array.
+    BoxId Wrap(BoxId parent, BoxKind kind, Display display, const std::vector<BoxId>& kids) {
+        BoxId a = tree.Add(kNoBox, kind, tree.AnonymousStyle(B(parent).style, display));
+        B(a).flags |= Box::kAnonymous | (B(parent).flags & Box::kFixedSubtree);
+        B(a).parent = parent;
+        Relink(a, kids);
+        return a;
+    }
+
+    // An inline box holding blocks becomes a block itself.
+    void FixInline(BoxId id) {
+        for (BoxId c = B(id).first_child; c != kNoBox; c = B(c).next_sibling)
+            if (!InlineLevel(c) && !OutOfFlow(c)) {
+                B(id).kind = BoxKind::Block;
+                FixBlockContainer(id);
+                return;
+            }
+    }
+
+    // A block container holds either only inline-level content or only block-level
+    // boxes: inline runs beside blocks go into anonymous blocks, and runs of nothing but
+    // collapsible white space go away.
+    void FixBlockContainer(BoxId id) {
+        std::vector<BoxId> kids = Kids(id);
+        bool any_block = false;
+        for (BoxId k : kids)
+            if (!InlineLevel(k) && !OutOfFlow(k) &&
+                !(B(k).kind == BoxKind::Marker))
+                any_block = true;
+        if (!any_block) {
+            B(id).flags |= Box::kInlineContent;
+            return;
+        }
+        std::vector<BoxId> out, run;
+        auto flush = [&] {
+            bool only_space = true;
+            for (BoxId r : run)
+                if (!Collapsible(r) && !OutOfFlow(r))
+                    only_space = false;
+            if (only_space) {
+                for (BoxId r : run)
+                    if (OutOfFlow(r))
+                        out.push_back(r);
+            } else {
+                BoxId a = Wrap(id, BoxKind::Block, Display::Block, run);
+                B(a).flags |= Box::kInlineContent;
+                out.push_back(a);
+            }
+            run.clear();
+        };
+        for (BoxId k : kids) {
+            if (B(k).kind == BoxKind::Marker && !InlineLevel(k)) {
+                out.push_back(k);
+            } else if (InlineLevel(k) || OutOfFlow(k)) {
+                run.push_back(k);
+            } else {
+                if (!run.empty())
+                    flush();
+                out.push_back(k);
+            }
+        }
+        if (!run.empty())
+            flush();
+        Relink(id, out);
+    }
+
+    void FixTable(BoxId id) {
+        std::vector<BoxId> out, rows;
+        auto flush = [&] {
+            if (!rows.empty())
+                out.push_back(Wrap(id, BoxKind::TableRowGroup, Display::TableRowGroup, rows));
+            rows.clear();
+        };
+        for (BoxId k : Kids(id)) {
+            const Box& b = B(k);
+            if (b.kind == BoxKind::TableRowGroup ||
+                (b.kind == BoxKind::Block && b.style->display == Display::TableCaption)) {
+                flush();
+                out.push_back(k);
+            } else if (b.kind == BoxKind::TableRow) {
+                rows.push_back(k);
+            } else if (Collapsible(k)) {
+                continue;
+            } else {
+                rows.push_back(WrapInRow(id, {k}));
+            }
+        }
+        flush();
+        Relink(id, out);
+        for (BoxId k : out)
+            if (B(k).kind == BoxKind::TableRowGroup)
+                FixRowGroup(k);
+    }
+
+    BoxId WrapInRow(BoxId parent, std::vector<BoxId> kids) {
+        BoxId cell = kids.size() == 1 && B(kids[0]).kind == BoxKind::TableCell
+                         ? kids[0]
+                         : Wrap(parent, BoxKind::TableCell, Display::TableCell, kids);
+        if (cell != kids[0] || B(cell).anonymous()) {
+            B(cell).data = 1u << 16 | 1u;
+            FixBlockContainer(cell);
+        }
+        return Wrap(parent, BoxKind::TableRow, Display::TableRow, {cell});
+    }
+
+    void FixRowGroup(BoxId id) {
+        std::vector<BoxId> out;
+        for (BoxId k : Kids(id)) {
+            if (B(k).kind == BoxKind::TableRow)
+                out.push_back(k);
+            else if (!Collapsible(k))
+                out.push_back(WrapInRow(id, {k}));
+        }
+        Relink(id, out);
+    }
+
+    void FixRow(BoxId id) {
+        std::vector<BoxId> out, loose;
+        auto flush = [&] {
+            if (loose.empty())
+                return;
+            BoxId cell = Wrap(id, BoxKind::TableCell, Display::TableCell, loose);
+            B(cell).data = 1u << 16 | 1u;
+            FixBlockContainer(cell);
+            out.push_back(cell);
+            loose.clear();
+        };
+        for (BoxId k : Kids(id)) {
+            if (B(k).kind == BoxKind::TableCell) {
+                flush();
+                out.push_back(k);
+            } else if (!Collapsible(k)) {
+                loose.push_back(k);
+            }
+        }
+        flush();
+        Relink(id, out);
+    }
+
+    // Every child of a flex container is a block-level flex item; text goes into
+    // anonymous blocks.
+    void FixFlex(BoxId id) {
+        std::vector<BoxId> out, run;
+        auto flush = [&] {
+            bool only_space = true;
+            for (BoxId r : run)
+                if (!Collapsible(r))
+                    only_space = false;
+            if (!only_space) {
+                BoxId a = Wrap(id, BoxKind::Block, Display::Block, run);
+                B(a).flags |= Box::kInlineContent;
+                out.push_back(a);
+            }
+            run.clear();
+        };
+        for (BoxId k : Kids(id)) {
+            Box& b = B(k);
+            if (b.kind == BoxKind::Text) {
+                run.push_back(k);
+                continue;
+            }
+            if (!run.empty())
+                flush();
+            if (b.kind == BoxKind::Inline || b.kind == BoxKind::InlineBlock) {
+                b.kind = BoxKind::Block;
+                FixBlockContainer(k);
+            }
+            b.flags &= uint8_t(~Box::kInlineLevel);
+            out.push_back(k);
+        }
+        if (!run.empty())
+            flush();
+        Relink(id, out);
+    }
+};
+
+} // namespace
+
+void NormalizeBoxTree(BoxTree& tree) { Normalizer(tree).Run(); }
+
+} // namespace engine

@@ -1,0 +1,200 @@
+// The box tree: what layout works on, built from the styled document.
+//
+// Boxes sit in one array and point at each other by index. An element gives at most one
+// box (none for display:none), a text node one Text box whose words are a TextRun, and
+// the tree adds the boxes CSS implies: anonymous blocks around inline content that sits
+// beside blocks, list markers, ::before and ::after. Layout writes its results into the
+// same records (border-box geometry in page coordinates, used margins, borders, paddings)
+// and into the line and fragment arrays here.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/computed_style.h"
+#include "platform/engine/document.h"
+#include "platform/engine/text_metrics.h"
+#include "platform/engine/text_run.h"
+
+namespace engine {
+
+using BoxId = uint32_t;
+constexpr BoxId kNoBox = 0xffffffffu;
+
+enum class BoxKind : uint8_t {
+    Block,       // a block container: block, list-item, anonymous block, caption
+    Inline,      // an inline box (span, a, b ...)
+    Text,        // a text run
+    LineBreak,   // <br>
+    InlineBlock, // an atomic inline holding a block container
+    Replaced,    // an image or a form control, of a size given from outside
+    Table,       // a table (block- or inline-level by its display)
+    TableRowGroup,
+    TableRow,
+    TableCell,
+    Flex, // a flex container (block- or inline-level by its display)
+    Marker,
+};
+
+struct Sides {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
+// What a replaced element is and how large it is without styles.
+struct ReplacedSize {
+    float width = 0, height = 0;
+    bool known = false; // false: no intrinsic size (yet); a placeholder size is used
+};
+
+// Asks the pane for the intrinsic sizes of images and form controls.
+class ReplacedSizer {
+  public:
+    virtual ~ReplacedSizer() = default;
+    virtual ReplacedSize SizeOf(NodeId element) = 0;
+};
+
+struct Box {
+    BoxKind kind = BoxKind::Block;
+    uint8_t flags = 0;
+    enum : uint8_t {
+        kAnonymous = 1,     // made by the tree, not by an element: no edges of its own
+        kInlineContent = 2, // a block container whose children are all inline-level
+        kInlineLevel = 4,   // a table or flex container that sits in a line
+        kFixedSubtree = 8,  // inside a position:fixed box: painted against the window
+        kStaticSet = 16,    // an out-of-flow box whose static position is recorded
+    };
+    const ComputedStyle* style = nullptr;
+    NodeId node = kNoNode;
+    BoxId parent = kNoBox, first_child = kNoBox, last_child = kNoBox, next_sibling = kNoBox;
+    // Text and markers: the index of its text (text_of). Cells: colspan << 16 | rowspan.
+    uint32_t data = 0;
+    uint32_t run = 0xffffffffu; // Text and text markers, once measured: the TextRun id
+
+    // Layout results. The border box, in page coordinates.
+    float x = 0, y = 0, width = 0, height = 0;
+    Sides margin, border, padding;
+    // Block containers with inline content: their lines.
+    uint32_t first_line = 0, line_count = 0;
+    // The vertical extent of the box and everything drawn inside it (for the paint and
+    // hit-test walks, which skip what lies outside the region they look at).
+    float extent_top = 0, extent_bottom = 0;
+    // Static position of an out-of-flow box.
+    float static_x = 0, static_y = 0;
+    // Markers: the page y of their text's baseline.
+    float baseline = 0;
+
+    bool anonymous() const { return flags & kAnonymous; }
+    bool inline_content() const { return flags & kInlineContent; }
+    float content_x() const { return x + border.left + padding.left; }
+    float content_y() const { return y + border.top + padding.top; }
+    float content_width() const {
+        return width - border.left - border.right - padding.left - padding.right;
+    }
+    float content_height() const {
+        return height - border.top - border.bottom - padding.top - padding.bottom;
+    }
+};
+
+// Whether a box floats or is absolutely positioned. Text, markers and anonymous boxes
+// never are, whatever the style they share with their element.
+inline bool OwnsBoxStyle(const Box& b) {
+    return b.kind != BoxKind::Text && b.kind != BoxKind::Marker &&
+           b.kind != BoxKind::LineBreak && !b.anonymous();
+}
+inline bool BoxFloats(const Box& b) { return OwnsBoxStyle(b) && b.style->is_floating(); }
+inline bool BoxOutOfFlow(const Box& b) { return OwnsBoxStyle(b) && b.style->is_out_of_flow(); }
+
+// One line of a block container.
+struct LineBox {
+    float x = 0, y = 0, width = 0, height = 0;
+    float baseline = 0; // page y of the line's baseline
+    uint32_t first_fragment = 0, fragment_count = 0;
+};
+
+// A piece of a line: words of one run, one inline box's part on this line, an atomic
+// inline (inline-block, replaced), or a list marker.
+struct Fragment {
+    enum Kind : uint8_t { kText, kInlineBox, kAtomic, kMarker };
+    Kind kind = kText;
+    // Inline boxes split over lines: whether this part holds the box's start and end
+    // (only those get the left and right padding, border and margin).
+    enum : uint8_t { kStart = 1, kEnd = 2 };
+    uint8_t edges = kStart | kEnd;
+    BoxId box = kNoBox;
+    uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
+    float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
+    float baseline = 0;
+    float justify = 0; // extra px given to each space (text-align: justify)
+};
+
+class BoxTree {
+  public:
+    BoxTree();
+    ~BoxTree();
+    BoxTree(BoxTree&&) noexcept;
+    BoxTree& operator=(BoxTree&&) noexcept;
+
+    size_t size() const { return boxes_.size(); }
+    Box& box(BoxId id) { return boxes_[id]; }
+    const Box& box(BoxId id) const { return boxes_[id]; }
+    BoxId root() const { return boxes_.empty() ? kNoBox : 0; }
+    const std::vector<Box>& boxes() const { return boxes_; }
+
+    // Building. Children are appended in order.
+    BoxId Add(BoxId parent, BoxKind kind, const ComputedStyle* style, NodeId node = kNoNode);
+    // A Text box over `text`, which must outlive the tree (the document's buffer).
+    BoxId AddText(BoxId parent, const ComputedStyle* style, std::string_view text,
+                  NodeId node = kNoNode);
+    // Text the tree owns itself: markers, generated content.
+    std::string_view Own(std::string text);
+
+    // Text of Text and Marker boxes before measuring.
+    std::string_view text_of(BoxId id) const { return texts_[boxes_[id].data]; }
+
+    TextRuns& runs() { return runs_; }
+    const TextRuns& runs() const { return runs_; }
+    std::vector<LineBox>& lines() { return lines_; }
+    const std::vector<LineBox>& lines() const { return lines_; }
+    std::vector<Fragment>& fragments() { return fragments_; }
+    const std::vector<Fragment>& fragments() const { return fragments_; }
+
+    // The style the tree gives anonymous boxes under `parent`: inherited values kept,
+    // the rest at their initial values.
+    const ComputedStyle* AnonymousStyle(const ComputedStyle* parent, Display display);
+
+    size_t memory_bytes() const;
+
+    // Markers and generated text: the index text_of() reads.
+    uint32_t texts_size() const { return uint32_t(texts_.size()); }
+    void push_text(std::string_view text) { texts_.push_back(text); }
+
+  private:
+    friend class Layout;
+    std::vector<Box> boxes_;
+    std::vector<std::string_view> texts_; // before measuring: the text of Text boxes
+    std::vector<std::unique_ptr<std::string>> owned_;
+    std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
+    TextRuns runs_;
+    std::vector<LineBox> lines_;
+    std::vector<Fragment> fragments_;
+};
+
+// Copies the inherited properties of `parent` into `style`.
+void InheritFrom(ComputedStyle& style, const ComputedStyle& parent);
+
+// Builds the box tree of a styled document: from the root element down, skipping
+// display:none, with anonymous blocks, table fix-ups, list markers (with their counter
+// values), ::before and ::after content.
+BoxTree BuildBoxTree(const Document& document, const DocumentStyles& styles);
+
+// Gives a tree built box by box the shape layout expects: anonymous blocks around
+// inline content beside blocks, white space between blocks dropped, inline boxes that
+// hold blocks made blocks, rows and cells supplied in tables, flex items blockified.
+// BuildBoxTree does this itself.
+void NormalizeBoxTree(BoxTree& tree);
+
+} // namespace engine

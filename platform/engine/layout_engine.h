@@ -1,0 +1,117 @@
+// The layout pass's shared state, split over block_layout, inline_layout, table_layout,
+// flex_layout and positioned_layout (one file per formatting context).
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "platform/engine/box_tree.h"
+#include "platform/engine/float_layout.h"
+#include "platform/engine/layout.h"
+
+namespace engine {
+
+// Adjoining vertical margins: the largest positive plus the most negative.
+struct MarginState {
+    float positive = 0, negative = 0;
+    void Add(float m) {
+        if (m > 0)
+            positive = std::max(positive, m);
+        else
+            negative = std::min(negative, m);
+    }
+    float value() const { return positive + negative; }
+    void Reset() { positive = negative = 0; }
+};
+
+// Where block flow stands inside one block formatting context.
+struct FlowState {
+    BoxTree* tree = nullptr;
+    FloatContext* floats = nullptr;
+    float y = 0;        // the bottom of the last placed content (border edge or line)
+    MarginState margin; // margins not yet resolved below y
+    // Boxes whose top border edge waits for the first content to fix it (their top
+    // margin collapses with their first child's).
+    std::vector<BoxId> awaiting;
+    // Resolves the pending margins: content starts here.
+    float Resolve();
+};
+
+// Min-content and max-content widths of a box's margin box.
+struct Intrinsic {
+    float min = 0, max = 0;
+};
+
+class Layout {
+  public:
+    Layout(BoxTree& tree, const LayoutOptions& options);
+    void Run();
+
+    // Block flow (block_layout.cpp).
+    // Lays out a block-level box in flow at the flow's position inside a containing
+    // block of content box [cb_x, cb_x + cb_width] and content height cb_height (NaN
+    // when it depends on content).
+    void BlockInFlow(BoxId b, float cb_x, float cb_width, float cb_height, FlowState& flow);
+    // Lays out the children of a block container whose content box is set (x, width).
+    void BlockChildren(BoxId b, FlowState& flow, float content_height);
+    // Lays out a box that starts a block formatting context of its own (float,
+    // inline-block, cell, absolute box, flex item) at its border box x, y, with the
+    // border-box width given; sets its height (auto from content when height is NaN).
+    void Contained(BoxId b, float x, float y, float width, float height);
+    void ResolveEdges(BoxId b, float cb_width);
+    float UsedWidth(BoxId b, float cb_width, float available);
+    float ClampHeight(BoxId b, float content_height, float cb_height);
+    float ShrinkToFit(BoxId b, float available);
+    Intrinsic IntrinsicWidths(BoxId b);
+    Intrinsic InlineIntrinsic(BoxId b);
+    void PlaceFloat(BoxId b, float cb_x, float cb_width, FlowState& flow);
+    void ShiftSubtree(BoxId b, float dx, float dy);
+    void ComputeExtents(BoxId b);
+
+    // Inline flow (inline_layout.cpp): the lines of a block container with inline
+    // content, placed at the flow's position.
+    void Lines(BoxId b, FlowState& flow);
+    float AtomicBaseline(BoxId b);
+    void MeasureText(BoxId text);
+
+    // Tables (table_layout.cpp).
+    void TableBox(BoxId table, float x, float y, float width_available, bool shrink);
+    Intrinsic TableIntrinsic(BoxId table);
+
+    // Flex containers (flex_layout.cpp).
+    void FlexBox(BoxId flex, float cb_height);
+    Intrinsic FlexIntrinsic(BoxId flex);
+
+    // Positioned boxes (positioned_layout.cpp).
+    void Absolutes();
+    void RelativeOffsets(BoxId b);
+
+    BoxTree& tree;
+    const LayoutOptions& options;
+    TextMeasurer& measurer;
+
+    Box& box(BoxId id) { return tree.boxes_[id]; }
+    const ComputedStyle& style(BoxId id) { return *tree.boxes_[id].style; }
+    bool Anon(BoxId id) const { return tree.boxes_[id].flags & Box::kAnonymous; }
+    FontMetrics Metrics(const ComputedStyle& s) { return measurer.Metrics(FontOf(s)); }
+    float LineHeight(const ComputedStyle& s);
+    void PlaceOutsideMarker(BoxId item);
+    const LineBox* FirstLine(BoxId b);
+
+    std::vector<BoxId> absolutes_; // out-of-flow boxes met, in tree order
+    std::vector<Intrinsic> intrinsic_;
+    std::vector<uint8_t> intrinsic_done_;
+};
+
+inline bool IsNan(float v) { return std::isnan(v); }
+constexpr float kIndefinite = NAN;
+
+// Whether a block-level box starts a block formatting context of its own.
+bool EstablishesBfc(const Box& b);
+// Whether a box is in normal flow (not floating, not absolutely positioned).
+inline bool InFlow(const Box& b) {
+    return !BoxOutOfFlow(b) && !BoxFloats(b);
+}
+bool IsInlineLevel(const Box& b);
+
+} // namespace engine

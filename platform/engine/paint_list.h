@@ -1,0 +1,70 @@
+// The paint list: what to draw for one region of a laid-out page, in painting order.
+//
+// The list is built for the visible region only: subtrees and lines outside it are
+// skipped without being visited word by word. The toolkit side draws the items in
+// order; nothing here knows how.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/box_tree.h"
+
+namespace engine {
+
+struct PaintRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool Intersects(float top, float bottom) const { return bottom > y && top < y + height; }
+    bool Contains(float px, float py) const {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
+
+struct PaintItem {
+    enum Kind : uint8_t {
+        kBackground,      // fill `rect` with `color`
+        kBackgroundImage, // the style's background image over `rect` (the border box)
+        kBorder,          // the four sides of `rect` in `widths`, styles and colours from style
+        kText,            // text() at x, baseline in the style's font and `color`
+        kDecoration,      // a line of text-decoration: fill `rect` with `color`
+        kReplaced,        // the image or form control of box's node in `rect` (content box)
+        kPushClip,        // clip what follows to `rect` (intersected with the current clip)
+        kPopClip,
+    };
+    Kind kind = kBackground;
+    bool fixed = false; // inside a position:fixed box: already placed for the scroll position
+    BoxId box = kNoBox;
+    const ComputedStyle* style = nullptr;
+    PaintRect rect;
+    Color color;
+    Sides widths; // kBorder
+    // kText: the text is text(item) of the list; drawn with its left at rect.x and its
+    // baseline at `baseline`, `letter_spacing` px after each character.
+    uint32_t text_offset = 0, text_length = 0;
+    float baseline = 0;
+    float letter_spacing = 0;
+};
+
+class PaintList {
+  public:
+    std::vector<PaintItem> items;
+    std::string text_buffer;
+    // The canvas colour: the root's background, or the body's when the root has none.
+    Color canvas;
+    std::string_view text(const PaintItem& item) const {
+        return {text_buffer.data() + item.text_offset, item.text_length};
+    }
+};
+
+struct PaintOptions {
+    PaintRect region;              // page coordinates
+    float scroll_x = 0, scroll_y = 0; // where the window's top left sits on the page
+    // Hit testing also wants the boxes that draw nothing (transparent backgrounds).
+    bool include_transparent = false;
+};
+
+PaintList BuildPaintList(const BoxTree& tree, const PaintOptions& options);
+
+} // namespace engine

@@ -1,0 +1,80 @@
+// Text runs: one per text node, its words, break points and widths in compact arrays.
+//
+// A run never becomes an object per word. Its words are records in one array shared by
+// every run of the page: where the word's bytes lie, how wide it is, and how many spaces
+// follow it. White space is processed here once, by the run's white-space mode, so line
+// breaking only walks the array.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/computed_style.h"
+#include "platform/engine/text_metrics.h"
+
+namespace engine {
+
+// One word of a run: `length` bytes at `offset` of the run's text, then `spaces` spaces
+// (collapsed to one where white space collapses). A forced line break may follow.
+struct Word {
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    uint16_t spaces = 0;
+    float width = 0; // the word alone, letter-spacing included
+    enum : uint8_t { kBreakAfter = 1 };
+    uint8_t flags = 0;
+    bool break_after() const { return flags & kBreakAfter; }
+};
+
+struct TextRun {
+    uint32_t first_word = 0;
+    uint32_t word_count = 0;
+    float space_width = 0;        // one space, word- and letter-spacing included
+    bool leading_space = false;   // collapsible white space before the first word
+    bool wraps = true;            // lines may break at this run's spaces
+    bool preserves = false;       // spaces are kept as written (pre, pre-wrap)
+    bool transformed = false;     // the text lives in TextRuns::own_text(), not the source
+    const char* text = nullptr;   // the bytes words' offsets count from
+};
+
+struct TextStyle {
+    WhiteSpace white_space = WhiteSpace::Normal;
+    TextTransform transform = TextTransform::None;
+    float letter_spacing = 0;
+    float word_spacing = 0;
+};
+
+FontDesc FontOf(const ComputedStyle& style);
+
+// All runs of a page.
+class TextRuns {
+  public:
+    // Breaks `text` into words by the style's white-space mode and measures them.
+    // `text` must outlive the runs (it is the document's buffer) unless a transform
+    // applies, in which case the transformed copy is held here.
+    uint32_t Add(std::string_view text, const TextStyle& style, const FontDesc& font,
+                 TextMeasurer& measurer);
+
+    const TextRun& run(uint32_t id) const { return runs_[id]; }
+    const Word& word(uint32_t index) const { return words_[index]; }
+    std::string_view word_text(const TextRun& run, const Word& w) const {
+        return {run.text + w.offset, w.length};
+    }
+    size_t size() const { return runs_.size(); }
+    void Clear();
+    size_t memory_bytes() const;
+
+  private:
+    std::vector<TextRun> runs_;
+    std::vector<Word> words_;
+    // Transformed texts, each its own block so earlier pointers stay valid.
+    std::vector<std::unique_ptr<char[]>> own_text_;
+};
+
+// Counts the code points of UTF-8 text (for letter-spacing).
+uint32_t CodePoints(std::string_view utf8);
+
+} // namespace engine

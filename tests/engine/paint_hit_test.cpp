@@ -1,0 +1,202 @@
+// The paint list (what is drawn for a region, in stacking order) and the hit test.
+#include <gtest/gtest.h>
+
+#include "platform/engine/hit_test.h"
+#include "platform/engine/paint_list.h"
+#include "tests/engine/layout_fixture.h"
+
+namespace engine::test {
+namespace {
+
+Mod Background(uint8_t r, uint8_t g, uint8_t b, Mod more = nullptr) {
+    return [=](ComputedStyle& s) {
+        s.background_color = Color::Rgb(r, g, b);
+        if (more)
+            more(s);
+    };
+}
+
+PaintList Paint(const LayoutFixture& f, float y, float h, float scroll_y = 0) {
+    PaintOptions o;
+    o.region = {0, y, 800, h};
+    o.scroll_y = scroll_y;
+    return BuildPaintList(f.tree, o);
+}
+
+std::vector<std::string> Texts(const PaintList& list) {
+    std::vector<std::string> out;
+    for (const PaintItem& it : list.items)
+        if (it.kind == PaintItem::kText)
+            out.emplace_back(list.text(it));
+    return out;
+}
+
+TEST(PaintList, OnlyTheRegionIsPainted) {
+    LayoutFixture f;
+    for (int i = 0; i < 2000; ++i)
+        f.Text(f.Block(f.root), "para " + std::to_string(i));
+    f.Run();
+    PaintList list = Paint(f, 16000, 600);
+    std::vector<std::string> texts = Texts(list);
+    // Paragraph 1000 starts the region; a margin of lines either side may come along.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "para 1000"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "para 1037"), texts.end());
+    EXPECT_LE(texts.size(), size_t(600 + 2 * 256) / 16 + 4);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "para 0"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "para 1999"), texts.end());
+}
+
+TEST(PaintList, StackingOrder) {
+    LayoutFixture f(Background(0, 0, 0)); // the root paints the canvas itself
+    auto h = [](Mod more) {
+        return [=](ComputedStyle& s) {
+            s.height = Px(10);
+            more(s);
+        };
+    };
+    BoxId a = f.Block(f.root, Background(1, 0, 0, h([](ComputedStyle&) {})));
+    BoxId pos = f.Block(f.root, Background(2, 0, 0, h([](ComputedStyle& s) {
+                            s.position = Position::Relative;
+                            s.z_index_auto = false;
+                            s.z_index = 1;
+                        })));
+    BoxId neg = f.Block(f.root, Background(3, 0, 0, h([](ComputedStyle& s) {
+                            s.position = Position::Relative;
+                            s.z_index_auto = false;
+                            s.z_index = -1;
+                        })));
+    BoxId autoz = f.Block(f.root, Background(4, 0, 0, h([](ComputedStyle& s) {
+                              s.position = Position::Relative;
+                          })));
+    BoxId fl = f.Block(f.root, Background(5, 0, 0, h([](ComputedStyle& s) {
+                           s.float_ = Float::Left;
+                           s.width = Px(10);
+                       })));
+    BoxId text_block = f.Block(f.root, Background(6, 0, 0));
+    f.Text(text_block, "x");
+    f.Run();
+    std::vector<BoxId> order;
+    for (const PaintItem& it : Paint(f, 0, 600).items)
+        if (it.kind == PaintItem::kBackground || it.kind == PaintItem::kText)
+            order.push_back(it.box);
+    const BoxId text = f[text_block].first_child;
+    // Negative z first, then blocks in flow, floats, text, z auto and then positive z.
+    EXPECT_EQ(order, (std::vector<BoxId>{neg, a, text_block, fl, text, autoz, pos}));
+}
+
+TEST(PaintList, TextBordersDecorationsAndCanvas) {
+    LayoutFixture f;
+    BoxId body = f.Block(f.root, Background(10, 20, 30));
+    BoxId b = f.Block(body, [](ComputedStyle& s) { s.width = Px(60); });
+    BoxId span = f.Span(b, [](ComputedStyle& s) {
+        s.border_left = s.border_right = s.border_top = s.border_bottom = Solid(1);
+        s.text_decorations_in_effect = kUnderline;
+    });
+    f.Text(span, "aaaa bbbb");
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    // The body's background paints the canvas, not a box.
+    EXPECT_EQ(list.canvas, Color::Rgb(10, 20, 30));
+    std::vector<Sides> borders;
+    int underlines = 0;
+    for (const PaintItem& it : list.items) {
+        EXPECT_FALSE(it.kind == PaintItem::kBackground && it.box == body);
+        if (it.kind == PaintItem::kBorder && it.box == span)
+            borders.push_back(it.widths);
+        if (it.kind == PaintItem::kDecoration) {
+            ++underlines;
+            EXPECT_GT(it.rect.y, 12); // below the baseline of the line it is on
+        }
+    }
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"aaaa", "bbbb"}));
+    ASSERT_EQ(borders.size(), 2u);
+    // A box split over two lines: no right border on the first part, no left on the second.
+    EXPECT_EQ(borders[0].left, 1);
+    EXPECT_EQ(borders[0].right, 0);
+    EXPECT_EQ(borders[1].left, 0);
+    EXPECT_EQ(borders[1].right, 1);
+    EXPECT_EQ(underlines, 2);
+}
+
+TEST(PaintList, JustifiedWordsArePlacedOneByOne) {
+    LayoutFixture f;
+    BoxId b = f.Block(f.root, [](ComputedStyle& s) {
+        s.width = Px(80);
+        s.text_align = TextAlign::Justify;
+    });
+    f.Text(b, "aa bb cc dd");
+    f.Run();
+    std::vector<float> xs;
+    PaintList list = Paint(f, 0, 600);
+    for (const PaintItem& it : list.items)
+        if (it.kind == PaintItem::kText)
+            xs.push_back(it.rect.x);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"aa", "bb", "cc", "dd"}));
+    ASSERT_EQ(xs.size(), 4u);
+    EXPECT_NEAR(xs[1], 32, 0.5);
+    EXPECT_NEAR(xs[2], 64, 0.5);
+}
+
+TEST(PaintList, OverflowHiddenClipsTheContent) {
+    LayoutFixture f(Background(0, 0, 0));
+    BoxId clip = f.Block(f.root, [](ComputedStyle& s) {
+        s.height = Px(20);
+        s.overflow_x = s.overflow_y = Overflow::Hidden;
+        s.background_color = Color::Rgb(1, 1, 1);
+    });
+    BoxId inner = f.Block(clip, Background(2, 2, 2, [](ComputedStyle& s) { s.height = Px(100); }));
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    std::vector<PaintItem::Kind> kinds;
+    for (const PaintItem& it : list.items)
+        kinds.push_back(it.kind);
+    EXPECT_EQ(kinds, (std::vector<PaintItem::Kind>{PaintItem::kBackground, PaintItem::kPushClip,
+                                                   PaintItem::kBackground, PaintItem::kPopClip}));
+    EXPECT_EQ(list.items[1].rect.height, 20);
+    EXPECT_EQ(HitTest(f.tree, 5, 10).box, inner);
+    // Below the clip the inner box is not there to hit.
+    EXPECT_EQ(HitTest(f.tree, 5, 50).box, f.root);
+}
+
+TEST(PaintList, FixedBoxesFollowTheScroll) {
+    LayoutFixture f;
+    f.Block(f.root, [](ComputedStyle& s) { s.height = Px(5000); });
+    BoxId fixed = f.Block(f.root, Background(9, 9, 9, [](ComputedStyle& s) {
+                              s.position = Position::Fixed;
+                              s.offset.top = Px(0);
+                              s.height = Px(30);
+                              s.width = Px(100);
+                          }));
+    f.Run();
+    PaintList list = Paint(f, 3000, 600, 3000);
+    auto it = std::find_if(list.items.begin(), list.items.end(),
+                           [&](const PaintItem& i) { return i.box == fixed; });
+    ASSERT_NE(it, list.items.end());
+    EXPECT_TRUE(it->fixed);
+    EXPECT_EQ(it->rect.y, 3000);
+    EXPECT_EQ(HitTest(f.tree, 10, 3010, 0, 3000).box, fixed);
+    EXPECT_NE(HitTest(f.tree, 10, 10, 0, 3000).box, fixed);
+}
+
+TEST(HitTest, TopmostBoxAndTextUnderThePoint) {
+    LayoutFixture f;
+    BoxId b = f.Block(f.root);
+    BoxId t = f.Text(b, "word word");
+    BoxId over = f.Block(f.root, Background(1, 2, 3, [](ComputedStyle& s) {
+                             s.position = Position::Absolute;
+                             s.offset.left = Px(40);
+                             s.offset.top = Px(0);
+                             s.width = Px(20);
+                             s.height = Px(20);
+                         }));
+    f.Run();
+    HitResult on_text = HitTest(f.tree, 4, 8);
+    EXPECT_EQ(on_text.box, t);
+    EXPECT_EQ(on_text.node, f[t].node);
+    EXPECT_EQ(on_text.element, f[b].node);
+    EXPECT_EQ(HitTest(f.tree, 45, 8).box, over);
+    EXPECT_EQ(HitTest(f.tree, 700, 8).box, b);
+}
+
+} // namespace
+} // namespace engine::test
