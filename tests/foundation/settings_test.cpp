@@ -95,6 +95,43 @@ TEST(Settings, StoredValuesReplaceDefaults) {
     EXPECT_NE(file.find("\"LoadImages\"=dword:00000001"), std::string::npos);
 }
 
+TEST(Settings, SizeLimitsOfPagesAndImages) {
+    struct Case {
+        const char* name;
+        int64_t storedPage, storedImage; // -1: not stored
+        uint32_t page, image;            // the values in force after loading
+        uint32_t setPage;                // what the session changes MaxPageSize to
+        const char* savedPage;           // the line saved, or null when none is written
+    } cases[] = {
+        {"nothing stored", -1, -1, 64u << 20, 16u << 20, 64u << 20, nullptr},
+        {"both stored", 300000, 70000, 300000, 70000, 300000, "\"MaxPageSize\"=dword:000493e0"},
+        {"zero keeps the default", 0, 0, 64u << 20, 16u << 20, 64u << 20,
+         "\"MaxPageSize\"=dword:04000000"},
+        {"changed in the session", -1, -1, 64u << 20, 16u << 20, 1000000,
+         "\"MaxPageSize\"=dword:000f4240"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempEnvironment env;
+        if (c.storedPage >= 0)
+            SetDword(u"MaxPageSize", static_cast<uint32_t>(c.storedPage));
+        if (c.storedImage >= 0)
+            SetDword(u"MaxImageSize", static_cast<uint32_t>(c.storedImage));
+        StartLikeTheApplication();
+        EXPECT_EQ(g_settings.MaxPageSize, c.page);
+        EXPECT_EQ(g_settings.MaxImageSize, c.image);
+        g_settings.MaxPageSize = c.setPage;
+        SaveSettings();
+        std::string file = env.ReadFile(env.Registry());
+        if (c.savedPage)
+            EXPECT_NE(file.find(c.savedPage), std::string::npos) << file;
+        else
+            EXPECT_EQ(file.find("MaxPageSize"), std::string::npos);
+        // A limit the file never held is not written either.
+        EXPECT_EQ(file.find("MaxImageSize") != std::string::npos, c.storedImage >= 0);
+    }
+}
+
 TEST(Settings, CacheDirectorySearch) {
     struct Case {
         std::vector<std::string> dirs, files;

@@ -255,11 +255,16 @@ TEST(TransferDisplayTest, APageThatNeverEndsIsCutWithAMessageAndTheWindowStillCl
             // limit comes up over it.
             if (!WaitUntil([&] { return CurrentWindowSystem()->ModalDepth() > 0; }, 60000))
                 return fail("no message box about the cut page came");
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The page is painted behind the box (up to five seconds on a busy machine).
             Bitmap whole;
-            OnUi([&] { return FltkReadScreen(Rect{0, 0, 1024, 768}, whole); });
+            for (int i = 0; i < 50; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                OnUi([&] { return FltkReadScreen(Rect{0, 0, 1024, 768}, whole); });
+                if (ShareOf(whole, 0x20A040) >= 0.3)
+                    break;
+            }
             SaveScreenshot(whole, "transfer_cut_page");
-            if (ShareOf(whole, 0x20A040) < 0.1)
+            if (ShareOf(whole, 0x20A040) < 0.3)
                 failure = "the cut page is not on the screen behind the message";
             if (OnUi([&] { return doc.m_strUrl; }) != server.WideUrl("/endless.html"))
                 failure = "the cut page is not the current page";
