@@ -1,11 +1,13 @@
-// Desktop conventions on FLTK: the screens' work areas for the main window's place, and
-// the desktop keys and the mouse's side buttons. The keys are seen before any widget of
-// the main frame, so they act whichever widget has the focus, as in other browsers;
-// while a menu, a dialog or a message box is open they are left alone.
+// Desktop conventions on FLTK: the screens' work areas for the main window's place, the
+// place of dialogs and message boxes over the main window, and the desktop keys and the mouse's
+// side buttons. The keys are seen before any widget of the main frame, so they act whichever widget
+// has the focus, as in other browsers; while a menu, a dialog or a message box is open they are
+// left alone.
 #include "platform/fltk/fltk_bars.h"
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
+#include "platform/modal_layout.h"
 #include "platform/ui_resources.h"
 
 namespace {
@@ -76,7 +78,8 @@ void FltkFramePeer::FocusUrlBox() {
     input->position(input->size(), 0); // all the text selected, typing replaces it
 }
 
-std::vector<Rect> FltkWindowSystem::ScreenWorkAreas() const {
+namespace {
+std::vector<Rect> WorkAreas() {
     std::vector<Rect> screens;
     for (int n = 0; n < Fl::screen_count(); ++n) {
         int x = 0, y = 0, w = 0, h = 0;
@@ -85,4 +88,26 @@ std::vector<Rect> FltkWindowSystem::ScreenWorkAreas() const {
             screens.push_back(Rect{x, y, x + w, y + h});
     }
     return screens;
+}
+} // namespace
+
+std::vector<Rect> FltkWindowSystem::ScreenWorkAreas() const {
+    return WorkAreas();
+}
+
+std::optional<Rect> FltkMainWindowRect() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (dynamic_cast<FltkFrameWidget*>(w) && w->visible())
+            return Rect{w->x(), w->y(), w->x() + w->w(), w->y() + w->h()};
+    return std::nullopt;
+}
+
+Rect FltkMainWindowWorkArea() {
+    return WorkAreaFor(FltkMainWindowRect(), WorkAreas());
+}
+
+void FltkCentreOverMainWindow(Fl_Window& window) {
+    Rect place = CentredOver(window.w(), window.h(), FltkMainWindowRect(), WorkAreas());
+    // A place of its own: the window manager keeps it instead of choosing one.
+    window.position(place.left, place.top);
 }

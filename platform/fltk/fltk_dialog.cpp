@@ -60,18 +60,28 @@ class DialogTextEditor : public Fl_Text_Editor {
 class DialogWidgets {
   public:
     explicit DialogWidgets(Dialog& dialog) : m_dialog(dialog) {}
+    // The window goes first, with the widgets in it, while the text buffers and images
+    // they show still exist; those go after it, with the members.
     ~DialogWidgets() {
         Fl::remove_timeout(&DialogWidgets::SyncTrees, this);
-        for (auto& [id, buffer] : m_buffers)
-            if (m_editors.count(id))
-                m_editors[id]->buffer(nullptr);
+        for (auto& [id, editor] : m_editors)
+            editor->buffer(nullptr);
+        m_editors.clear();
+        m_widgets.clear();
+        m_ids.clear();
+        m_window.reset();
     }
+    DialogWidgets(const DialogWidgets&) = delete;
+    DialogWidgets& operator=(const DialogWidgets&) = delete;
 
-    Fl_Double_Window* Build() {
+    // Makes the window and its widgets; the window stays this object's.
+    Fl_Double_Window& Build() {
         const DialogTemplate* t = m_dialog.Template();
         int w = std::max(DialogUnitsX(t->width), 200), h = DialogUnitsY(t->height) + kButtonRow;
         m_caption = Utf8(m_dialog.Caption());
-        m_window = new Fl_Double_Window(w, h, m_caption.c_str());
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        m_window = std::make_unique<Fl_Double_Window>(w, h, m_caption.c_str());
         for (DialogControl& c : m_dialog.Controls())
             Make(c);
         // The caption's OK button of the original platform becomes an OK and a Cancel button.
@@ -86,8 +96,9 @@ class DialogWidgets {
         m_window->end();
         m_window->callback(
             [](Fl_Widget*, void* d) { static_cast<DialogWidgets*>(d)->m_dialog.OnCancel(); }, this);
+        Fl_Group::current(current);
         m_window->set_modal();
-        return m_window;
+        return *m_window;
     }
 
     void Ok() {
@@ -429,7 +440,7 @@ class DialogWidgets {
     }
 
     Dialog& m_dialog;
-    Fl_Double_Window* m_window = nullptr;
+    std::unique_ptr<Fl_Double_Window> m_window;
     std::string m_caption;
     std::map<unsigned, Fl_Widget*> m_widgets;
     std::map<Fl_Widget*, unsigned> m_ids;
@@ -453,25 +464,30 @@ int FltkWindowSystem::RunModalDialog(Dialog& dialog) {
     if (!dialog.Exists() && !dialog.Create(WindowKind::Popup, nullptr, rect, 0, dialog.Caption()))
         return -1;
     dialog.Show(false);
-    DialogWidgets widgets(dialog);
-    std::unique_ptr<Fl_Double_Window> window(widgets.Build());
-    dialog.SetChangeListener([&widgets](unsigned id) { widgets.Sync(id); });
-    dialog.OnInitDialog();
-    for (DialogControl& c : dialog.Controls())
-        if (c.id != kNoControlId)
-            widgets.Sync(c.id);
-    window->show();
-    ++m_modalDepth;
-    while (!dialog.IsEnded() && window->shown() && !m_cancelModal) {
-        Fl::wait(kWaitForever);
-        Drain();
-    }
-    --m_modalDepth; // once cancelled, later boxes and dialogs answer at once until the end
-    if (!dialog.IsEnded())
-        dialog.EndDialog(IDCANCEL);
-    dialog.SetChangeListener({});
-    window->hide();
-    int result = dialog.Result();
+    int result;
+    {
+        DialogWidgets widgets(dialog);
+        Fl_Double_Window& window = widgets.Build();
+        dialog.SetChangeListener([&widgets](unsigned id) { widgets.Sync(id); });
+        dialog.OnInitDialog();
+        for (DialogControl& c : dialog.Controls())
+            if (c.id != kNoControlId)
+                widgets.Sync(c.id);
+        FltkCentreOverMainWindow(window);
+        window.show();
+        ++m_modalDepth;
+        while (!dialog.IsEnded() && window.shown() && !m_cancelModal) {
+            Fl::wait(kWaitForever);
+            Drain();
+        }
+        --m_modalDepth; // once cancelled, later boxes and dialogs answer at once until the end
+        if (!dialog.IsEnded())
+            dialog.EndDialog(IDCANCEL);
+        dialog.SetChangeListener({});
+        window.hide();
+        result = dialog.Result();
+    } // the widgets, then the dialog's own window
+
     dialog.Destroy();
     return result;
 }

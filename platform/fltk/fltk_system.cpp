@@ -171,28 +171,6 @@ void FltkWindowSystem::LeaveMenuLoop() {
     --m_modalDepth;
 }
 
-int FltkWindowSystem::MessageBox(unsigned stringId, const std::u16string& text, unsigned type) {
-    if (m_cancelModal)
-        return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(m_modalDepth);
-    std::string message = Utf8(text);
-    fl_message_title("Wavelark");
-    if ((type & 0xF) == MB_YESNO) {
-        // fl_choice answers the index of the button: 0 "No", 1 "Yes".
-        int answer = fl_choice("%s", "No", "Yes", nullptr, message.c_str());
-        return answer == 1 ? IDYES : IDNO;
-    }
-    if ((type & 0xF0) == MB_ICONEXCLAMATION)
-        fl_alert("%s", message.c_str());
-    else
-        fl_message("%s", message.c_str());
-    return IDOK;
-}
-
 void FltkWindowSystem::Beep(unsigned type) {
     fl_beep(type == MB_ICONQUESTION ? FL_BEEP_QUESTION : FL_BEEP_DEFAULT);
 }

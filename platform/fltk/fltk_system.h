@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -68,5 +69,13 @@ Fl_RGB_Image* MakeFltkImage(const Bitmap& bitmap);
 // The desktop keys and mouse side buttons of the main frame (fltk_desktop.cpp);
 // true when the event was used.
 bool FltkDesktopInput(int event, Fl_Window* window);
+// The main frame's place on the screen while it is shown (fltk_desktop.cpp).
+std::optional<Rect> FltkMainWindowRect();
+// The work area of the screen the main frame is on (the primary one while it is hidden);
+// empty when the display reports none.
+Rect FltkMainWindowWorkArea();
+// Moves a dialog or message box that is about to be shown to its place: centred over the
+// main frame, on the screen (fltk_desktop.cpp).
+void FltkCentreOverMainWindow(Fl_Window& window);
 // UTF-16 to the UTF-8 FLTK shows.
 std::string Utf8(const std::u16string& text);
