@@ -350,13 +350,13 @@ class Normalizer {
             run.clear();
         };
         for (BoxId k : Kids(id)) {
-            Box& b = B(k);
-            if (b.kind == BoxKind::Text) {
+            if (B(k).kind == BoxKind::Text) {
                 run.push_back(k);
                 continue;
             }
             if (!run.empty())
-                flush();
+                flush(); // adds a box: references into the array end here
+            Box& b = B(k);
             if (b.kind == BoxKind::Inline || b.kind == BoxKind::InlineBlock) {
                 b.kind = BoxKind::Block;
                 FixBlockContainer(k);
