@@ -20,10 +20,10 @@
 
 namespace {
 
-const char* kWords[] = {"lorem",      "ipsum",      "dolor", "sit",     "amet", "consectetur",
-                        "adipiscing", "elit",       "sed",   "do",      "eiusmod", "tempor",
-                        "incididunt", "ut",         "labore", "et",     "dolore", "magna",
-                        "aliqua"};
+const char* kWords[] = {"lorem",       "ipsum",      "dolor",      "sit",   "amet",
+                        "consectetur", "adipiscing", "elit",       "sed",   "do",
+                        "eiusmod",     "tempor",     "incididunt", "ut",    "labore",
+                        "et",          "dolore",     "magna",      "aliqua"};
 
 std::string Paragraphs(size_t size) {
     std::string out = "<html><head><title>Paragraphs</title></head><body>\n";
