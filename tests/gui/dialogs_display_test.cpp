@@ -339,12 +339,8 @@ bool Gone(long window) {
         15);
 }
 
-// Moves the pointer and waits until the server has it there (a move to where it is already
-// is no move, so --sync would wait for nothing).
 void PointerTo(int x, int y) {
-    XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-    std::string want = "x:" + std::to_string(x) + " y:" + std::to_string(y) + " ";
-    WaitUntil([&] { return XdoTool("getmouselocation").rfind(want, 0) == 0; }, 5);
+    MovePointer(x, y);
 }
 
 void ClickAt(int x, int y) {
