@@ -129,6 +129,7 @@ void OnConfigureConnection() {
             g_settings.UseProxy = 0;
             if (g_pSession)
                 ApplySecureSettings(*g_pSession);
+            SaveSettings();
             return;
         }
         WriteProxyHostEntry(bytes);
@@ -144,4 +145,6 @@ void OnConfigureConnection() {
             g_pSession->Close();
         g_pSession = std::move(session);
     }
+    // Confirmed values reach the registry now, not only at a clean exit.
+    SaveSettings();
 }

@@ -3,13 +3,14 @@
 
 Page one holds 70 small PNG images, page two 70 as well, 60 of them the same as page
 one's. A local HTTP/1.1 server (keep-alive, Last-Modified, 304 for If-Modified-Since)
-serves both and logs every request with its connection. Each browser is started on page
-one; once its screen has stayed the same for SETTLE seconds, the link at the top of the
-page (drawn in magenta, found on the screen) is clicked with the X pointer, and the
-browser shows page two. For each page: the seconds from the page's request (page one) or
-the click (page two) to the last change of the screen, the requests the server got
-meanwhile, the image requests among them, the 304 answers and the connections opened.
-Uses the standard library only.
+serves both and logs every request with its connection; it runs in a process of its own,
+so that reading the screen never keeps it waiting. Each browser is started on page one;
+once its screen has stayed the same for SETTLE seconds, the link at the top of the page
+(on magenta, found on the screen) is clicked with the X pointer and the browser shows
+page two, whose link leads back to page one ("again"). For each page: the seconds from
+the page's request (page one) or the click (the others) to the last change of the
+screen, the requests the server got meanwhile, the image requests among them, the 304
+answers and the connections opened. Uses the standard library only.
 """
 import argparse
 import http.server
@@ -24,7 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from images_measure import png, screen  # noqa: E402
-from memory_measure import start_xvfb, stop  # noqa: E402
+from memory_measure import OwnProcesses, adopt_orphans, start_xvfb, stop  # noqa: E402
 
 SHARED, OWN = 60, 10
 MAGENTA = (255, 0, 255)
@@ -43,7 +44,8 @@ def make_site():
     def page(title, names, link):
         imgs = " ".join('<img src="img/%s" width="40" height="30">' % n for n in names)
         return ("<html><head><title>%s</title></head><body>"
-                '<p><a href="%s"><font color="#ff00ff" size="7">NEXT PAGE NEXT PAGE</font></a></p>'
+                '<p><a href="%s"><span style="background-color:#ff00ff; color:#ff00ff; '
+                'font-size:40px">NEXT PAGE NEXT PAGE</span></a></p>'
                 "<p>%s</p>%s</body></html>" % (title, link, title, imgs)).encode()
     site["/one.html"] = ("text/html", page("Page one: seventy images", names_one, "two.html"))
     site["/two.html"] = ("text/html", page("Page two: sixty of them again", names_two, "one.html"))
@@ -153,12 +155,16 @@ def find_colour(shot, colour):
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
-def settle(display, since, quiet, limit):
+def settle(display, since, quiet, limit, own):
     """Reads the screen until it has not changed for `quiet` seconds: (seconds from
-    `since` to the last change, the last shot)."""
+    `since` to the last change, the last shot). The browser's helpers are looked for
+    meanwhile (`own`), so that they can be ended with it."""
     last_hash, shot = screen(display)
-    last_change = time.monotonic()
+    last_change = next_scan = time.monotonic()
     while True:
+        if time.monotonic() >= next_scan:  # reading /proc is not cheap: a few times a second
+            own.scan()
+            next_scan = time.monotonic() + 0.25
         h, s = screen(display)
         now = time.monotonic()
         if h != last_hash:
@@ -179,6 +185,7 @@ def run_once(name, argv, env, display, log, args, work, run):
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             stdin=subprocess.DEVNULL, start_new_session=True)
+    own = OwnProcesses(proc.pid)
     try:
         # Page one: from its request to the last change of the screen.
         while not any(e[2] == "/one.html" for e in log.since(start)):
@@ -186,7 +193,7 @@ def run_once(name, argv, env, display, log, args, work, run):
                 return None
             time.sleep(0.005)
         asked = [e for e in log.since(start) if e[2] == "/one.html"][0][0]
-        one_time, shot = settle(display, asked, args.settle, 60)
+        one_time, shot = settle(display, asked, args.settle, 60, own)
         one = figures(log.since(asked))
         one["seconds"] = one_time
         spot = find_colour(shot, MAGENTA)
@@ -194,25 +201,28 @@ def run_once(name, argv, env, display, log, args, work, run):
             with open(os.path.join(work, "%s-%d-nolink.xwd" % (name, run)), "wb") as f:
                 f.write(shot)
             return None
-        # Page two: the click on the link, then to the last change of the screen.
-        subprocess.run(["xdotool", "mousemove", str(spot[0]), str(spot[1])],
-                       env={"DISPLAY": display, "PATH": env["PATH"]}, check=True)
-        clicked = time.monotonic()
-        subprocess.run(["xdotool", "click", "1"], env={"DISPLAY": display, "PATH": env["PATH"]},
-                       check=True)
-        two_time, shot = settle(display, clicked, args.settle, 60)
-        asked_two = [e for e in log.since(clicked) if e[2] == "/two.html"]
-        if not asked_two:
-            return None
-        two = figures(log.since(asked_two[0][0]))
-        # From the page's request, as for page one: the start of the click tool is no
-        # part of the browser's time.
-        two["seconds"] = two_time - (asked_two[0][0] - clicked)
-        with open(os.path.join(work, "%s-%d-two.xwd" % (name, run)), "wb") as f:
-            f.write(shot)
-        return one, two
+        # Page two, then page one again: each by a click on the link, timed from the
+        # click (a browser may show page one again from its memory without a request).
+        pages = [one]
+        for name_next, path in (("two", "/two.html"), ("again", "/one.html")):
+            spot = find_colour(shot, MAGENTA)
+            if spot is None:
+                return None
+            env_x = {"DISPLAY": display, "PATH": env["PATH"]}
+            subprocess.run(["xdotool", "mousemove", str(spot[0]), str(spot[1])], env=env_x,
+                           check=True)
+            clicked = time.monotonic()
+            subprocess.run(["xdotool", "click", "1"], env=env_x, check=True)
+            seconds, shot = settle(display, clicked, args.settle, 60, own)
+            got = figures(log.since(clicked))
+            got["seconds"] = seconds
+            pages.append(got)
+            with open(os.path.join(work, "%s-%d-%s.xwd" % (name, run, name_next)), "wb") as f:
+                f.write(shot)
+        return pages
     finally:
         stop(proc)
+        own.end()  # only what this run started, by process id
 
 
 def serve_main(work):
@@ -228,6 +238,7 @@ def main():
         global SPLIT_WRITES
         SPLIT_WRITES = sys.argv[3:] == ["split"]
         return serve_main(sys.argv[2])
+    adopt_orphans()
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wavelark", default="build/wavelark")
     parser.add_argument("--dillo", default=shutil.which("dillo") or "dillo")
@@ -271,23 +282,23 @@ def main():
     print("page one: 70 PNG images (40x30); page two: 70, 60 of them page one's; "
           "%d runs each, medians%s" % (args.runs, "; head and body written apart"
                                        if args.split_writes else ""))
-    print("%-10s %-5s %10s %10s %8s %6s %12s" % ("browser", "page", "seconds", "requests",
+    print("%-10s %-6s %10s %10s %8s %6s %12s" % ("browser", "page", "seconds", "requests",
                                                 "images", "304", "connections"))
     for name in ("wavelark", "dillo"):
-        for page in (0, 1):
+        for page in (0, 1, 2):
             rows = [r[page] for r in results[name]]
             if not rows:
                 continue
 
             def med(key):
                 return statistics.median(r[key] for r in rows)
-            print("%-10s %-5s %10.3f %10d %8d %6d %12d" % (
-                name, ("one", "two")[page], med("seconds"), med("requests"), med("images"),
+            print("%-10s %-6s %10.3f %10d %8d %6d %12d" % (
+                name, ("one", "two", "again")[page], med("seconds"), med("requests"), med("images"),
                 med("304"), med("connections")))
-    print("seconds: from the page's request to the last change of the screen (%.1f s "
-          "without change ends a page); page two is asked for by a click on page one's link"
-          % args.settle)
-    print("screens of page two (xwd): %s" % work)
+    print("seconds: from the page's request (one), or from the click on the link of the page "
+          "before (two, again), to the last change of the screen (%.1f s without change ends "
+          "a page); the click tool's own start counts in the clicked pages" % args.settle)
+    print("screens of the pages (xwd): %s" % work)
     return 0
 
 

@@ -234,6 +234,8 @@ void CWavelarkDoc::OnClearFavorites() {
     if (!ConfirmClear(IDS_CONFIRM_CLEAR_FAVORITES))
         return;
     ClearFavorites(m_favoritesList);
+    // Cleared on disk at once, as the close would leave it.
+    SaveFavorites(m_favoritesList);
     if (m_pView)
         m_pView->SendMessage(WM_FAVORITES_CHANGED, 0, reinterpret_cast<LParam>(&m_favoritesList));
     RebuildFavoritesMenu(m_pFrame ? m_pFrame->GetMenu() : nullptr, m_favoritesList,
@@ -244,6 +246,7 @@ void CWavelarkDoc::OnClearHistory() {
     if (!ConfirmClear(IDS_CONFIRM_CLEAR_HISTORY))
         return;
     ClearHistory(m_historyList, m_navList);
+    SaveHistory(m_historyList);
     // The navigation list is empty now: no entry is current.
     m_posCurrent = m_navList.end();
     m_pCurrentEntry = nullptr;
@@ -261,5 +264,5 @@ void CWavelarkDoc::OnClearCache() {
 void CWavelarkDoc::OnClearCookies() {
     if (!ConfirmClear(IDS_CONFIRM_CLEAR_COOKIES))
         return;
-    ClearCookies(true);
+    ClearCookies(true); // writes the emptied store file before the files go
 }

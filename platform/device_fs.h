@@ -84,6 +84,17 @@ bool IsDeviceTempNameOf(std::u16string_view name, std::u16string_view base);
 // Reads a whole file; false when it cannot be opened or read.
 bool DeviceReadFile(std::u16string_view path, std::string& contents);
 
+// Folders that several programs may use at once (the cache folder) are held with a
+// lock shared by all of them while they have it open. A program that is alone with a
+// folder may tidy it: DeviceHoldFolderAlone answers true when no other program holds
+// `folder`, which this one then holds alone until DeviceShareFolder; false (the folder
+// is then held shared) when another program holds it too, or it cannot be locked. The
+// locks end with the program, a killed one's too.
+bool DeviceHoldFolderAlone(std::u16string_view folder);
+void DeviceShareFolder(std::u16string_view folder);
+// Lets go of every folder held.
+void DeviceReleaseFolders();
+
 // The changes a device file operation makes, in the order a replacement makes them.
 enum class DeviceFileStepKind { Create, Write, Sync, Rename, SyncFolder, Delete };
 // Tests: `hook` runs before each change the device file operations make; answering false

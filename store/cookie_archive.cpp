@@ -159,20 +159,23 @@ std::string SerializeCookieArchive(const std::vector<std::unique_ptr<CCookie>>& 
     return writer.Bytes();
 }
 
-void ParseCookieArchive(std::string_view bytes, std::vector<std::unique_ptr<CCookie>>& cookies,
+bool ParseCookieArchive(std::string_view bytes, std::vector<std::unique_ptr<CCookie>>& cookies,
                         std::size_t maxCookies) {
     CStoreReader reader(bytes);
     uint32_t count = 0;
     if (!ReadArchiveCount(reader, count))
-        return;
+        return false;
     std::vector<MapItem> map{MapItem::None};
-    for (uint32_t i = 0; i < count && cookies.size() < maxCookies; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (cookies.size() >= maxCookies)
+            return false;
         if (!ReadCookieClass(reader, map))
-            return;
+            return false;
         auto cookie = std::make_unique<CCookie>();
         if (!ReadCookieFields(reader, *cookie))
-            return;
+            return false;
         map.push_back(MapItem::Object);
         cookies.push_back(std::move(cookie));
     }
+    return true;
 }

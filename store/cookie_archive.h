@@ -31,5 +31,6 @@ bool ReadArchiveString(CStoreReader& reader, std::u16string& text);
 std::string SerializeCookieArchive(const std::vector<std::unique_ptr<CCookie>>& cookies);
 // Appends the cookies of an archive image, at most `maxCookies`; stops at the first
 // record that is cut short or names an unknown class, another schema or no object.
-void ParseCookieArchive(std::string_view bytes, std::vector<std::unique_ptr<CCookie>>& cookies,
+// True when every cookie the count announces was read.
+bool ParseCookieArchive(std::string_view bytes, std::vector<std::unique_ptr<CCookie>>& cookies,
                         std::size_t maxCookies);

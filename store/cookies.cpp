@@ -13,13 +13,19 @@
 #include "store/cookie_archive.h"
 #include "store/page_cache.h"
 #include "store/store_file.h"
+#include "store/store_sweep.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 using CookieArray = std::vector<std::unique_ptr<CCookie>>;
 
 std::unique_ptr<CookieArray> g_cookieStore;
+// Files of lasting cookies gone from the array that the store file on disk may still
+// name: deleted only once a store file without them is in place, so that a crash at any
+// moment leaves a store file whose cookies all have their files.
+std::vector<std::u16string> g_filesToDelete;
 
 void DeleteIfPresent(const std::u16string& path) {
     // A file that cannot be deleted stays behind; the cookie is dropped all the same
@@ -28,9 +34,51 @@ void DeleteIfPresent(const std::u16string& path) {
         DeviceDeleteFile(path);
 }
 
-void RemoveCookieAt(std::size_t at) {
-    DeleteIfPresent((*g_cookieStore)[at]->m_strFile);
+// Removes the cookie at `at`. A session cookie's file goes at once (no store file names
+// it); a lasting one's once the store file no longer does. Answers whether the cookie
+// was a lasting one, that is whether the store file is to be written.
+bool RemoveCookieAt(std::size_t at) {
+    std::unique_ptr<CCookie> cookie = std::move((*g_cookieStore)[at]);
     g_cookieStore->erase(g_cookieStore->begin() + static_cast<std::ptrdiff_t>(at));
+    if (!cookie->m_bPersistent) {
+        DeleteIfPresent(cookie->m_strFile);
+        return false;
+    }
+    g_filesToDelete.push_back(std::move(cookie->m_strFile));
+    return true;
+}
+
+// Writes the store file with the lasting cookies, then deletes the files of the lasting
+// cookies removed since. A failed write keeps those files: the old store file still
+// names them.
+bool WriteStoreAndDeleteDropped() {
+    CookieArray kept;
+    for (const auto& cookie : *g_cookieStore)
+        if (cookie->m_bPersistent)
+            kept.push_back(std::make_unique<CCookie>(*cookie));
+    if (!WriteStoreFile(StorePath(kCookieStoreFileName), SerializeCookieArchive(kept)))
+        return false;
+    for (const std::u16string& file : g_filesToDelete)
+        DeleteIfPresent(file);
+    g_filesToDelete.clear();
+    return true;
+}
+
+bool RemoveMatchingCookiesUnsaved(const std::u16string& domain, const std::u16string& path,
+                                  const std::u16string& name) {
+    bool lasting = false;
+    for (std::size_t i = g_cookieStore->size(); i-- > 0;) {
+        const CCookie& c = *(*g_cookieStore)[i];
+        if (c.m_strDomain == domain && c.m_strPath == path && c.m_strName == name)
+            lasting = RemoveCookieAt(i) || lasting;
+    }
+    return lasting;
+}
+
+bool EnforceCookieLimitUnsaved() {
+    if (g_cookieStore->empty() || g_cookieStore->size() < g_settings.MaxCookies)
+        return false;
+    return RemoveCookieAt(0);
 }
 
 // The request's host and path (at most 260 characters each; the path at least "/").
@@ -202,35 +250,47 @@ bool CookieDomainMatches(std::u16string_view host, std::u16string_view domain) {
 
 void CreateCookieStore() {
     g_cookieStore = std::make_unique<CookieArray>();
+    g_filesToDelete.clear();
 }
 
 void DeleteCookieStore() {
     g_cookieStore.reset();
+    // What was not deleted is still named by the store file on disk.
+    g_filesToDelete.clear();
+    if (!CacheIndexExists())
+        DeviceReleaseFolders();
 }
 
 void LoadCookies() {
     if (!g_cookieStore)
         return;
+    const std::u16string storePath = StorePath(kCookieStoreFileName);
     std::string bytes;
-    if (!ReadStoreFile(StorePath(kCookieStoreFileName), bytes))
-        return;
-    ParseCookieArchive(bytes, *g_cookieStore, kMaxCookieCount);
+    bool read = ReadStoreFile(storePath, bytes);
+    // Cookie files only this store could name are known when it was read whole, or when
+    // there is none at all; a damaged or unreadable one leaves every file alone.
+    bool whole = !read && !DeviceNameTaken(storePath);
+    if (read)
+        whole = ParseCookieArchive(bytes, *g_cookieStore, kMaxCookieCount);
     // An entry naming a file anywhere but directly in the cache directory would be sent
     // as a Cookie header and deleted at Clear: it is dropped, its file left alone.
     std::erase_if(*g_cookieStore,
                   [](const auto& cookie) { return !IsInCacheDirectory(cookie->m_strFile); });
+    // Files of session cookies, and of cookies of runs killed before they saved the
+    // store, belong to nothing now.
+    std::set<std::u16string> kept;
+    for (const auto& cookie : *g_cookieStore)
+        kept.insert(cookie->m_strFile);
+    SweepStoreFolder(whole ? StoreFileKind::Cookie : StoreFileKind::None, kept,
+                     kCookieStoreFileName);
 }
 
 void SaveCookies() {
     if (!g_cookieStore)
         return;
-    CookieArray kept;
-    for (const auto& cookie : *g_cookieStore)
-        if (cookie->m_bPersistent)
-            kept.push_back(std::make_unique<CCookie>(*cookie));
     // The session cookies go only once the new file is in place: a failed write leaves
     // the old file and the store as they were.
-    if (!WriteStoreFile(StorePath(kCookieStoreFileName), SerializeCookieArchive(kept)))
+    if (!WriteStoreAndDeleteDropped())
         return;
     for (std::size_t i = g_cookieStore->size(); i-- > 0;)
         if (!(*g_cookieStore)[i]->m_bPersistent)
@@ -240,10 +300,18 @@ void SaveCookies() {
 void ClearCookies(bool deleteFiles) {
     if (!g_cookieStore)
         return;
-    if (deleteFiles)
-        for (const auto& cookie : *g_cookieStore)
-            DeleteIfPresent(cookie->m_strFile);
-    g_cookieStore->clear();
+    if (!deleteFiles) {
+        // Closing: the lasting cookies' files stay, named by the store file just saved.
+        g_cookieStore->clear();
+        g_filesToDelete.clear();
+        return;
+    }
+    bool lasting = false;
+    while (!g_cookieStore->empty())
+        lasting = RemoveCookieAt(g_cookieStore->size() - 1) || lasting;
+    // The empty store goes to disk before the lasting cookies' files are deleted.
+    if (lasting || !g_filesToDelete.empty())
+        WriteStoreAndDeleteDropped();
 }
 
 bool BuildCookieHeader(const std::u16string& url, std::string& value) {
@@ -279,20 +347,13 @@ bool BuildCookieHeader(const std::u16string& url, std::string& value) {
 
 void RemoveMatchingCookies(const std::u16string& domain, const std::u16string& path,
                            const std::u16string& name) {
-    if (!g_cookieStore)
-        return;
-    for (std::size_t i = g_cookieStore->size(); i-- > 0;) {
-        const CCookie& c = *(*g_cookieStore)[i];
-        if (c.m_strDomain == domain && c.m_strPath == path && c.m_strName == name)
-            RemoveCookieAt(i);
-    }
+    if (g_cookieStore && RemoveMatchingCookiesUnsaved(domain, path, name))
+        WriteStoreAndDeleteDropped();
 }
 
 void EnforceCookieLimit() {
-    if (!g_cookieStore || g_cookieStore->empty())
-        return;
-    if (g_cookieStore->size() >= g_settings.MaxCookies)
-        RemoveCookieAt(0);
+    if (g_cookieStore && EnforceCookieLimitUnsaved())
+        WriteStoreAndDeleteDropped();
 }
 
 void StoreCookie(const std::u16string& url, std::string_view value) {
@@ -332,14 +393,23 @@ void StoreCookie(const std::u16string& url, std::string_view value) {
     if (domainGiven && IsPublicSuffix(domain))
         return;
 
-    RemoveMatchingCookies(domain, path, name);
-    if (maxAge == MaxAge::Remove)
+    if (maxAge == MaxAge::Remove) {
+        RemoveMatchingCookies(domain, path, name);
         return;
-    EnforceCookieLimit();
+    }
+    // The new text is written first: while the store file on disk names the cookie it
+    // replaces, that one keeps its file. When the new file cannot be written (a full
+    // disk), the old cookie stays as it was.
     std::u16string file = MakeCookieFileName(HasSecureAttribute(value));
     if (!WriteCookieFile(file, text))
         return;
+    bool lasting = RemoveMatchingCookiesUnsaved(domain, path, name);
+    lasting = EnforceCookieLimitUnsaved() || lasting;
     g_cookieStore->push_back(std::make_unique<CCookie>(file, path, domain, name, persistent));
+    // Then the store file, at once when the lasting cookies changed, and only then the
+    // files of the cookies it no longer names.
+    if (lasting || persistent)
+        WriteStoreAndDeleteDropped();
 }
 
 void AcceptCookies(const std::u16string& url, const std::vector<std::string>& setCookieValues) {

@@ -34,16 +34,23 @@ inline constexpr std::size_t kMaxCookieBytes = 2000;
 inline constexpr std::size_t kMaxCookieCount = 0xFFFF;
 
 void CreateCookieStore();
+// Loads the store file; files with cookie-file names in the cache folder that it does
+// not name are deleted when no other program uses the folder.
 void LoadCookies();
 // Drops the session cookies (and their files) and writes the persistent ones.
 void SaveCookies();
+// With `deleteFiles` (Clear...), the emptied store file is written before the files are
+// deleted; without (the close, after SaveCookies) the files stay.
 void ClearCookies(bool deleteFiles);
 void DeleteCookieStore();
 
 // The Cookie header value for a request: the texts of the matching cookies, oldest
 // first, joined by "; ", at most 2000 bytes. True when anything was produced.
 bool BuildCookieHeader(const std::u16string& url, std::string& value);
-// Stores one Set-Cookie value received for `url`.
+// Stores one Set-Cookie value received for `url`. When lasting cookies are added,
+// replaced or removed, the store file is written at once: the new cookie's file first,
+// then the store file, then the replaced cookie's file is deleted, so that a crash at
+// any moment leaves the old value or the new one.
 void StoreCookie(const std::u16string& url, std::string_view value);
 void RemoveMatchingCookies(const std::u16string& domain, const std::u16string& path,
                            const std::u16string& name);

@@ -2,6 +2,7 @@
 #include "store/favorites.h"
 
 #include "store/store_file.h"
+#include "store/store_sweep.h"
 
 #include <algorithm>
 
@@ -41,6 +42,8 @@ std::string SerializeFavorites(const CUrlList& favorites) {
 }
 
 void LoadFavorites(CUrlList& favorites) {
+    // What saves of killed runs were writing is of no use.
+    SweepStoreFolder(StoreFileKind::None, {}, kFavoritesFileName);
     std::string bytes;
     if (!ReadStoreFile(StorePath(kFavoritesFileName), bytes))
         return;

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/url_crack.h"
 #include "store/store_file.h"
+#include "store/store_sweep.h"
 
 #include <algorithm>
 
@@ -42,6 +43,8 @@ std::string SerializeHistory(const CUrlList& history) {
 }
 
 void LoadHistory(CUrlList& history) {
+    // What saves of killed runs were writing is of no use.
+    SweepStoreFolder(StoreFileKind::None, {}, kHistoryFileName);
     if (!g_settings.MaintainHistory)
         return;
     std::string bytes;

@@ -5,10 +5,13 @@
 #include "platform/device_fs.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
+#include "store/cookies.h"
 #include "store/store_file.h"
+#include "store/store_sweep.h"
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace {
 using CacheIndex = std::vector<std::unique_ptr<CCacheEntry>>;
@@ -19,6 +22,12 @@ std::unique_ptr<CacheIndex> g_cacheIndex;
 // The sum of the entries' sizes. Kept wide so that a hostile index file or a lowered
 // limit cannot make the sums wrap.
 uint64_t g_cacheTotal = 0;
+// Files of entries gone from the index that the index file on disk may still name:
+// they are deleted only once an index file without them is in place, so that a crash
+// at any moment leaves an index whose files are all there.
+std::vector<std::u16string> g_filesToDelete;
+// Keeps whole index writes in order: the last index taken is the last one written.
+std::mutex g_indexWriteLock;
 
 void DeleteIfPresent(const std::u16string& path) {
     // A file that cannot be deleted stays behind; its entry is dropped all the same.
@@ -26,14 +35,52 @@ void DeleteIfPresent(const std::u16string& path) {
         DeviceDeleteFile(path);
 }
 
-// Removes the entry at `at` from the index; deletes its file when asked.
+// Removes the entry at `at` from the index; its file, when asked, goes once the index
+// file no longer names it.
 void RemoveEntryLocked(std::size_t at, bool deleteFile) {
     CacheIndex& index = *g_cacheIndex;
     std::unique_ptr<CCacheEntry> entry = std::move(index[at]);
     index.erase(index.begin() + static_cast<std::ptrdiff_t>(at));
     g_cacheTotal -= std::min<uint64_t>(g_cacheTotal, entry->m_dwSize);
     if (deleteFile)
-        DeleteIfPresent(entry->m_strFile);
+        g_filesToDelete.push_back(std::move(entry->m_strFile));
+}
+
+// Writes a body to a new cache file; false, leaving no file, when it cannot.
+bool WriteCacheFile(const void* bytes, uint32_t size, std::u16string& path) {
+    path = MakeStoreFileName(false);
+    auto file = DeviceFile::Open(path, DeviceOpenMode::CreateWrite);
+    if (!file)
+        return false;
+    bool written = file->Write(bytes, size);
+    written = file->Close() && written;
+    // A partly written file (a full disk) would only take space.
+    if (!written)
+        DeviceDeleteFile(path);
+    return written;
+}
+
+// Writes the index file as the index stands, then deletes the files of the entries it
+// no longer has. Called without g_cacheLock held. A failed write keeps those files for
+// the next write: the old index file still names them.
+void WriteIndexAndDeleteDropped() {
+    std::lock_guard<std::mutex> writing(g_indexWriteLock);
+    std::string bytes;
+    std::vector<std::u16string> dropped;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_cacheIndex)
+            return;
+        bytes = SerializeCacheIndex(*g_cacheIndex);
+        dropped.swap(g_filesToDelete);
+    }
+    if (!g_settings.EnableCache || WriteStoreFile(StorePath(kCacheIndexFileName), bytes)) {
+        for (const std::u16string& file : dropped)
+            DeleteIfPresent(file);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    g_filesToDelete.insert(g_filesToDelete.begin(), dropped.begin(), dropped.end());
 }
 
 void RemoveFromCacheLocked(const std::u16string& url) {
@@ -56,19 +103,20 @@ bool MakeRoomInCacheLocked(uint32_t size) {
 }
 } // namespace
 
-void ParseCacheIndex(std::string_view bytes, CacheIndex& index) {
+bool ParseCacheIndex(std::string_view bytes, CacheIndex& index) {
     CStoreReader reader(bytes);
     uint16_t count = 0;
     if (!reader.ReadU16(count))
-        return;
+        return false;
     for (uint16_t i = 0; i < count; ++i) {
         std::u16string url, file;
         uint32_t size = 0;
         if (!reader.ReadString(url, kMaxStoredChars) || !reader.ReadString(file, kMaxStoredChars) ||
             !reader.ReadU32(size))
-            return;
+            return false;
         index.push_back(std::make_unique<CCacheEntry>(std::move(url), std::move(file), size));
     }
+    return true;
 }
 
 std::string SerializeCacheIndex(const CacheIndex& index) {
@@ -98,44 +146,56 @@ void CreateCacheIndex() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
     g_cacheIndex = std::make_unique<CacheIndex>();
     g_cacheTotal = 0;
+    g_filesToDelete.clear();
 }
 
 void DeleteCacheIndex() {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    g_cacheIndex.reset();
-    g_cacheTotal = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        g_cacheIndex.reset();
+        g_cacheTotal = 0;
+        // What was not deleted is still named by the index file on disk.
+        g_filesToDelete.clear();
+    }
+    if (!CookieStoreExists())
+        DeviceReleaseFolders();
 }
 
 void LoadCacheIndex() {
     if (!g_settings.EnableCache)
         return;
+    const std::u16string indexPath = StorePath(kCacheIndexFileName);
     std::string bytes;
-    bool read = ReadStoreFile(StorePath(kCacheIndexFileName), bytes);
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (!g_cacheIndex)
-        return;
-    if (read)
-        ParseCacheIndex(bytes, *g_cacheIndex);
-    // An entry naming a file anywhere but directly in the cache directory would be
-    // served as a page and deleted on eviction: it is dropped, its file left alone.
-    std::erase_if(*g_cacheIndex,
-                  [](const auto& entry) { return !IsInCacheDirectory(entry->m_strFile); });
-    g_cacheTotal = 0;
-    for (const auto& entry : *g_cacheIndex)
-        g_cacheTotal += entry->m_dwSize;
+    bool read = ReadStoreFile(indexPath, bytes);
+    // Cache files only this index could name are known when it was read whole, or when
+    // there is none at all; a damaged or unreadable one leaves every file alone.
+    bool whole = !read && !DeviceNameTaken(indexPath);
+    std::set<std::u16string> kept;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_cacheIndex)
+            return;
+        if (read)
+            whole = ParseCacheIndex(bytes, *g_cacheIndex);
+        // An entry naming a file anywhere but directly in the cache directory would be
+        // served as a page and deleted on eviction: it is dropped, its file left alone.
+        std::erase_if(*g_cacheIndex,
+                      [](const auto& entry) { return !IsInCacheDirectory(entry->m_strFile); });
+        g_cacheTotal = 0;
+        for (const auto& entry : *g_cacheIndex) {
+            g_cacheTotal += entry->m_dwSize;
+            kept.insert(entry->m_strFile);
+        }
+    }
+    // Cache files of runs killed before they saved their index, and the index files
+    // such runs were writing, take space and belong to nothing.
+    SweepStoreFolder(whole ? StoreFileKind::Cache : StoreFileKind::None, kept, kCacheIndexFileName);
 }
 
 void SaveCacheIndex() {
     if (!g_settings.EnableCache)
         return;
-    std::string bytes;
-    {
-        std::lock_guard<std::mutex> lock(g_cacheLock);
-        if (!g_cacheIndex)
-            return;
-        bytes = SerializeCacheIndex(*g_cacheIndex);
-    }
-    WriteStoreFile(StorePath(kCacheIndexFileName), bytes);
+    WriteIndexAndDeleteDropped();
 }
 
 std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url) {
@@ -164,52 +224,108 @@ void AddToCache(const std::u16string& url, const void* bytes, uint32_t size) {
         std::lock_guard<std::mutex> lock(g_cacheLock);
         if (!g_cacheIndex)
             return;
-        RemoveFromCacheLocked(url);
-        if (!MakeRoomInCacheLocked(size))
+        if (size > g_settings.CacheSize) {
+            // Never cached; the copy of an older version goes.
+            RemoveFromCacheLocked(url);
+        }
+    }
+    if (size > g_settings.CacheSize) {
+        WriteIndexAndDeleteDropped();
+        return;
+    }
+    // The new file is written first, beside the entry it replaces: until the index file
+    // names it, the index file on disk still has the old copy, whose file stays until
+    // then. A crash at any moment leaves the old copy or the new one.
+    std::u16string path;
+    bool written = WriteCacheFile(bytes, size, path);
+    if (!written) {
+        // The disk may be full: the entries that make way for this one go first (index
+        // file, then their files), and the file is tried once more.
+        bool evicted = false;
+        {
+            std::lock_guard<std::mutex> lock(g_cacheLock);
+            if (!g_cacheIndex)
+                return;
+            const std::size_t before = g_filesToDelete.size();
+            MakeRoomInCacheLocked(size);
+            evicted = g_filesToDelete.size() != before;
+        }
+        if (evicted) {
+            WriteIndexAndDeleteDropped();
+            written = WriteCacheFile(bytes, size, path);
+        }
+    }
+    if (!written) {
+        // The copy already cached stays, unless it made way. Shown outside the lock; from the
+        // worker thread the box never waits.
+        MessageBoxString(IDS_CACHE_WRITE_FAILED, MB_OK);
+        return;
+    }
+    bool replaced = false;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_cacheIndex) {
+            DeviceDeleteFile(path);
             return;
+        }
+        const std::size_t before = g_filesToDelete.size();
+        RemoveFromCacheLocked(url);
+        MakeRoomInCacheLocked(size);
         // The index file counts entries in 16 bits: the oldest makes way at the bound.
         while (g_cacheIndex->size() >= kMaxCacheEntries)
             RemoveEntryLocked(0, true);
-        std::u16string path = MakeStoreFileName(false);
-        auto file = DeviceFile::Open(path, DeviceOpenMode::CreateWrite);
-        bool written = file && file->Write(bytes, size);
-        if (file)
-            written = file->Close() && written;
-        if (written) {
-            g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size));
-            g_cacheTotal += size;
-            return;
-        }
-        // A partly written file (a full disk) would only take space: remove it.
-        if (file)
-            DeviceDeleteFile(path);
+        g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size));
+        g_cacheTotal += size;
+        replaced = g_filesToDelete.size() != before;
     }
-    // Shown outside the lock; from the worker thread the box never waits.
-    MessageBoxString(IDS_CACHE_WRITE_FAILED, MB_OK);
+    // Files of replaced or evicted entries go once the index file no longer names them.
+    // An entry that only adds waits for the next index write (a crash before it leaves
+    // its file to the next start's tidying).
+    if (replaced)
+        WriteIndexAndDeleteDropped();
 }
 
 void RemoveFromCache(const std::u16string& url) {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (g_cacheIndex)
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_cacheIndex)
+            return;
         RemoveFromCacheLocked(url);
+    }
+    WriteIndexAndDeleteDropped();
 }
 
 bool MakeRoomInCache(uint32_t size) {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (!g_cacheIndex)
-        return size <= g_settings.CacheSize;
-    return MakeRoomInCacheLocked(size);
+    bool room;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_cacheIndex)
+            return size <= g_settings.CacheSize;
+        room = MakeRoomInCacheLocked(size);
+    }
+    WriteIndexAndDeleteDropped();
+    return room;
 }
 
 void ClearCache(bool deleteFiles) {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (!g_cacheIndex)
-        return;
-    if (deleteFiles)
-        for (const auto& entry : *g_cacheIndex)
-            DeleteIfPresent(entry->m_strFile);
-    g_cacheIndex->clear();
-    g_cacheTotal = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_cacheIndex)
+            return;
+        if (!deleteFiles) {
+            // Closing: the files stay, named by the index file just saved.
+            g_cacheIndex->clear();
+            g_cacheTotal = 0;
+            g_filesToDelete.clear();
+            return;
+        }
+        for (auto& entry : *g_cacheIndex)
+            g_filesToDelete.push_back(std::move(entry->m_strFile));
+        g_cacheIndex->clear();
+        g_cacheTotal = 0;
+    }
+    // The empty index goes to disk before the files are deleted.
+    WriteIndexAndDeleteDropped();
 }
 
 std::vector<CCacheEntry> GetCacheEntries() {

@@ -35,9 +35,16 @@ void SaveCacheIndex();
 std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url);
 // Stores a completed body; runs on the transfer worker thread.
 void AddToCache(const std::u16string& url, const void* bytes, uint32_t size);
+// The operations that drop entries with their files write the index file first and
+// delete the files after it, so that the index file on disk never names a file that
+// has gone: after a crash at any moment the next start finds the old copy or the new.
+// AddToCache writes the new file before anything else, and keeps the old copy when that
+// fails.
 void RemoveFromCache(const std::u16string& url);
 // Evicts the oldest entries until `size` more bytes fit; false when it never can.
 bool MakeRoomInCache(uint32_t size);
+// With `deleteFiles` (Clear...), the emptied index is written at once; without (the
+// close, after SaveCacheIndex) the files stay.
 void ClearCache(bool deleteFiles);
 void DeleteCacheIndex();
 
@@ -52,8 +59,9 @@ std::u16string MakeStoreFileNameFrom(uint64_t fileTime, bool cookie);
 std::u16string FormatStoreFileName(uint64_t fileTime, bool cookie);
 
 // The index file's records: appends every complete record, stopping at the first bad
-// one; and the file image of an index.
-void ParseCacheIndex(std::string_view bytes, std::vector<std::unique_ptr<CCacheEntry>>& index);
+// one (answers true when all the count announces were read); and the file image of an
+// index.
+bool ParseCacheIndex(std::string_view bytes, std::vector<std::unique_ptr<CCacheEntry>>& index);
 std::string SerializeCacheIndex(const std::vector<std::unique_ptr<CCacheEntry>>& index);
 
 // A copy of the index in order, and the running total, for display and tests.

@@ -1,5 +1,7 @@
 // The dialog commands: each copies the current values into its dialog, shows it, and
-// applies the values only after OK (and, for some, a Yes to a further question).
+// applies the values only after OK (and, for some, a Yes to a further question). What OK
+// changed is written at once, the settings to the registry and a store to its file, as
+// the close would write them: a crash later loses none of it.
 #include "ui/dialog_commands.h"
 
 #include "app/settings.h"
@@ -8,6 +10,7 @@
 #include "platform/message_box.h"
 #include "res/strings.h"
 #include "store/cookies.h"
+#include "store/favorites.h"
 #include "store/favorites_menu.h"
 #include "store/history.h"
 #include "store/page_cache.h"
@@ -29,9 +32,10 @@ void OnOptionsGeneral(CWavelarkDoc& doc) {
     g_settings.Splash = dlg.m_bSplash;
     g_settings.Start = dlg.m_strStart;
     g_settings.Verbose = dlg.m_bVerbose;
+    SaveSettings();
 }
 
-void OnOptionsCache() {
+void OnOptionsCache(CWavelarkDoc& doc) {
     CCacheDlg dlg;
     dlg.m_bCaching = g_settings.EnableCache != 0;
     dlg.m_nSize = g_settings.CacheSize / 1000;
@@ -42,10 +46,18 @@ void OnOptionsCache() {
     // cache only.
     if (MessageBoxString(IDS_CONFIRM_CLEAR_CACHE, MB_YESNO) != IDYES)
         return;
-    ClearCache(true);
+    ClearCache(true); // the emptied index is written before the files go
+    const bool moved = g_settings.CachePath != dlg.m_strLocation;
     g_settings.EnableCache = dlg.m_bCaching;
     g_settings.CacheSize = dlg.m_nSize * 1000;
     g_settings.CachePath = dlg.m_strLocation;
+    // The next start reads the stores from the new folder: they are there from now on,
+    // as the close would put them there.
+    if (moved) {
+        SaveHistory(doc.m_historyList);
+        SaveFavorites(doc.m_favoritesList);
+    }
+    SaveSettings();
 }
 
 void OnOptionsHistory(CWavelarkDoc& doc) {
@@ -59,6 +71,9 @@ void OnOptionsHistory(CWavelarkDoc& doc) {
     if (MessageBoxString(IDS_CONFIRM_CLEAR_HISTORY, MB_YESNO) != IDYES)
         return;
     ClearHistory(doc.m_historyList, doc.m_navList);
+    // Written while the old settings hold: the history kept until now is emptied on
+    // disk too, even when it is kept no longer.
+    SaveHistory(doc.m_historyList);
     // The navigation list is gone: so are the current position and entry.
     doc.m_posCurrent = doc.m_navList.end();
     doc.m_pCurrentEntry = nullptr;
@@ -68,6 +83,7 @@ void OnOptionsHistory(CWavelarkDoc& doc) {
     g_settings.MaintainLocal = dlg.m_bCollectLocal;
     g_settings.MaintainRemote = dlg.m_bCollectRemote;
     g_settings.MaxHistory = static_cast<uint16_t>(dlg.m_nMaxEntries);
+    SaveSettings();
 }
 
 void OnOptionsAutoLoad() {
@@ -91,17 +107,19 @@ void OnOptionsCookies() {
         return;
     if (dlg.m_nMaxCookies != g_settings.MaxCookies &&
         MessageBoxString(IDS_CONFIRM_CLEAR_COOKIES, MB_YESNO) == IDYES)
-        ClearCookies(true);
+        ClearCookies(true); // writes the emptied store file
     // The settings apply whatever the answer.
     g_settings.AcceptAlways = dlg.m_bEnabled;
     g_settings.ConfirmAccept = dlg.m_bConfirm;
     g_settings.MaxCookies = static_cast<uint16_t>(dlg.m_nMaxCookies);
+    SaveSettings();
 }
 
 void EditFavorites(CWavelarkDoc& doc, const std::u16string& addUrl) {
     CFavoritesDlg dlg(doc.m_favoritesList, addUrl);
     if (dlg.DoModal() != IDOK)
         return;
+    SaveFavorites(doc.m_favoritesList);
     if (CDocumentView* view = doc.GetFirstView())
         view->SendMessage(WM_FAVORITES_CHANGED, 0, reinterpret_cast<LParam>(&doc.m_favoritesList));
     RebuildFavoritesMenu(doc.GetFrame() ? doc.GetFrame()->GetMenu() : nullptr, doc.m_favoritesList,
@@ -117,7 +135,7 @@ void RegisterDialogCommands(CWavelarkDoc& doc, CWavelarkView& view) {
     CWavelarkDoc* d = &doc;
     doc.OnCommand(ID_OPTIONS_GENERAL, [d] { OnOptionsGeneral(*d); });
     doc.OnCommand(ID_OPTIONS_AUTOLOAD, [] { OnOptionsAutoLoad(); });
-    doc.OnCommand(ID_OPTIONS_CACHE, [] { OnOptionsCache(); });
+    doc.OnCommand(ID_OPTIONS_CACHE, [d] { OnOptionsCache(*d); });
     doc.OnCommand(ID_OPTIONS_COOKIES, [] { OnOptionsCookies(); });
     doc.OnCommand(ID_OPTIONS_HISTORY, [d] { OnOptionsHistory(*d); });
     doc.OnCommand(ID_OPTIONS_FAVORITES, [d] { EditFavorites(*d, {}); });

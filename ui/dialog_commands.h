@@ -20,7 +20,7 @@ void RegisterDialogCommands(CWavelarkDoc& doc, CWavelarkView& view);
 
 // The commands themselves (also run by the tests).
 void OnOptionsGeneral(CWavelarkDoc& doc);
-void OnOptionsCache();
+void OnOptionsCache(CWavelarkDoc& doc);
 void OnOptionsHistory(CWavelarkDoc& doc);
 void OnOptionsAutoLoad();
 void OnOptionsCookies();

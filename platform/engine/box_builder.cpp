@@ -2,6 +2,7 @@
 // generated content, with the CSS counters and list numbering in scope as it walks.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "platform/engine/box_tree.h"
 #include "platform/engine/list_markers.h"
@@ -93,20 +94,23 @@ class Builder {
     const DocumentStyles& styles;
     BoxTree& tree;
     Counters counters;
+    // A ::first-letter style waiting for the first text of its block.
+    const ComputedStyle* first_letter_ = nullptr;
+    NodeId first_letter_owner_ = kNoNode;
 
     Box& B(BoxId id) { return tree.box(id); }
 
     static BoxKind KindFor(const ComputedStyle& s, TagId tag) {
+        // Pictures and form controls are drawn by the pane at a size it gives; a button's
+        // label is part of its control, not laid out as text beside it.
         if (tag == Tag::img || tag == Tag::input || tag == Tag::select || tag == Tag::textarea ||
-            tag == Tag::iframe || tag == Tag::embed || tag == Tag::object)
+            tag == Tag::button || tag == Tag::iframe || tag == Tag::embed || tag == Tag::object)
             return BoxKind::Replaced;
         const bool blockify = s.is_floating() || s.is_out_of_flow();
         switch (s.display) {
         case Display::Inline:
             if (tag == Tag::br)
                 return BoxKind::LineBreak;
-            if (tag == Tag::button)
-                return blockify ? BoxKind::Block : BoxKind::InlineBlock;
             return blockify ? BoxKind::Block : BoxKind::Inline;
         case Display::InlineBlock: return blockify ? BoxKind::Block : BoxKind::InlineBlock;
         case Display::Table:
@@ -239,18 +243,68 @@ class Builder {
             int rowspan = std::clamp(ParseInt(doc.attr(e, Attr::rowspan).value_or("1"), 1), 0, 65534);
             B(b).data = uint32_t(colspan) << 16 | uint32_t(rowspan == 0 ? 65534 : rowspan);
         }
-        if (B(b).kind != BoxKind::Replaced) {
+        const BoxKind kind = B(b).kind;
+        const bool container = kind == BoxKind::Block || kind == BoxKind::InlineBlock ||
+                               kind == BoxKind::TableCell;
+        if (container && !first_letter_)
+            if (const ComputedStyle* fl = styles.pseudo(e, engine::Pseudo::FirstLetter)) {
+                first_letter_ = fl;
+                first_letter_owner_ = e;
+            }
+        if (kind == BoxKind::Replaced) {
+            first_letter_ = nullptr; // the first line starts with a picture or control
+        } else {
             Pseudo(e, b, engine::Pseudo::Before);
             Children(e, b);
             Pseudo(e, b, engine::Pseudo::After);
         }
+        if (first_letter_owner_ == e)
+            first_letter_ = nullptr;
         counters.Leave(e);
+    }
+
+    // The ::first-letter box: the first letter of the first text, with the punctuation
+    // around it, in a box of its own between the white space before and the rest.
+    bool FirstLetter(BoxId parent, std::string_view text, NodeId node) {
+        size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t' ||
+                                   text[i] == '\r' || text[i] == '\f'))
+            ++i;
+        if (i == text.size())
+            return false;
+        auto punct = [&](size_t at) {
+            return at < text.size() && std::strchr("\"'([{.,:;!?-", text[at]) && text[at] != 0;
+        };
+        auto next_cp = [&](size_t at) {
+            ++at;
+            while (at < text.size() && (uint8_t(text[at]) & 0xc0) == 0x80)
+                ++at;
+            return at;
+        };
+        size_t start = i;
+        while (punct(i))
+            ++i;
+        if (i < text.size())
+            i = next_cp(i);
+        while (punct(i))
+            ++i;
+        const ComputedStyle* fs = first_letter_;
+        first_letter_ = nullptr;
+        if (start > 0)
+            tree.AddText(parent, B(parent).style, text.substr(0, start), node);
+        BoxId letter = tree.Add(parent, KindFor(*fs, Tag::span), fs, kNoNode);
+        tree.AddText(letter, fs, text.substr(start, i - start), node);
+        if (i < text.size())
+            tree.AddText(parent, B(parent).style, text.substr(i), node);
+        return true;
     }
 
     void Children(NodeId e, BoxId parent) {
         for (NodeId c : doc.children(e)) {
             if (doc.is_text(c)) {
                 std::string_view text = doc.text(c);
+                if (first_letter_ && FirstLetter(parent, text, c))
+                    continue;
                 if (!text.empty())
                     tree.AddText(parent, B(parent).style, text, c);
                 continue;

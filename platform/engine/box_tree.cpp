@@ -260,9 +260,23 @@ class Normalizer {
         Relink(id, out);
     }
 
+    // Consecutive children that are no rows go into one anonymous row (whose loose
+    // content FixRow puts into cells).
+    BoxId WrapInRow(BoxId parent, const std::vector<BoxId>& kids) {
+        BoxId row = Wrap(parent, BoxKind::TableRow, Display::TableRow, kids);
+        FixRow(row);
+        return row;
+    }
+
     void FixTable(BoxId id) {
-        std::vector<BoxId> out, rows;
+        std::vector<BoxId> out, rows, loose;
+        auto flush_loose = [&] {
+            if (!loose.empty())
+                rows.push_back(WrapInRow(id, loose));
+            loose.clear();
+        };
         auto flush = [&] {
+            flush_loose();
             if (!rows.empty())
                 out.push_back(Wrap(id, BoxKind::TableRowGroup, Display::TableRowGroup, rows));
             rows.clear();
@@ -274,11 +288,10 @@ class Normalizer {
                 flush();
                 out.push_back(k);
             } else if (b.kind == BoxKind::TableRow) {
+                flush_loose();
                 rows.push_back(k);
-            } else if (Collapsible(k)) {
-                continue;
-            } else {
-                rows.push_back(WrapInRow(id, {k}));
+            } else if (!Collapsible(k)) {
+                loose.push_back(k);
             }
         }
         flush();
@@ -288,25 +301,22 @@ class Normalizer {
                 FixRowGroup(k);
     }
 
-    BoxId WrapInRow(BoxId parent, std::vector<BoxId> kids) {
-        BoxId cell = kids.size() == 1 && B(kids[0]).kind == BoxKind::TableCell
-                         ? kids[0]
-                         : Wrap(parent, BoxKind::TableCell, Display::TableCell, kids);
-        if (cell != kids[0] || B(cell).anonymous()) {
-            B(cell).data = 1u << 16 | 1u;
-            FixBlockContainer(cell);
-        }
-        return Wrap(parent, BoxKind::TableRow, Display::TableRow, {cell});
-    }
-
     void FixRowGroup(BoxId id) {
-        std::vector<BoxId> out;
+        std::vector<BoxId> out, loose;
+        auto flush = [&] {
+            if (!loose.empty())
+                out.push_back(WrapInRow(id, loose));
+            loose.clear();
+        };
         for (BoxId k : Kids(id)) {
-            if (B(k).kind == BoxKind::TableRow)
+            if (B(k).kind == BoxKind::TableRow) {
+                flush();
                 out.push_back(k);
-            else if (!Collapsible(k))
-                out.push_back(WrapInRow(id, {k}));
+            } else if (!Collapsible(k)) {
+                loose.push_back(k);
+            }
         }
+        flush();
         Relink(id, out);
     }
 
@@ -350,13 +360,13 @@ class Normalizer {
             run.clear();
         };
         for (BoxId k : Kids(id)) {
-            Box& b = B(k);
-            if (b.kind == BoxKind::Text) {
+            if (B(k).kind == BoxKind::Text) {
                 run.push_back(k);
                 continue;
             }
             if (!run.empty())
-                flush();
+                flush(); // adds a box: references into the array end here
+            Box& b = B(k);
             if (b.kind == BoxKind::Inline || b.kind == BoxKind::InlineBlock) {
                 b.kind = BoxKind::Block;
                 FixBlockContainer(k);

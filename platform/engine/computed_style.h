@@ -51,9 +51,7 @@ struct Color {
     uint8_t r = 0, g = 0, b = 0, a = 0;
     static Color Rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return {r, g, b, a}; }
     bool transparent() const { return a == 0; }
-    uint32_t rgba() const {
-        return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a;
-    }
+    uint32_t rgba() const { return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a; }
     bool operator==(const Color&) const = default;
 };
 
@@ -318,8 +316,8 @@ class FontMetricsQuery {
 struct StyleOptions {
     float viewport_width = 800; // px, for vw, vh and media queries
     float viewport_height = 600;
-    bool dark_scheme = false;   // prefers-color-scheme: we are a light browser
-    float zoom = 1;             // applied to every px value (px, pt, font sizes)
+    bool dark_scheme = false; // prefers-color-scheme: we are a light browser
+    float zoom = 1;           // applied to every px value (px, pt, font sizes)
     const FontMetricsQuery* metrics = nullptr;
     // The page's address, so url()s from style="" and <style> resolve against it.
     std::string base_url;
@@ -342,7 +340,8 @@ class DocumentStyles {
     DocumentStyles& operator=(DocumentStyles&&) noexcept;
 
     const ComputedStyle* style(NodeId node) const { return styles_[node]; }
-    // nullptr when the element has no such box (content none, display none, no marker).
+    // nullptr when the element has no such box (content none, display none, not a list
+    // item) or, for ::first-line and ::first-letter, when no rule styles it.
     const ComputedStyle* pseudo(NodeId element, Pseudo which) const;
     // How many distinct styles the document holds.
     size_t distinct_styles() const;
@@ -356,6 +355,8 @@ class DocumentStyles {
         const ComputedStyle* before;
         const ComputedStyle* after;
         const ComputedStyle* marker;
+        const ComputedStyle* first_line;
+        const ComputedStyle* first_letter;
     };
     std::vector<Pseudos> pseudos_; // sorted by element
     struct Store;

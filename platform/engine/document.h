@@ -28,47 +28,145 @@ using AttrId = uint16_t;
 using AtomId = uint32_t;
 constexpr AtomId kNoAtom = 0xffffffffu;
 
-#define ENGINE_TAGS(X)                                                                         \
-    X(a, "a") X(abbr, "abbr") X(address, "address") X(applet, "applet") X(area, "area")        \
-    X(article, "article") X(aside, "aside") X(b, "b") X(base, "base") X(big, "big")            \
-    X(blockquote, "blockquote") X(body, "body") X(br, "br") X(button, "button")                \
-    X(caption, "caption") X(center, "center") X(cite, "cite") X(code, "code") X(col, "col")    \
-    X(colgroup, "colgroup") X(datalist, "datalist") X(dd, "dd") X(del, "del")                  \
-    X(details, "details") X(dfn, "dfn") X(dir, "dir") X(div, "div") X(dl, "dl") X(dt, "dt")    \
-    X(em, "em") X(embed, "embed") X(fieldset, "fieldset") X(figcaption, "figcaption")          \
-    X(figure, "figure") X(font, "font") X(footer, "footer") X(form, "form") X(frame, "frame")  \
-    X(frameset, "frameset") X(h1, "h1") X(h2, "h2") X(h3, "h3") X(h4, "h4") X(h5, "h5")        \
-    X(h6, "h6") X(head, "head") X(header, "header") X(hr, "hr") X(html, "html") X(i, "i")      \
-    X(iframe, "iframe") X(img, "img") X(input, "input") X(ins, "ins") X(kbd, "kbd")            \
-    X(label, "label") X(legend, "legend") X(li, "li") X(link, "link") X(listing, "listing")    \
-    X(main, "main") X(map, "map") X(mark, "mark") X(menu, "menu") X(meta, "meta")              \
-    X(nav, "nav") X(nobr, "nobr") X(noscript, "noscript") X(object, "object") X(ol, "ol")      \
-    X(optgroup, "optgroup") X(option, "option") X(p, "p") X(param, "param")                    \
-    X(plaintext, "plaintext") X(pre, "pre") X(q, "q") X(s, "s") X(samp, "samp")                \
-    X(script, "script") X(section, "section") X(select, "select") X(small, "small")            \
-    X(span, "span") X(strike, "strike") X(strong, "strong") X(style, "style") X(sub, "sub")    \
-    X(summary, "summary") X(sup, "sup") X(svg, "svg") X(table, "table") X(tbody, "tbody")      \
-    X(td, "td") X(template_, "template") X(textarea, "textarea") X(tfoot, "tfoot")             \
-    X(th, "th") X(thead, "thead") X(title, "title") X(tr, "tr") X(tt, "tt") X(u, "u")          \
-    X(ul, "ul") X(var, "var") X(wbr, "wbr") X(xmp, "xmp")
+#define ENGINE_TAGS(X)                                                                                       \
+    X(a, "a")                                                                                                \
+    X(abbr, "abbr")                                                                                          \
+    X(address, "address")                                                                                    \
+    X(applet, "applet") X(area, "area") X(article, "article") X(aside, "aside") X(b, "b") X(                 \
+        base, "base") X(big, "big") X(blockquote, "blockquote") X(body, "body") X(br, "br")                  \
+        X(button, "button") X(caption, "caption") X(center, "center") X(cite, "cite") X(                     \
+            code, "code") X(col, "col") X(colgroup, "colgroup") X(datalist, "datalist")                      \
+            X(dd, "dd") X(del, "del") X(details, "details") X(dfn, "dfn") X(dir, "dir") X(                   \
+                div,                                                                                         \
+                "div") X(dl, "dl") X(dt, "dt") X(em, "em")                                                   \
+                X(embed,                                                                                     \
+                  "embed") X(fieldset,                                                                       \
+                             "fieldset") X(figcaption,                                                       \
+                                           "figcaption") X(figure,                                           \
+                                                           "figure") X(font,                                 \
+                                                                       "font") X(footer,                     \
+                                                                                 "footer") X(form,           \
+                                                                                             "f"             \
+                                                                                             "o"             \
+                                                                                             "r"             \
+                                                                                             "m")            \
+                    X(frame,                                                                                 \
+                      "frame") X(frameset,                                                                   \
+                                 "frameset") X(h1, "h1") X(h2,                                               \
+                                                           "h2") X(h3,                                       \
+                                                                   "h3") X(h4,                               \
+                                                                           "h4") X(h5,                       \
+                                                                                   "h5") X(h6,               \
+                                                                                           "h6")             \
+                        X(head,                                                                              \
+                          "h"                                                                                \
+                          "e"                                                                                \
+                          "a"                                                                                \
+                          "d") X(header,                                                                     \
+                                 "header") X(hr,                                                             \
+                                             "hr") X(html, "html")                                           \
+                            X(i, "i") X(iframe, "iframe") X(img, "img") X(input, "input") X(                 \
+                                ins, "ins") X(kbd, "kbd")                                                    \
+                                X(label, "label") X(legend, "legend") X(li, "li") X(                         \
+                                    link,                                                                    \
+                                    "link") X(listing, "listing") X(main, "main")                            \
+                                    X(map, "map") X(mark, "mark") X(menu, "menu") X(                         \
+                                        meta,                                                                \
+                                        "me"                                                                 \
+                                        "t"                                                                  \
+                                        "a")                                                                 \
+                                        X(nav, "nav") X(nobr, "nobr") X(noscript, "noscript") X(             \
+                                            object,                                                          \
+                                            "object") X(ol, "ol")                                            \
+                                            X(optgroup,                                                      \
+                                              "optgroup") X(option, "option")                                \
+                                                X(p, "p") X(                                                 \
+                                                    param,                                                   \
+                                                    "param") X(plaintext,                                    \
+                                                               "plaintext") X(pre, "pre")                    \
+                                                    X(q, "q") X(                                             \
+                                                        s,                                                   \
+                                                        "s") X(samp,                                         \
+                                                               "samp") X(script, "script")                   \
+                                                        X(section, "section") X(select, "select") X(         \
+                                                            small,                                           \
+                                                            "small") X(span,                                 \
+                                                                       "span") X(strike,                     \
+                                                                                 "strike")                   \
+                                                            X(strong,                                        \
+                                                              "strong") X(style, "style") X(sub, "sub")      \
+                                                                X(summary, "summary") X(                     \
+                                                                    sup, "sup") X(svg, "svg")                \
+                                                                    X(table,                                 \
+                                                                      "tabl"                                 \
+                                                                      "e") X(tbody,                          \
+                                                                             "tbody") X(td, "td")            \
+                                                                        X(template_,                         \
+                                                                          "t"                                \
+                                                                          "e"                                \
+                                                                          "m"                                \
+                                                                          "p"                                \
+                                                                          "l"                                \
+                                                                          "a"                                \
+                                                                          "t"                                \
+                                                                          "e") X(textarea,                   \
+                                                                                 "textare"                   \
+                                                                                 "a")                        \
+                                                                            X(tfoot, "tfoot") X(th, "th") X( \
+                                                                                thead,                       \
+                                                                                "t"                          \
+                                                                                "h"                          \
+                                                                                "e"                          \
+                                                                                "a"                          \
+                                                                                "d") X(title, "ti"           \
+                                                                                              "tl"           \
+                                                                                              "e")           \
+                                                                                X(tr,                        \
+                                                                                  "t"                        \
+                                                                                  "r") X(tt,                 \
+                                                                                         "tt") X(u,          \
+                                                                                                 "u")        \
+                                                                                    X(ul,                    \
+                                                                                      "u"                    \
+                                                                                      "l") X(var,            \
+                                                                                             "v"             \
+                                                                                             "a"             \
+                                                                                             "r")            \
+                                                                                        X(wbr,               \
+                                                                                          "wb"               \
+                                                                                          "r")               \
+                                                                                            X(xmp,           \
+                                                                                              "xm"           \
+                                                                                              "p")
 
-#define ENGINE_ATTRS(X)                                                                        \
-    X(action, "action") X(align, "align") X(alt, "alt") X(background, "background")            \
-    X(bgcolor, "bgcolor") X(border, "border") X(cellpadding, "cellpadding")                    \
-    X(cellspacing, "cellspacing") X(checked, "checked") X(class_, "class") X(clear, "clear")   \
-    X(color, "color") X(cols, "cols") X(colspan, "colspan") X(content, "content")              \
-    X(dir, "dir") X(disabled, "disabled") X(face, "face") X(for_, "for") X(frame, "frame")     \
-    X(height, "height") X(hidden, "hidden") X(href, "href") X(hspace, "hspace")                \
-    X(http_equiv, "http-equiv") X(id, "id") X(label, "label") X(lang, "lang")                  \
-    X(leftmargin, "leftmargin") X(link, "link") X(marginheight, "marginheight")                \
-    X(marginwidth, "marginwidth") X(maxlength, "maxlength") X(media, "media")                  \
-    X(method, "method") X(multiple, "multiple") X(name, "name") X(noshade, "noshade")          \
-    X(nowrap, "nowrap") X(readonly, "readonly") X(rel, "rel") X(reversed, "reversed")          \
-    X(rows, "rows") X(rowspan, "rowspan") X(rules, "rules") X(selected, "selected")            \
-    X(size, "size") X(span, "span") X(src, "src") X(start, "start") X(style, "style")          \
-    X(summary, "summary") X(tabindex, "tabindex") X(target, "target") X(text, "text")          \
-    X(title, "title") X(topmargin, "topmargin") X(type, "type") X(valign, "valign")            \
-    X(value, "value") X(vlink, "vlink") X(vspace, "vspace") X(width, "width")
+#define ENGINE_ATTRS(X)                                                                            \
+    X(action, "action")                                                                            \
+    X(align, "align")                                                                              \
+    X(alt, "alt")                                                                                  \
+    X(background, "background") X(bgcolor, "bgcolor") X(border, "border") X(                       \
+        cellpadding, "cellpadding") X(cellspacing, "cellspacing") X(checked, "checked")            \
+        X(class_, "class") X(clear, "clear") X(color, "color") X(cols, "cols") X(                  \
+            colspan, "colspan") X(content, "content") X(dir, "dir") X(disabled, "disabled")        \
+            X(face, "face") X(for_, "for") X(frame, "frame") X(height, "height") X(                \
+                hidden, "hidden") X(href, "href") X(hspace, "hspace") X(http_equiv, "http-equiv")  \
+                X(id, "id") X(label, "label") X(lang, "lang") X(leftmargin, "leftmargin")          \
+                    X(link, "link") X(marginheight, "marginheight") X(marginwidth, "marginwidth")  \
+                        X(maxlength, "maxlength") X(media, "media") X(method, "method") X(         \
+                            multiple,                                                              \
+                            "multiple") X(name, "name")                                            \
+                            X(noshade, "noshade") X(nowrap, "nowrap") X(readonly, "readonly")      \
+                                X(rel, "rel") X(reversed, "reversed") X(rows, "rows") X(           \
+                                    rowspan, "rowspan")                                            \
+                                    X(rules, "rules") X(selected, "selected") X(size, "size")      \
+                                        X(span,                                                    \
+                                          "span") X(src, "src")                                    \
+                                            X(start, "start") X(style, "style")                    \
+                                                X(summary, "summary") X(tabindex, "tabindex") X(   \
+                                                    target, "target") X(text, "text")              \
+                                                    X(title, "title") X(topmargin, "topmargin") X( \
+                                                        type, "type") X(valign, "valign")          \
+                                                        X(value, "value") X(vlink, "vlink")        \
+                                                            X(vspace, "vspace") X(width, "width")
 
 namespace Tag {
 enum : TagId {
@@ -184,7 +282,9 @@ class Document {
     }
 
     // Class names of an element, as atoms.
-    const AtomId* classes_begin(NodeId id) const { return atoms_of_.data() + nodes_[id].class_first; }
+    const AtomId* classes_begin(NodeId id) const {
+        return atoms_of_.data() + nodes_[id].class_first;
+    }
     const AtomId* classes_end(NodeId id) const {
         return classes_begin(id) + nodes_[id].class_count;
     }

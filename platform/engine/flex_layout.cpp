@@ -18,6 +18,7 @@ struct FlexItem {
     float margin_main = 0; // both main-axis margins
     float cross = 0;  // the border-box cross size after layout
     bool frozen = false;
+    bool measured = false; // laid out at its base size (columns)
 };
 
 bool Reversed(FlexDirection d) {
@@ -107,6 +108,7 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                                          : UsedWidth(it.box, cw, cw);
             Contained(it.box, 0, 0, w, kIndefinite);
             it.base = box(it.box).height;
+            it.measured = true;
         }
         // The automatic minimum: an item does not shrink below its content.
         if (row) {
@@ -242,7 +244,10 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                           : is.width.is_auto() ? ShrinkToFit(it.box, cw)
                                                : UsedWidth(it.box, cw, cw);
                 const float vedges = b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
-                Contained(it.box, 0, 0, w, std::max(0.f, it.main - vedges));
+                // Laid out once already to find its base size: again only if the
+                // width or the height changed.
+                if (!it.measured || box(it.box).width != w || box(it.box).height != it.main)
+                    Contained(it.box, 0, 0, w, std::max(0.f, it.main - vedges));
                 it.cross = box(it.box).width + b.margin.left + b.margin.right;
             }
             line_cross = std::max(line_cross, it.cross);
@@ -292,10 +297,14 @@ void Layout::FlexBox(BoxId flex, float content_height) {
             const bool stretch = (a == FlexAlign::Normal || a == FlexAlign::Stretch) &&
                                  (row ? is.height.is_auto() : is.width.is_auto());
             if (row && stretch && it.cross < line_cross) {
+                // The box takes the line's height; its content keeps its place, so the
+                // item is not laid out again (nested flex rows would otherwise cost
+                // twice per level).
                 const float vedges = b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
                 float h = line_cross - b.margin.top - b.margin.bottom - vedges;
-                Contained(it.box, 0, 0, it.main, ClampHeight(it.box, std::max(0.f, h), kIndefinite));
-                it.cross = line_cross;
+                Box& sb = box(it.box);
+                sb.height = ClampHeight(it.box, std::max(0.f, h), kIndefinite) + vedges;
+                it.cross = sb.height + b.margin.top + b.margin.bottom;
             }
             float cross_off = 0;
             const float cross_free = line_cross - it.cross;

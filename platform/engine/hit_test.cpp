@@ -54,4 +54,79 @@ HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float s
     return hit;
 }
 
+NodeRect RectOfNode(const BoxTree& tree, NodeId node) {
+    NodeRect r;
+    BoxId found = kNoBox;
+    for (BoxId id = 0; id < tree.size(); ++id)
+        if (tree.box(id).node == node) {
+            found = id;
+            break;
+        }
+    if (found == kNoBox)
+        return r;
+    const Box& b = tree.box(found);
+    if (b.kind != BoxKind::Inline && b.kind != BoxKind::Text) {
+        return {b.x, b.y, b.width, b.height, true};
+    }
+    // Inline content: the fragments of the box and of the boxes inside it.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Fragment& f : tree.fragments()) {
+        bool inside = false;
+        for (BoxId a = f.box; a != kNoBox; a = tree.box(a).parent)
+            if (a == found) {
+                inside = true;
+                break;
+            }
+        if (!inside)
+            continue;
+        x0 = std::min(x0, f.x);
+        y0 = std::min(y0, f.y);
+        x1 = std::max(x1, f.x + f.width);
+        y1 = std::max(y1, f.y + f.height);
+    }
+    if (x0 > x1)
+        return r;
+    return {x0, y0, x1 - x0, y1 - y0, true};
+}
+
+std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t begin,
+                                     uint32_t end, TextMeasurer& measurer) {
+    std::vector<NodeRect> out;
+    const Box& b = tree.box(text);
+    if (b.kind != BoxKind::Text || b.run == 0xffffffffu || begin >= end)
+        return out;
+    const TextRuns& runs = tree.runs();
+    const TextRun& run = runs.run(b.run);
+    const FontDesc font = FontOf(*b.style);
+    auto width_of = [&](const Word& w, uint32_t bytes) {
+        std::string_view t = runs.word_text(run, w).substr(0, bytes);
+        return measurer.Width(font, t) + b.style->letter_spacing * float(CodePoints(t));
+    };
+    for (const Fragment& f : tree.fragments()) {
+        if (f.box != text || f.kind != Fragment::kText)
+            continue;
+        float x = f.x, left = 0, right = 0;
+        bool any = false;
+        for (uint32_t wi = f.word_begin; wi < f.word_end; ++wi) {
+            const Word& w = runs.word(wi);
+            const uint32_t w0 = w.offset, w1 = w.offset + w.length;
+            if (w1 > begin && w0 < end) {
+                const uint32_t from = std::max(begin, w0) - w0, to = std::min(end, w1) - w0;
+                const float a = x + (from ? width_of(w, from) : 0);
+                const float z = x + (to == w.length ? w.width : width_of(w, to));
+                if (!any)
+                    left = a;
+                right = z;
+                any = true;
+            } else if (any && w0 < end) {
+                right = x + w.width;
+            }
+            x += w.width + (run.preserves ? w.spaces : 1) * (run.space_width + f.justify);
+        }
+        if (any)
+            out.push_back({left, f.y, right - left, f.height, true});
+    }
+    return out;
+}
+
 } // namespace engine

@@ -328,6 +328,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         bool pending_wraps = false, opp_next = false, has = false;
         Pos last_opp;
         bool have_opp = false;
+        float opp_x = 0; // the width of the line up to the last break opportunity
         std::vector<uint32_t> open; // emitted inline box fragments still open
         int32_t last_text_box = -1;
         uint32_t frag_base = uint32_t(tree.fragments_.size());
@@ -383,12 +384,14 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     if (opp) {
                         last_opp = p;
                         have_opp = true;
+                        opp_x = x;
                     }
                     const bool gap = has && pending > 0;
                     const float at = has ? x + pending : x;
                     if (!emit && has && at + w.width > avail + kEps && have_opp) {
                         r.end = last_opp;
                         r.has_content = true;
+                        r.width = opp_x;
                         return r;
                     }
                     if (emit) {
@@ -447,6 +450,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     if (pending_wraps) {
                         last_opp = p;
                         have_opp = true;
+                        opp_x = x;
                     }
                     x += pending;
                     pending = 0;
@@ -486,12 +490,14 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 if (it.kind == Item::kAtomic && has) {
                     last_opp = p;
                     have_opp = true;
+                    opp_x = x;
                 }
                 const bool gap = has && pending > 0;
                 const float at = has ? x + pending : x;
                 if (!emit && has && at + it.width > avail + kEps && have_opp) {
                     r.end = last_opp;
                     r.has_content = true;
+                    r.width = opp_x;
                     return r;
                 }
                 if (emit) {
@@ -610,8 +616,12 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             }
         }
 
-        if (first)
-            line_y = flow.Resolve(), first = false;
+        if (first) {
+            // Content starts: the block's margins are settled (the line itself may sit
+            // lower, below floats it could not go beside).
+            flow.Resolve();
+            first = false;
+        }
         em = {};
         const uint32_t frag_first = uint32_t(tree.fragments_.size());
         const size_t abs_before = absolutes_.size();

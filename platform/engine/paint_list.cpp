@@ -100,6 +100,9 @@ class Painter {
         if (!s.background_image.empty()) {
             PaintItem it = Item(PaintItem::kBackgroundImage, b, id);
             it.rect = r;
+            it.origin = {r.x + b.border.left, r.y + b.border.top,
+                         r.width - b.border.left - b.border.right,
+                         r.height - b.border.top - b.border.bottom};
             list.items.push_back(it);
         }
         if (b.border.top + b.border.right + b.border.bottom + b.border.left > 0) {

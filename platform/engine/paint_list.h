@@ -25,7 +25,8 @@ struct PaintRect {
 struct PaintItem {
     enum Kind : uint8_t {
         kBackground,      // fill `rect` with `color`
-        kBackgroundImage, // the style's background image over `rect` (the border box)
+        kBackgroundImage, // the style's background image: painted over `rect` (the border
+                          // box), positioned and sized against `origin` (the padding box)
         kBorder,          // the four sides of `rect` in `widths`, styles and colours from style
         kText,            // text() at x, baseline in the style's font and `color`
         kDecoration,      // a line of text-decoration: fill `rect` with `color`
@@ -38,6 +39,7 @@ struct PaintItem {
     BoxId box = kNoBox;
     const ComputedStyle* style = nullptr;
     PaintRect rect;
+    PaintRect origin; // kBackgroundImage
     Color color;
     Sides widths; // kBorder
     // kText: the text is text(item) of the list; drawn with its left at rect.x and its

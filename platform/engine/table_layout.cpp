@@ -112,6 +112,22 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
     // Cells in collapsed tables share borders: a cell keeps only the borders no
     // neighbour (or the table) draws.
     std::vector<float> removed(g.cells.size(), 0);
+    // Which cell covers each slot, to find the neighbour across a shared border.
+    const uint32_t R = uint32_t(g.rows.size());
+    std::vector<int32_t> slot;
+    if (collapse && size_t(R) * n <= (size_t(1) << 22)) {
+        slot.assign(size_t(R) * n, -1);
+        for (size_t i = 0; i < g.cells.size(); ++i) {
+            const Cell& c = g.cells[i];
+            for (uint32_t r = c.row; r < c.row + c.rowspan && r < R; ++r)
+                for (uint32_t k = c.col; k < c.col + c.colspan && k < n; ++k)
+                    slot[size_t(r) * n + k] = int32_t(i);
+        }
+    }
+    auto style_width = [&](const BorderSide& side) {
+        return side.style == BorderStyle::None || side.style == BorderStyle::Hidden ? 0.f
+                                                                                   : side.width;
+    };
     for (size_t i = 0; i < g.cells.size(); ++i) {
         const Cell& c = g.cells[i];
         Intrinsic in = L.IntrinsicWidths(c.box);
@@ -128,6 +144,22 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
                 cb.border.right = 0;
             if (c.row + c.rowspan >= g.rows.size() && tb.border.bottom > 0)
                 cb.border.bottom = 0;
+            // A shared border is the wider of the two sides that meet there.
+            if (!slot.empty()) {
+                const uint32_t right = c.col + c.colspan, below = c.row + c.rowspan;
+                if (right < n && cb.border.right >= 0) {
+                    int32_t nb = slot[size_t(c.row) * n + right];
+                    if (nb >= 0)
+                        cb.border.right = std::max(
+                            cb.border.right, style_width(L.style(g.cells[size_t(nb)].box).border_left));
+                }
+                if (below < R) {
+                    int32_t nb = slot[size_t(below) * n + c.col];
+                    if (nb >= 0)
+                        cb.border.bottom = std::max(
+                            cb.border.bottom, style_width(L.style(g.cells[size_t(nb)].box).border_top));
+                }
+            }
             removed[i] = before - cb.border.left - cb.border.right;
         }
         const ComputedStyle& s = *cb.style;

@@ -99,7 +99,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
             if (!have_word)
                 push_word(i, 0);
             Word& last = words_.back();
-            last.flags |= Word::kBreakAfter;
+            last.forced_break = 1;
             if (!run.preserves)
                 last.spaces = 0; // pre-line drops the spaces before a newline
             have_word = false;
@@ -119,7 +119,8 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
                     push_word(i, 0);
                     have_word = true;
                 }
-                words_.back().spaces += c == '\t' ? 8 : 1;
+                if (words_.back().spaces < 0x7ff0)
+                    words_.back().spaces += c == '\t' ? 8 : 1;
             } else if (have_word) {
                 words_.back().spaces = 1;
             } else if (words_.size() == run.first_word) {

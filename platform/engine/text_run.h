@@ -22,11 +22,10 @@ namespace engine {
 struct Word {
     uint32_t offset = 0;
     uint16_t length = 0;
-    uint16_t spaces = 0;
-    float width = 0; // the word alone, letter-spacing included
-    enum : uint8_t { kBreakAfter = 1 };
-    uint8_t flags = 0;
-    bool break_after() const { return flags & kBreakAfter; }
+    uint16_t spaces : 15 = 0;
+    uint16_t forced_break : 1 = 0; // a line break follows
+    float width = 0;               // the word alone, letter-spacing included
+    bool break_after() const { return forced_break; }
 };
 
 struct TextRun {

@@ -24,6 +24,10 @@ constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
 // The whole of a long page, laid out once its first screen is painted.
 constexpr unsigned kFinishLayout = WM_USER + 0x3F3;
+// Pictures of a page arrive one after another, a few milliseconds apart: the pane is
+// drawn for a run of them at most once in this many seconds (a drawing of the whole pane
+// for each would cost more than the pictures), and always after the last.
+constexpr double kImageRedrawSeconds = 0.02;
 
 class FltkHtmlPane : public Window {
   public:
@@ -38,6 +42,8 @@ class FltkHtmlPane : public Window {
     void Relayout();
     void ReportRequests();
     void ImageChanged(uint32_t cookie);
+    static void RedrawForImages(void* pane);
+    bool m_imageRedrawPending = false;
     FltkPaneDocument m_doc;
     FltkPaneWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots;
@@ -119,9 +125,9 @@ FltkHtmlPane::FltkHtmlPane() {
         auto* info = reinterpret_cast<const StyleSheetInfo*>(l);
         if (!info)
             return LResult{0};
-        return sheetAnswered(m_doc.SheetArrived(
-            info->cookie, std::string_view(info->text ? info->text : "",
-                                           info->text ? info->length : 0)));
+        return sheetAnswered(
+            m_doc.SheetArrived(info->cookie, std::string_view(info->text ? info->text : "",
+                                                              info->text ? info->length : 0)));
     });
     OnMessage(DTM_STYLESHEETFAIL, [this, sheetAnswered](WParam, LParam l) {
         return sheetAnswered(m_doc.SheetFailed(static_cast<uint32_t>(l)));
@@ -209,7 +215,15 @@ FltkHtmlPane::FltkHtmlPane() {
 }
 
 FltkHtmlPane::~FltkHtmlPane() {
+    Fl::remove_timeout(RedrawForImages, this);
     Destroy();
+}
+
+void FltkHtmlPane::RedrawForImages(void* pane) {
+    auto* self = static_cast<FltkHtmlPane*>(pane);
+    self->m_imageRedrawPending = false;
+    if (self->m_widget)
+        self->m_widget->redraw();
 }
 
 bool FltkHtmlPane::Attach() {
@@ -233,8 +247,10 @@ void FltkHtmlPane::QueueHotspot(const std::string& target, std::optional<std::st
 void FltkHtmlPane::ImageChanged(uint32_t cookie) {
     // An image whose attributes fix its size changes no layout: it is only drawn.
     if (!m_doc.ImageChangesLayout(cookie)) {
-        if (m_widget)
-            m_widget->redraw();
+        if (m_widget && !m_imageRedrawPending) {
+            m_imageRedrawPending = true;
+            Fl::add_timeout(kImageRedrawSeconds, RedrawForImages, this);
+        }
     } else if (!m_relayoutPending) {
         // One layout for a run of images arriving together.
         m_relayoutPending = true;

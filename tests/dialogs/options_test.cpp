@@ -5,6 +5,7 @@
 #include "dialogs_fixture.h"
 #include "platform/device_fs.h"
 #include "platform/registry.h"
+#include "store/favorites.h"
 #include "store/history.h"
 #include "ui/dialog_commands.h"
 #include "ui/options_dlgs.h"
@@ -24,7 +25,7 @@ struct NumberField {
 const std::vector<NumberField>& Fields() {
     static const std::vector<NumberField> fields = {
         {"cache size", IDD_CACHE, IDC_CACHE_SIZE, 10, 16000, true,
-         [](CWavelarkDoc&) { OnOptionsCache(); }, [] { return g_settings.CacheSize / 1000; }},
+         [](CWavelarkDoc& d) { OnOptionsCache(d); }, [] { return g_settings.CacheSize / 1000; }},
         {"history", IDD_HISTORY, IDC_HIST_MAX, 5, 500, true,
          [](CWavelarkDoc& d) { OnOptionsHistory(d); },
          [] { return unsigned(g_settings.MaxHistory); }},
@@ -177,7 +178,7 @@ TEST_F(DialogsTest, CacheShowsThousandsAsksAlwaysAndAppliesOnlyAfterYes) {
                .Set(IDC_CACHE_LOCATION, u"\\elsewhere\\")
                .Ok());
     ui->QueueMessageBoxAnswer(IDNO);
-    OnOptionsCache();
+    OnOptionsCache(*doc);
     EXPECT_EQ(Value(ui->Dialogs()[0], IDC_CACHE_SIZE), u"100");
     EXPECT_EQ(BoxIds(), std::vector<unsigned>{110});
     EXPECT_EQ(g_settings.CacheSize, 512999u);
@@ -189,7 +190,7 @@ TEST_F(DialogsTest, CacheShowsThousandsAsksAlwaysAndAppliesOnlyAfterYes) {
     ui->ClearRecords();
     ui->QueueMessageBoxAnswer(IDYES);
     Script(On(IDD_CACHE).Ok());
-    OnOptionsCache();
+    OnOptionsCache(*doc);
     EXPECT_EQ(Value(LastDialog(), IDC_CACHE_SIZE), u"512") << "the remainder is dropped";
     EXPECT_EQ(BoxIds(), std::vector<unsigned>{110});
     EXPECT_EQ(g_settings.CacheSize, 512000u);
@@ -204,11 +205,29 @@ TEST_F(DialogsTest, CacheShowsThousandsAsksAlwaysAndAppliesOnlyAfterYes) {
                .Click(IDC_CACHE_ENABLE)
                .Set(IDC_CACHE_LOCATION, u"\\other\\")
                .Ok());
-    OnOptionsCache();
+    OnOptionsCache(*doc);
     EXPECT_EQ(BoxIds(), std::vector<unsigned>{110});
     EXPECT_EQ(g_settings.EnableCache, 0u);
     EXPECT_EQ(g_settings.CacheSize, 16000000u);
     EXPECT_EQ(g_settings.CachePath, u"\\other\\");
+}
+
+TEST_F(DialogsTest, ANewCacheLocationGetsTheHistoryAndFavoritesAtOnce) {
+    // The next start reads the stores from the new place, crash or not.
+    std::filesystem::create_directories(env.HostPath("\\moved"));
+    doc->m_historyList.push_back(std::make_unique<CUrlEntry>(u"http://h/a", u"http://h/a"));
+    doc->m_favoritesList.push_back(std::make_unique<CUrlEntry>(u"http://h/f", u"F"));
+    ui->QueueMessageBoxAnswer(IDYES);
+    Script(On(IDD_CACHE).Set(IDC_CACHE_LOCATION, u"\\moved\\").Ok());
+    OnOptionsCache(*doc);
+    ASSERT_EQ(g_settings.CachePath, u"\\moved\\");
+    CUrlList history, favorites;
+    ParseHistory(env.ReadFile(env.HostPath("\\moved\\vorna.his")), history);
+    ParseFavorites(env.ReadFile(env.HostPath("\\moved\\vorna.fav")), favorites);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.front()->m_strUrl, u"http://h/a");
+    ASSERT_EQ(favorites.size(), 1u);
+    EXPECT_EQ(favorites.front()->m_strTitle, u"F");
 }
 
 TEST_F(DialogsTest, EnableCachingAndEnableCookiesSwitchTheirFieldsAtOnce) {
@@ -241,14 +260,14 @@ TEST_F(DialogsTest, CacheLocationIsStoredAsTypedButNeverLeadsOutOfTheDeviceRoot)
     // 300 characters do not fit the stored form: refused with the framework's message.
     ui->QueueMessageBoxAnswer(IDYES);
     Script(On(IDD_CACHE).Set(IDC_CACHE_LOCATION, u"\\" + std::u16string(299, u'x')).Ok().Cancel());
-    OnOptionsCache();
+    OnOptionsCache(*doc);
     EXPECT_EQ(LastDialog().result, IDCANCEL);
     EXPECT_EQ(g_settings.CachePath, u"\\store\\");
 
     ui->ClearRecords();
     ui->QueueMessageBoxAnswer(IDYES);
     Script(On(IDD_CACHE).Set(IDC_CACHE_LOCATION, u"..\\..\\..\\..\\").Ok());
-    OnOptionsCache();
+    OnOptionsCache(*doc);
     EXPECT_EQ(g_settings.CachePath, u"..\\..\\..\\..\\");
     // The stores' files land below the device root whatever the prefix says.
     const char body[] = "x";

@@ -185,3 +185,46 @@ TEST(BlockLayout, InlineContentBesideBlocksGetsAnonymousBlocks) {
 
 } // namespace
 } // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST(BlockLayout, DeeplyNestedContainersLayOutTheirInnermostText) {
+    // Flex rows, flex columns, tables, floats and inline-blocks two hundred deep: each
+    // level is laid out a bounded number of times, so the innermost text gets its line.
+    struct Kind {
+        const char* name;
+        std::function<BoxId(LayoutFixture&, BoxId)> nest;
+        float inner_width; // shrink-to-fit kinds give the text's width, columns stretch
+    };
+    const std::vector<Kind> kinds = {
+        {"flex row", [](LayoutFixture& f, BoxId p) { return f.Flex(p); }, 32},
+        {"flex column",
+         [](LayoutFixture& f, BoxId p) {
+             return f.Flex(p, [](ComputedStyle& s) { s.flex_direction = FlexDirection::Column; });
+         },
+         800},
+        {"table", [](LayoutFixture& f, BoxId p) { return f.Cell(f.Row(f.Group(f.Table(p)))); }, 32},
+        {"float",
+         [](LayoutFixture& f, BoxId p) {
+             return f.Block(p, [](ComputedStyle& s) { s.float_ = Float::Left; });
+         },
+         32},
+        {"inline-block", [](LayoutFixture& f, BoxId p) { return f.InlineBlock(p); }, 32},
+    };
+    for (const auto& [name, nest, inner_width] : kinds) {
+        SCOPED_TRACE(name);
+        LayoutFixture f;
+        BoxId at = f.root;
+        for (int i = 0; i < 200; ++i)
+            at = nest(f, at);
+        BoxId inner = f.Block(at);
+        f.Text(inner, "deep");
+        f.Run();
+        ASSERT_EQ(f.Lines(inner).size(), 1u);
+        EXPECT_NEAR(f[inner].width, inner_width, 0.5);
+    }
+}
+
+} // namespace
+} // namespace engine::test

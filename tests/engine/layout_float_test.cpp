@@ -162,6 +162,18 @@ TEST(FloatLayout, TallLineMeetsAFloatItsStrutMissed) {
     EXPECT_NEAR(lines[0].x, 100, 0.5);
 }
 
+TEST(FloatLayout, WordTooWideBesideAFloatGoesBelowIt) {
+    LayoutFixture f;
+    BoxId b = f.Block(f.root, [](ComputedStyle& s) { s.width = Px(200); });
+    f.Block(b, Floating(Float::Left, 150, 40));
+    f.Text(b, "abcdefgh ij");
+    f.Run();
+    auto lines = f.Lines(b);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].y, 40, 0.5);
+    EXPECT_NEAR(lines[0].x, 0, 0.5);
+}
+
 TEST(FloatLayout, FloatAmongWordsGoesBesideTheLine) {
     LayoutFixture f;
     BoxId b = f.Block(f.root, [](ComputedStyle& s) { s.width = Px(200); });

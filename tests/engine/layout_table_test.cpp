@@ -134,6 +134,18 @@ TEST(TableLayout, Cases) {
              ids.push_back(t);
          },
          {{1, 1, 17, 16}, {18, 1, 16, 16}, {0, 0, 35, 18}}},
+        {"a collapsed border between cells is not the wider of the two",
+         [](LayoutFixture& f, auto& ids) {
+             BoxId t = f.Table(f.root, [](ComputedStyle& s) {
+                 s.border_collapse = BorderCollapse::Collapse;
+             });
+             BoxId g = f.Group(t);
+             BoxId r1 = f.Row(g), r2 = f.Row(g);
+             ids.push_back(TextCell(f, r1, "aa", [](ComputedStyle& s) { s.border_right = Solid(1); }));
+             ids.push_back(TextCell(f, r1, "bb", [](ComputedStyle& s) { s.border_left = Solid(3); }));
+             ids.push_back(TextCell(f, r2, "cc", [](ComputedStyle& s) { s.border_top = Solid(2); }));
+         },
+         {{0, 0, 19, 18}, {19, 0, 16, 18}, {0, 18, 19, 16}}},
         {"the caption is not above the grid",
          [](LayoutFixture& f, auto& ids) {
              BoxId t = f.Table(f.root);
@@ -159,13 +171,23 @@ TEST(TableLayout, Cases) {
              ids.push_back(TextCell(f, r, "aa", [](ComputedStyle& s) { s.padding = All(Px(3)); }));
          },
          {{0, 0, 22, 22}}},
-        {"cells outside rows are lost instead of getting a row",
+        {"cells outside rows are lost, or each gets a row of its own",
          [](LayoutFixture& f, auto& ids) {
              BoxId t = f.Table(f.root);
              ids.push_back(TextCell(f, t, "a"));
              ids.push_back(TextCell(f, t, "b"));
+             BoxId row = f.Row(f.Group(t));
+             ids.push_back(TextCell(f, row, "c"));
          },
-         {{0, 0, 8, 16}, {0, 16, 8, 16}}},
+         {{0, 0, 8, 16}, {8, 0, 8, 16}, {0, 16, 8, 16}}},
+        {"text loose in a row is lost instead of getting a cell",
+         [](LayoutFixture& f, auto& ids) {
+             BoxId row = f.Row(f.Group(f.Table(f.root)));
+             ids.push_back(TextCell(f, row, "a"));
+             f.Text(row, "loose");
+             ids.push_back(row);
+         },
+         {{0, 0, 8, 16}, {0, 0, 48, 16}}},
     });
 }
 

@@ -118,6 +118,26 @@ TEST(PaintList, TextBordersDecorationsAndCanvas) {
     EXPECT_EQ(underlines, 2);
 }
 
+TEST(PaintList, BackgroundImagesAreDrawn) {
+    LayoutFixture f(Background(0, 0, 0));
+    BoxId b = f.Block(f.root, [](ComputedStyle& s) {
+        s.height = Px(50);
+        s.background_image = "stripes.png";
+        s.border_left = s.border_top = s.border_right = s.border_bottom = Solid(5);
+    });
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    auto it = std::find_if(list.items.begin(), list.items.end(), [](const PaintItem& i) {
+        return i.kind == PaintItem::kBackgroundImage;
+    });
+    ASSERT_NE(it, list.items.end());
+    EXPECT_EQ(it->box, b);
+    EXPECT_EQ(it->style->background_image, "stripes.png");
+    EXPECT_EQ(it->rect.height, 60);
+    EXPECT_EQ(it->origin.x, 5);
+    EXPECT_EQ(it->origin.height, 50);
+}
+
 TEST(PaintList, JustifiedWordsArePlacedOneByOne) {
     LayoutFixture f;
     BoxId b = f.Block(f.root, [](ComputedStyle& s) {
@@ -196,6 +216,52 @@ TEST(HitTest, TopmostBoxAndTextUnderThePoint) {
     EXPECT_EQ(on_text.element, f[b].node);
     EXPECT_EQ(HitTest(f.tree, 45, 8).box, over);
     EXPECT_EQ(HitTest(f.tree, 700, 8).box, b);
+}
+
+TEST(HitTest, WhereNodesAndTextRangesAre) {
+    LayoutFixture f;
+    BoxId b = f.Block(f.root, [](ComputedStyle& s) {
+        s.width = Px(40);
+        s.margin.top = Px(10);
+    });
+    BoxId t = f.Text(b, "aa bb cc dd");
+    BoxId span_block = f.Block(f.root, [](ComputedStyle& s) { s.width = Px(40); });
+    f.Text(span_block, "x ");
+    BoxId span = f.Span(span_block);
+    f.Text(span, "yyy zzz");
+    f.Run();
+    NodeRect block = RectOfNode(f.tree, f[b].node);
+    EXPECT_TRUE(block.found);
+    EXPECT_EQ(block.y, 10);
+    // An inline element split over two lines: the union of its parts.
+    NodeRect inl = RectOfNode(f.tree, f[span].node);
+    EXPECT_TRUE(inl.found);
+    EXPECT_EQ(inl.x, 0);
+    EXPECT_EQ(inl.y, 42);
+    EXPECT_EQ(inl.width, 40);
+    EXPECT_EQ(inl.height, 32);
+    EXPECT_FALSE(RectOfNode(f.tree, 99999).found);
+
+    struct Case {
+        uint32_t begin, end;
+        std::vector<Rect> rects;
+    } cases[] = {
+        {3, 8, {{24, 10, 16, 16}, {0, 26, 16, 16}}}, // "bb cc" over the line break
+        {4, 5, {{32, 10, 8, 16}}},                   // the second b alone
+        {0, 11, {{0, 10, 40, 16}, {0, 26, 40, 16}}}, // everything
+        {5, 6, {}},                                  // only the space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.begin) + ".." + std::to_string(c.end));
+        auto rects = TextRangeRects(f.tree, t, c.begin, c.end, f.measurer);
+        ASSERT_EQ(rects.size(), c.rects.size());
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_NEAR(rects[i].x, c.rects[i].x, 0.5);
+            EXPECT_NEAR(rects[i].y, c.rects[i].y, 0.5);
+            EXPECT_NEAR(rects[i].width, c.rects[i].w, 0.5);
+            EXPECT_NEAR(rects[i].height, c.rects[i].h, 0.5);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,354 @@
+// The page's tree, copied out of gumbo's into flat arrays (see document.h).
+#include "platform/engine/document.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kTagNames[] = {"",
+#define ENGINE_TAG_NAME(id, name) name,
+                                          ENGINE_TAGS(ENGINE_TAG_NAME)
+#undef ENGINE_TAG_NAME
+};
+constexpr std::string_view kAttrNames[] = {"",
+#define ENGINE_ATTR_NAME(id, name) name,
+                                           ENGINE_ATTRS(ENGINE_ATTR_NAME)
+#undef ENGINE_ATTR_NAME
+};
+static_assert(std::size(kTagNames) == Tag::kCount);
+static_assert(std::size(kAttrNames) == Attr::kCount);
+static_assert(std::is_sorted(std::begin(kTagNames), std::end(kTagNames)));
+static_assert(std::is_sorted(std::begin(kAttrNames), std::end(kAttrNames)));
+
+// Binary search over a sorted, fixed name table; both tables are listed in order.
+template <size_t N> uint16_t FindFixed(const std::string_view (&names)[N], std::string_view name) {
+    auto it = std::lower_bound(std::begin(names) + 1, std::end(names), name);
+    return it != std::end(names) && *it == name ? static_cast<uint16_t>(it - names) : 0;
+}
+
+bool IsHtmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string LowerName(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The name of an element gumbo does not know, from its start tag as written.
+std::string UnknownTagName(const GumboElement& element) {
+    const char* p = element.original_tag.data;
+    size_t n = element.original_tag.length;
+    if (!p || n < 2 || p[0] != '<')
+        return {};
+    size_t i = 1, end = 1;
+    while (end < n && !IsHtmlSpace(p[end]) && p[end] != '/' && p[end] != '>')
+        ++end;
+    return LowerName(std::string_view(p + i, end - i));
+}
+
+} // namespace
+
+Document::Document() {
+    Node root;
+    root.kind = NodeKind::Document;
+    nodes_.push_back(root);
+}
+
+std::string_view Document::text(NodeId id) const {
+    const Node& n = nodes_[id];
+    if (n.kind != NodeKind::Text)
+        return {};
+    return {buffer_.data() + n.first, n.count};
+}
+
+const Attribute* Document::attributes_begin(NodeId id) const {
+    const Node& n = nodes_[id];
+    return n.kind == NodeKind::Element ? attributes_.data() + n.first : nullptr;
+}
+
+const Attribute* Document::attributes_end(NodeId id) const {
+    const Node& n = nodes_[id];
+    return n.kind == NodeKind::Element ? attributes_.data() + n.first + n.count : nullptr;
+}
+
+std::optional<std::string_view> Document::attr(NodeId id, AttrId name) const {
+    if (name == Attr::kUnknown)
+        return std::nullopt;
+    for (const Attribute *a = attributes_begin(id), *e = attributes_end(id); a != e; ++a)
+        if (a->name == name)
+            return value(*a);
+    return std::nullopt;
+}
+
+bool Document::has_class(NodeId id, AtomId atom) const {
+    for (const AtomId *a = classes_begin(id), *e = classes_end(id); a != e; ++a)
+        if (*a == atom)
+            return true;
+    return false;
+}
+
+std::string_view Document::tag_name(TagId tag) const {
+    if (tag < Tag::kCount)
+        return kTagNames[tag];
+    size_t i = tag - Tag::kCount;
+    return i < extra_tags_.size() ? std::string_view(extra_tags_[i]) : std::string_view();
+}
+
+std::string_view Document::attr_name(AttrId attr) const {
+    if (attr < Attr::kCount)
+        return kAttrNames[attr];
+    size_t i = attr - Attr::kCount;
+    return i < extra_attrs_.size() ? std::string_view(extra_attrs_[i]) : std::string_view();
+}
+
+std::string_view Document::atom_name(AtomId atom) const {
+    return atom < atoms_.size() ? std::string_view(atoms_[atom]) : std::string_view();
+}
+
+TagId Document::find_tag(std::string_view name) const {
+    if (TagId t = FindFixed(kTagNames, name))
+        return t;
+    auto it = tag_ids_.find(std::string(name));
+    return it == tag_ids_.end() ? TagId(Tag::kUnknown) : it->second;
+}
+
+AttrId Document::find_attr(std::string_view name) const {
+    if (AttrId a = FindFixed(kAttrNames, name))
+        return a;
+    auto it = attr_ids_.find(std::string(name));
+    return it == attr_ids_.end() ? AttrId(Attr::kUnknown) : it->second;
+}
+
+AtomId Document::find_atom(std::string_view name) const {
+    auto it = atom_ids_.find(std::string(name));
+    return it == atom_ids_.end() ? kNoAtom : it->second;
+}
+
+TagId Document::InternTag(std::string_view name) {
+    if (TagId t = FindFixed(kTagNames, name))
+        return t;
+    auto [it, added] = tag_ids_.try_emplace(std::string(name), 0);
+    if (added) {
+        // Past the id space every further unknown name shares the last id: such a page
+        // has tens of thousands of invented tags and no sheet can tell them apart usefully.
+        size_t id = Tag::kCount + extra_tags_.size();
+        if (id >= 0xffff) {
+            tag_ids_.erase(it);
+            return 0xffff;
+        }
+        it->second = static_cast<TagId>(id);
+        extra_tags_.emplace_back(name);
+    }
+    return it->second;
+}
+
+AttrId Document::InternAttr(std::string_view name) {
+    if (AttrId a = FindFixed(kAttrNames, name))
+        return a;
+    auto [it, added] = attr_ids_.try_emplace(std::string(name), 0);
+    if (added) {
+        size_t id = Attr::kCount + extra_attrs_.size();
+        if (id >= 0xffff) {
+            attr_ids_.erase(it);
+            return 0xffff;
+        }
+        it->second = static_cast<AttrId>(id);
+        extra_attrs_.emplace_back(name);
+    }
+    return it->second;
+}
+
+AtomId Document::InternAtom(std::string_view name) {
+    auto [it, added] = atom_ids_.try_emplace(std::string(name), 0);
+    if (added) {
+        it->second = static_cast<AtomId>(atoms_.size());
+        atoms_.emplace_back(name);
+    }
+    return it->second;
+}
+
+NodeId Document::Append(NodeId parent, Node node) {
+    NodeId id = static_cast<NodeId>(nodes_.size());
+    node.parent = parent;
+    Node& p = nodes_[parent];
+    node.prev_sibling = p.last_child;
+    if (node.kind == NodeKind::Element)
+        node.depth = static_cast<uint16_t>(std::min<int>(p.depth + 1, 0xffff));
+    else
+        node.depth = p.depth;
+    if (p.last_child != kNoNode)
+        nodes_[p.last_child].next_sibling = id;
+    else
+        p.first_child = id;
+    p.last_child = id;
+    nodes_.push_back(node);
+    return id;
+}
+
+NodeId Document::AddElement(NodeId parent, std::string_view lower_tag) {
+    Node n;
+    n.kind = NodeKind::Element;
+    n.tag = InternTag(lower_tag);
+    n.first = static_cast<uint32_t>(attributes_.size());
+    n.class_first = static_cast<uint32_t>(atoms_of_.size());
+    NodeId id = Append(parent, n);
+    if (n.tag == Tag::html && html_ == kNoNode && parent == root())
+        html_ = id;
+    else if (n.tag == Tag::head && head_ == kNoNode && parent == html_)
+        head_ = id;
+    else if (n.tag == Tag::body && body_ == kNoNode && parent == html_)
+        body_ = id;
+    return id;
+}
+
+NodeId Document::AddText(NodeId parent, std::string_view text) {
+    // Adjacent text (gumbo splits runs at whitespace and CDATA) joins the same node.
+    NodeId last = nodes_[parent].last_child;
+    if (last != kNoNode && nodes_[last].kind == NodeKind::Text &&
+        nodes_[last].first + nodes_[last].count == buffer_.size()) {
+        buffer_.append(text);
+        nodes_[last].count += static_cast<uint32_t>(text.size());
+        return last;
+    }
+    Node n;
+    n.kind = NodeKind::Text;
+    n.first = static_cast<uint32_t>(buffer_.size());
+    n.count = static_cast<uint32_t>(text.size());
+    buffer_.append(text);
+    return Append(parent, n);
+}
+
+void Document::AddAttribute(NodeId element, std::string_view lower_name, std::string_view value) {
+    TextRange range{static_cast<uint32_t>(buffer_.size()), static_cast<uint32_t>(value.size())};
+    buffer_.append(value);
+    IndexAttribute(element, InternAttr(lower_name), range);
+}
+
+// Attributes of an element are added right after it, before any other element's, so
+// each element's attributes (and class atoms) stay one contiguous range.
+void Document::IndexAttribute(NodeId element, AttrId name, TextRange range) {
+    Node& n = nodes_[element];
+    if (n.first + n.count != attributes_.size())
+        return; // not the newest element: refused rather than corrupting another's range
+    for (const Attribute *a = attributes_begin(element), *e = attributes_end(element); a != e; ++a)
+        if (a->name == name)
+            return; // the first of a repeated attribute wins
+    attributes_.push_back({name, range});
+    ++n.count;
+    std::string_view v(buffer_.data() + range.offset, range.length);
+    if (name == Attr::id && !v.empty()) {
+        n.id_atom = InternAtom(v);
+    } else if (name == Attr::class_ && n.class_first + n.class_count == atoms_of_.size()) {
+        size_t i = 0;
+        while (i < v.size()) {
+            while (i < v.size() && IsHtmlSpace(v[i]))
+                ++i;
+            size_t start = i;
+            while (i < v.size() && !IsHtmlSpace(v[i]))
+                ++i;
+            if (i > start && n.class_count < 0xffff) {
+                atoms_of_.push_back(InternAtom(v.substr(start, i - start)));
+                ++nodes_[element].class_count;
+            }
+        }
+    }
+}
+
+size_t Document::memory_bytes() const {
+    size_t bytes = sizeof(*this) + nodes_.capacity() * sizeof(Node) +
+                   attributes_.capacity() * sizeof(Attribute) +
+                   atoms_of_.capacity() * sizeof(AtomId) + buffer_.capacity();
+    auto strings = [](const std::vector<std::string>& v) {
+        size_t b = v.capacity() * sizeof(std::string);
+        for (const auto& s : v)
+            b += s.capacity() > 15 ? s.capacity() : 0;
+        return b;
+    };
+    bytes += strings(extra_tags_) + strings(extra_attrs_) + strings(atoms_);
+    // Hash tables: a bucket pointer each, and a node with the key per entry.
+    auto table = [](const auto& m) {
+        return m.bucket_count() * sizeof(void*) + m.size() * (sizeof(std::string) + 32);
+    };
+    bytes += table(tag_ids_) + table(attr_ids_) + table(atom_ids_);
+    return bytes;
+}
+
+// Copies gumbo's tree into the document without recursion: a work stack of (gumbo node,
+// our parent) pairs, children pushed in reverse so they come out in order.
+class DocumentBuilder {
+  public:
+    static void Copy(Document& doc, const GumboNode* gumbo_root) {
+        struct Item {
+            const GumboNode* node;
+            NodeId parent;
+        };
+        std::vector<Item> stack;
+        auto push_children = [&stack](const GumboVector& children, NodeId parent) {
+            for (unsigned i = children.length; i-- > 0;)
+                stack.push_back({static_cast<const GumboNode*>(children.data[i]), parent});
+        };
+        push_children(gumbo_root->v.document.children, doc.root());
+        while (!stack.empty()) {
+            Item item = stack.back();
+            stack.pop_back();
+            const GumboNode* g = item.node;
+            switch (g->type) {
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: {
+                const GumboElement& e = g->v.element;
+                std::string name = e.tag == GUMBO_TAG_UNKNOWN
+                                       ? UnknownTagName(e)
+                                       : std::string(gumbo_normalized_tagname(e.tag));
+                // Deeper than the cap, an element's children go to its parent instead.
+                NodeId parent = item.parent;
+                while (doc.nodes_[parent].depth >= Document::kMaxDepth)
+                    parent = doc.nodes_[parent].parent;
+                NodeId id = doc.AddElement(parent, name);
+                for (unsigned i = 0; i < e.attributes.length; ++i) {
+                    auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+                    doc.AddAttribute(id, a->name ? a->name : "", a->value ? a->value : "");
+                }
+                push_children(e.children, id);
+                break;
+            }
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA: {
+                const char* t = g->v.text.text;
+                if (t && *t)
+                    doc.AddText(item.parent, t);
+                break;
+            }
+            default: // comments and the document itself
+                break;
+            }
+        }
+    }
+};
+
+Document Document::Parse(std::string_view html) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // the error list only costs memory here
+    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    Document doc;
+    // Most of a page is text; reserve about what it will take.
+    doc.buffer_.reserve(html.size() / 2);
+    doc.nodes_.reserve(html.size() / 64 + 16);
+    DocumentBuilder::Copy(doc, output->document);
+    gumbo_destroy_output(&options, output);
+    doc.buffer_.shrink_to_fit();
+    doc.nodes_.shrink_to_fit();
+    doc.attributes_.shrink_to_fit();
+    doc.atoms_of_.shrink_to_fit();
+    return doc;
+}
+
+} // namespace engine

@@ -1,0 +1,3 @@
+# The page engine's layout benchmark (bench/engine_layout_bench.cpp): built on request only.
+add_executable(bench_engine_layout EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/engine_layout_bench.cpp)
+target_link_libraries(bench_engine_layout PRIVATE wavelark_core)
