@@ -1,8 +1,7 @@
-// Times the page engine's layout of the paragraphs pages of bench/compare.sh (the same
-// words, 60 to a paragraph) and prints the bytes its box tree, runs, lines and
-// fragments hold. The tree is built box by box with one shared paragraph style, so the
-// figures are those of layout alone, without parsing or the cascade; text is measured
-// with fixed metrics (8px glyphs), so font work is not in them either.
+// Times the page engine on the paragraphs pages of bench/compare.sh (the same words, 60
+// to a paragraph): parsing into the document, styling, building the box tree, layout,
+// and the paint list of one screen, and prints the bytes each holds per page byte. Text
+// is measured with fixed metrics (8px glyphs), so font work is not in the figures.
 //
 //   cmake --build build --target bench_engine_layout && build/tests/bench_engine_layout
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/box_tree.h"
+#include "platform/engine/document.h"
 #include "platform/engine/layout.h"
 #include "platform/engine/paint_list.h"
 #include "platform/engine/text_run.h"
@@ -33,21 +33,18 @@ const char* kWords[] = {"lorem",  "ipsum",      "dolor", "sit",     "amet",   "c
                         "incididunt", "ut",     "labore", "et",     "dolore", "magna",
                         "aliqua"};
 
-std::vector<std::string> Paragraphs(size_t size) {
-    std::vector<std::string> out;
-    size_t n = 0;
+std::string ParagraphsPage(size_t size) {
+    std::string out = "<html><head><title>Paragraphs</title></head><body>\n";
     const size_t count = sizeof(kWords) / sizeof(kWords[0]);
-    for (size_t i = 0; n < size; ++i) {
-        std::string p = std::to_string(i) + ".";
+    for (size_t i = 0; out.size() < size; ++i) {
+        out += "<p>" + std::to_string(i) + ".";
         for (size_t k = 0; k < 60; ++k) {
-            p += ' ';
-            p += kWords[(i + k) % count];
+            out += k ? " " : " ";
+            out += kWords[(i + k) % count];
         }
-        p += '.';
-        n += p.size() + 8; // <p></p>\n
-        out.push_back(std::move(p));
+        out += ".</p>\n";
     }
-    return out;
+    return out + "</body></html>\n";
 }
 
 double Ms(std::chrono::steady_clock::time_point since) {
@@ -58,44 +55,46 @@ double Ms(std::chrono::steady_clock::time_point since) {
 } // namespace
 
 int main() {
-    engine::ComputedStyle html, body, para;
-    html.display = body.display = para.display = engine::Display::Block;
-    body.margin = {engine::Length::Px(8), engine::Length::Px(8), engine::Length::Px(8),
-                   engine::Length::Px(8)};
-    para.margin.top = para.margin.bottom = engine::Length::Px(16);
     FixedMeasurer measurer;
-    std::printf("%-10s %10s %10s %10s %12s %10s\n", "page", "build ms", "layout ms", "paint ms",
-                "bytes", "bytes/byte");
+    std::printf("%-8s %9s %9s %9s %9s %9s %11s %11s %11s\n", "page", "parse ms", "style ms",
+                "boxes ms", "layout ms", "paint ms", "doc B/B", "style B/B", "layout B/B");
     for (size_t size : {size_t(100) << 10, size_t(2) << 20, size_t(8) << 20, size_t(32) << 20}) {
-        std::vector<std::string> paragraphs = Paragraphs(size);
-        double build = 1e30, layout = 1e30, paint = 1e30;
-        size_t bytes = 0;
+        const std::string page = ParagraphsPage(size);
+        double parse = 1e30, style = 1e30, boxes = 1e30, layout = 1e30, paint = 1e30;
+        size_t doc_bytes = 0, style_bytes = 0, tree_bytes = 0;
         for (int round = 0; round < 3; ++round) {
             auto t0 = std::chrono::steady_clock::now();
-            engine::BoxTree tree;
-            engine::BoxId root = tree.Add(engine::kNoBox, engine::BoxKind::Block, &html);
-            engine::BoxId b = tree.Add(root, engine::BoxKind::Block, &body);
-            for (const std::string& p : paragraphs)
-                tree.AddText(tree.Add(b, engine::BoxKind::Block, &para), &para, p);
-            engine::NormalizeBoxTree(tree);
-            build = std::min(build, Ms(t0));
+            engine::Document doc = engine::Document::Parse(page);
+            parse = std::min(parse, Ms(t0));
             auto t1 = std::chrono::steady_clock::now();
+            engine::StyleOptions so;
+            so.viewport_width = 1000;
+            so.viewport_height = 740;
+            engine::DocumentStyles styles = engine::StyleDocument(doc, {}, so);
+            style = std::min(style, Ms(t1));
+            auto t2 = std::chrono::steady_clock::now();
+            engine::BoxTree tree = engine::BuildBoxTree(doc, styles);
+            boxes = std::min(boxes, Ms(t2));
+            auto t3 = std::chrono::steady_clock::now();
             engine::LayoutOptions o;
             o.viewport_width = 1000;
             o.viewport_height = 740;
             o.measurer = &measurer;
             engine::LayoutTree(tree, o);
-            layout = std::min(layout, Ms(t1));
-            auto t2 = std::chrono::steady_clock::now();
+            layout = std::min(layout, Ms(t3));
+            auto t4 = std::chrono::steady_clock::now();
             engine::PaintOptions po;
-            po.region = {0, tree.box(root).height / 2, 1000, 740};
+            po.region = {0, tree.box(0).height / 2, 1000, 740};
             engine::PaintList list = engine::BuildPaintList(tree, po);
-            paint = std::min(paint, Ms(t2));
-            bytes = tree.memory_bytes();
+            paint = std::min(paint, Ms(t4));
+            doc_bytes = doc.memory_bytes();
+            style_bytes = styles.memory_bytes();
+            tree_bytes = tree.memory_bytes();
         }
-        std::printf("%-10s %10.1f %10.1f %10.2f %12zu %10.2f\n",
-                    (std::to_string(size >> 10) + "K").c_str(), build, layout, paint, bytes,
-                    double(bytes) / double(size));
+        const double n = double(page.size());
+        std::printf("%-8s %9.1f %9.1f %9.1f %9.1f %9.2f %11.2f %11.2f %11.2f\n",
+                    (std::to_string(size >> 10) + "K").c_str(), parse, style, boxes, layout, paint,
+                    doc_bytes / n, style_bytes / n, tree_bytes / n);
     }
     return 0;
 }

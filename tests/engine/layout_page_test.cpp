@@ -1,0 +1,251 @@
+// Whole pages: HTML and CSS through the document, the cascade and the box tree into
+// layout, for the faults that come from how elements become boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/engine/box_tree.h"
+#include "platform/engine/cascade.h"
+#include "platform/engine/css_parser.h"
+#include "platform/engine/document.h"
+#include "platform/engine/hit_test.h"
+#include "platform/engine/layout.h"
+#include "tests/engine/layout_fixture.h"
+
+namespace engine::test {
+namespace {
+
+class FixedFontQuery : public FontMetricsQuery {
+  public:
+    float XHeight(const ComputedStyle& s) const override { return s.font_size / 2; }
+    float ZeroWidth(const ComputedStyle& s) const override { return s.font_size / 2; }
+};
+
+// A page styled and laid out with fixed metrics. Its text is set at 16px with lines of
+// the font's height (the default sheet's 14px and 1.25 would give 7px glyphs).
+struct Page {
+    explicit Page(std::string_view html, float width = 800) {
+        doc = Document::Parse("<style>html{font-size:16px;line-height:normal}</style>" +
+                              std::string(html));
+        std::vector<AuthorSheet> sheets;
+        for (const PageSheet& ps : FindPageSheets(doc)) {
+            if (ps.is_link)
+                continue;
+            parsed.push_back(std::make_unique<StyleSheet>(StyleSheet::Parse(ps.text)));
+            sheets.push_back({parsed.back().get(), ps.media});
+        }
+        StyleOptions o;
+        o.viewport_width = width;
+        o.viewport_height = 600;
+        o.metrics = &query;
+        styles = StyleDocument(doc, sheets, o);
+        tree = BuildBoxTree(doc, styles);
+        LayoutOptions lo;
+        lo.viewport_width = width;
+        lo.viewport_height = 600;
+        lo.measurer = &measurer;
+        lo.replaced = &sizer;
+        LayoutTree(tree, lo);
+    }
+
+    NodeId Element(std::string_view id) const {
+        AtomId atom = doc.find_atom(id);
+        for (NodeId n = 0; n < doc.size(); ++n)
+            if (doc.is_element(n) && doc.node(n).id_atom == atom && atom != kNoAtom)
+                return n;
+        return kNoNode;
+    }
+    BoxId BoxOf(std::string_view id) const {
+        NodeId n = Element(id);
+        for (BoxId b = 0; b < tree.size(); ++b)
+            if (tree.box(b).node == n && n != kNoNode)
+                return b;
+        return kNoBox;
+    }
+    const Box& operator[](BoxId id) const { return tree.box(id); }
+    const Box& operator[](std::string_view id) const {
+        BoxId b = BoxOf(id);
+        EXPECT_NE(b, kNoBox) << "no box for #" << id;
+        return tree.box(b == kNoBox ? 0 : b);
+    }
+    // The marker texts of the list items, in tree order.
+    std::vector<std::string> Markers() const {
+        std::vector<std::string> out;
+        for (BoxId b = 0; b < tree.size(); ++b)
+            if (tree.box(b).kind == BoxKind::Marker)
+                out.emplace_back(tree.text_of(b));
+        return out;
+    }
+    // Every text the tree lays out, generated content included, in tree order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        std::vector<BoxId> stack{0};
+        while (!stack.empty()) {
+            BoxId id = stack.back();
+            stack.pop_back();
+            const Box& b = tree.box(id);
+            if (b.kind == BoxKind::Text) {
+                std::string_view t = tree.text_of(id);
+                if (t.find_first_not_of(" \n\t\r") != std::string_view::npos)
+                    out.emplace_back(t);
+            }
+            std::vector<BoxId> kids;
+            for (BoxId c = b.first_child; c != kNoBox; c = tree.box(c).next_sibling)
+                kids.push_back(c);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.push_back(*it);
+        }
+        return out;
+    }
+
+    FixedFontQuery query;
+    FixedMeasurer measurer;
+    FixedSizer sizer;
+    Document doc;
+    std::vector<std::unique_ptr<StyleSheet>> parsed;
+    DocumentStyles styles;
+    BoxTree tree;
+};
+
+TEST(PageLayout, ListNumbers) {
+    struct Case {
+        const char* fault;
+        const char* html;
+        std::vector<std::string> markers;
+    } cases[] = {
+        {"every decimal marker is 0.", "<ol><li>a<li>b<li>c</ol>", {"1. ", "2. ", "3. "}},
+        {"start is ignored", "<ol start=5><li>a<li>b</ol>", {"5. ", "6. "}},
+        {"value does not renumber the items after it", "<ol><li>a<li value=10>b<li>c</ol>",
+         {"1. ", "10. ", "11. "}},
+        {"reversed does not count down from the number of items",
+         "<ol reversed><li>a<li>b<li>c</ol>", {"3. ", "2. ", "1. "}},
+        {"reversed with start", "<ol reversed start=10><li>a<li>b</ol>", {"10. ", "9. "}},
+        {"a nested list does not start again, or the outer one loses its count",
+         "<ol><li>a<ol><li>x<li>y</ol><li>b</ol>", {"1. ", "1. ", "2. ", "2. "}},
+        {"bullets do not change with depth (disc, circle, square)",
+         "<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", {"\u2022 ", "\u25e6 ", "\u25aa "}},
+        {"list-style-type alpha and roman",
+         "<style>#a li{list-style-type:lower-alpha} #r li{list-style-type:upper-roman}</style>"
+         "<ol id=a><li>x<li>y</ol><ol id=r start=4><li>x</ol>",
+         {"a. ", "b. ", "IV. "}},
+        {"two lists in a row share one count", "<ol><li>a</ol><ol><li>b</ol>", {"1. ", "1. "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Page page(c.html);
+        EXPECT_EQ(page.Markers(), c.markers);
+    }
+}
+
+TEST(PageLayout, GeneratedContentAndCounters) {
+    Page page("<style>body{counter-reset:sec} h2{counter-increment:sec}"
+              "h2::before{content:counter(sec) \". \"} h2::after{content:\" [\" attr(id) \"]\"}"
+              "p::first-letter{font-size:32px}</style>"
+              "<h2 id=x>One</h2><h2 id=y>Two</h2><p id=p>Text here</p>");
+    EXPECT_EQ(page.Texts(), (std::vector<std::string>{"1. ", "One", " [x]", "2. ", "Two", " [y]",
+                                                      "T", "ext here"}));
+    // The first letter is a box of its own in its own font.
+    const Box& p = page["p"];
+    BoxId letter = p.first_child;
+    ASSERT_NE(letter, kNoBox);
+    EXPECT_EQ(page.tree.box(letter).style->font_size, 32);
+}
+
+TEST(PageLayout, TableGroupsInDisplayOrder) {
+    Page page("<table style='border-spacing:0'>"
+              "<tfoot><tr><td id=f>f</td></tr></tfoot>"
+              "<tbody><tr><td id=b>b</td></tr></tbody>"
+              "<thead><tr><td id=h>h</td></tr></thead></table>");
+    EXPECT_LT(page["h"].y, page["b"].y);
+    EXPECT_LT(page["b"].y, page["f"].y);
+    // The rows do not overlap: each starts where the one above ends.
+    EXPECT_NEAR(page["b"].y, page["h"].y + page["h"].height, 0.5);
+    EXPECT_NEAR(page["f"].y, page["b"].y + page["b"].height, 0.5);
+}
+
+TEST(PageLayout, DocumentationThemeSidebar) {
+    // The usual documentation layout: the text column floats at full width and keeps
+    // room on the left; the sidebar floats after it with margin-left: -100%.
+    Page page("<style>body{margin:0} .wrap{float:left;width:100%}"
+              ".body{margin:0 0 0 230px} .side{float:left;width:230px;margin-left:-100%}"
+              "</style><div class=wrap id=wrap><div class=body id=text>Words</div></div>"
+              "<div class=side id=side>Contents</div>");
+    EXPECT_BOX(page, page.BoxOf("wrap"), 0, 0, 800, 16);
+    EXPECT_BOX(page, page.BoxOf("text"), 230, 0, 570, 16);
+    EXPECT_BOX(page, page.BoxOf("side"), 0, 0, 230, 16);
+}
+
+TEST(PageLayout, MarginsCollapseThroughListItems) {
+    Page page("<style>body{margin:8px} ul{margin:16px 0;padding-left:40px}"
+              "p{margin:16px 0}</style><ul><li><p id=p>text</p></li></ul><p id=q>after</p>");
+    // body 8, ul 16 and p 16 collapse to 16 at the top; ul's and p's bottoms to 16.
+    EXPECT_NEAR(page["p"].y, 16, 0.5);
+    EXPECT_NEAR(page["q"].y, 16 + 16 + 16, 0.5);
+}
+
+TEST(PageLayout, ButtonIsOneControl) {
+    Page page("<p><button id=b>Go <b>now</b></button></p>");
+    const Box& b = page["b"];
+    EXPECT_EQ(b.kind, BoxKind::Replaced);
+    EXPECT_EQ(b.first_child, kNoBox); // its label is not laid out again as text
+}
+
+TEST(PageLayout, LinksUnderThePoint) {
+    Page page("<style>body{margin:0}</style><p style='margin:0'>see <a href=/x id=a>the "
+              "<b>link</b></a> here</p>");
+    // "see " is 32px; the link's words follow.
+    HitResult hit = HitTest(page.tree, 36, 8);
+    EXPECT_EQ(LinkAt(page.doc, hit.node), page.Element("a"));
+    HitResult bold = HitTest(page.tree, 70, 8);
+    EXPECT_EQ(LinkAt(page.doc, bold.node), page.Element("a"));
+    EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 4, 8).node), kNoNode);
+}
+
+TEST(PageLayout, InlineBlocksAndFloatsFromTheCascade) {
+    Page page("<style>body{margin:0} span.ib{display:inline-block;width:100px;height:20px}"
+              "img{float:right}</style><div id=d>a <span class=ib id=ib></span> b"
+              "<img id=img width=50 height=40></div>");
+    EXPECT_BOX(page, page.BoxOf("ib"), 16, 0, 100, 20);
+    EXPECT_NEAR(page["img"].x, 750, 0.5);
+}
+
+TEST(PageLayout, HostilePagesLayOutWhole) {
+    auto nest = [](const std::string& open, const std::string& close, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += open;
+        out += "<i id=deep>deep</i>";
+        for (int i = 0; i < n; ++i)
+            out += close;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string html;
+    } cases[] = {
+        {"inline-blocks", nest("<div style='display:inline-block'>", "</div>", 600)},
+        {"tables", nest("<table><tr><td>", "</td></tr></table>", 300)},
+        {"floats", nest("<div style='float:left'>", "</div>", 600)},
+        {"flex", nest("<div style='display:flex'>", "</div>", 600)},
+        {"lists", nest("<ol><li>", "</li></ol>", 600)},
+        {"spans", nest("<span style='padding:1px'>", "</span>", 600)},
+        {"positioned", nest("<div style='position:absolute;left:1px'>", "</div>", 600)},
+        {"huge spans", "<table><tr><td colspan=100000 rowspan=100000>a<td>b</table><i id=deep>x</i>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page page(c.html);
+        const Box& deep = page["deep"];
+        EXPECT_TRUE(std::isfinite(deep.x) && std::isfinite(deep.y));
+        // The innermost text got its line.
+        bool laid_out = false;
+        for (const Fragment& f : page.tree.fragments())
+            if (f.box == deep.first_child)
+                laid_out = true;
+        EXPECT_TRUE(laid_out);
+    }
+}
+
+} // namespace
+} // namespace engine::test
