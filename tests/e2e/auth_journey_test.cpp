@@ -50,3 +50,37 @@ TEST_F(Journey, LogInThroughTheDialogAndTheSavedLoginServesTheNextRun) {
     ASSERT_EQ(Statuses(log), "GET 401 GET 200 GET 401 GET 304");
     EXPECT_EQ(log.back().authorization, "Basic bGFyazpuM3N0LUVnZw==");
 }
+
+TEST_F(Journey, AnOlderLoginWithoutItsSiteIsOfferedAfterAYesAndThenKeptForTheSite) {
+    // As an older version kept it: under the realm alone, the password as plain text.
+    AddRegistry(std::string("[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark\\Auth\\") +
+                kSiteRealm + "]\n\"User\"=\"" + kSiteUser + "\"\n\"Pass\"=\"" + kSitePassword +
+                "\"");
+    ASSERT_TRUE(StartBrowser({nginx->Url("private/index.html")}));
+    // First the question naming the realm and the site; Return answers Yes.
+    unsigned long question = WaitForOtherWindow();
+    ASSERT_NE(question, 0u) << SaveShot(Shot("no_question"), "x");
+    std::string path;
+    Shot("older_login_question", &path);
+    display->Key("Return");
+    // Then the prompt, filled in with the older login: Return sends it.
+    unsigned long dialog = WaitForWindow(*display, "Authentication");
+    ASSERT_NE(dialog, 0u) << path;
+    Shot("older_login_offered", &path);
+    display->Key("Return");
+    ASSERT_TRUE(WaitForWindowGone(*display, "Authentication")) << path;
+    Bitmap shot;
+    ASSERT_TRUE(WaitForColour(kPrivateBar, 2, 250 * 30, shot)) << SaveShot(shot, "not_inside");
+    std::vector<AccessEntry> log = nginx->LogFor("/private/index.html");
+    ASSERT_EQ(Statuses(log), "GET 401 GET 200");
+    EXPECT_EQ(log[1].authorization, "Basic bGFyazpuM3N0LUVnZw=="); // lark:n3st-Egg
+    ASSERT_EQ(WEXITSTATUS(QuitBrowser()), 0);
+    // Kept for this site now, protected: the plain text has gone from the file.
+    std::string registry = ReadWholeFile(env->Registry());
+    std::string site = nginx->Url("");
+    site = site.substr(0, site.size() - 1); // without the path's '/'
+    EXPECT_NE(registry.find(std::string("\\Auth\\") + kSiteRealm + "\\" + site + "]"),
+              std::string::npos)
+        << registry;
+    EXPECT_EQ(registry.find(kSitePassword), std::string::npos) << registry;
+}
