@@ -26,11 +26,10 @@ void UrlBox::SetText(const std::u16string& text) {
 
 void UrlBox::SetTextFromAnyThread(const std::u16string& text) {
     if (IsUiThread()) {
-        {
-            std::lock_guard lock(m_pendingMutex);
-            m_pendingPosted = false; // a newer text than any pending one
-            m_pending.clear();
-        }
+        // A text another thread handed over before stays due: it is shown when its task
+        // runs, as a text sent from that thread would have been once this thread got to
+        // its queue. (The worker's texts come before its message about the transfer, so
+        // the text that message's handler sets is the last.)
         SetText(text);
         return;
     }

@@ -88,6 +88,10 @@ void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
             return;
         m_nCutImageToldPage = m_nPageGeneration;
     }
+    // The box stays up until the user closes it: the URL box shows the address meanwhile,
+    // not the last figure of the cut transfer.
+    if (m_pDocument)
+        SetUrlBoxText(m_pDocument->m_strUrl);
     unsigned id = image ? IDS_IMAGE_CUT_AT_LIMIT : IDS_PAGE_CUT_AT_LIMIT;
     MessageBoxFormatted(id, FormatWide(LoadStringResource(id).c_str(), static_cast<long>(limit)),
                         MB_OK);

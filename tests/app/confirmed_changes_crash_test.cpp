@@ -1,98 +1,22 @@
-// What a dialog's OK or a Clear... command changed is on disk at once: the program is
-// killed (SIGKILL) right after the changes, and the files hold them.
+// What a dialog's OK, a Clear... command or a renewed login changed is on disk at once:
+// the program is killed (SIGKILL) right after the change, and the next start has it.
 #include "store/cookie_archive.h"
 #include "store/cookies.h"
 #include "store/favorites.h"
 #include "store/history.h"
 #include "store/page_cache.h"
-#include "support/child_wait.h"
+#include "support/headless_run.h"
+#include "support/loopback_server.h"
 #include "support/temp_env.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// The headless program reading `script` on a pipe that stays open: it goes on running
-// after the script until it is killed.
-class HeadlessRun {
-  public:
-    HeadlessRun(const TempEnvironment& env, const std::string& args)
-        : m_out(env.Dir() + "/out.txt") {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(pipeFds[0], 0);
-            int out = ::open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::close(pipeFds[1]);
-            ::execl(WAVELARK_BINARY, WAVELARK_BINARY, "--headless", args.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(pipeFds[0]);
-        m_input = pipeFds[1];
-    }
-    ~HeadlessRun() {
-        if (m_pid > 0)
-            Kill();
-        if (m_input >= 0)
-            ::close(m_input);
-    }
-    bool Send(const std::string& lines) const {
-        return m_input >= 0 &&
-               ::write(m_input, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
-    }
-    // Waits (up to 60 s) until the program has printed `line`.
-    bool WaitForLine(const std::string& line) const {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Output().find(line) != std::string::npos)
-                return true;
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                return Output().find(line) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // kill -9: nothing the program would do at a clean end happens.
-    int Kill() {
-        ::kill(m_pid, SIGKILL);
-        int status = WaitFor(m_pid, 30);
-        m_pid = -1;
-        return status;
-    }
-    std::string Output() const {
-        std::string text;
-        if (FILE* f = std::fopen(m_out.c_str(), "rb")) {
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                text.append(buffer, n);
-            std::fclose(f);
-        }
-        return text;
-    }
-
-  private:
-    std::string m_out;
-    pid_t m_pid = -1;
-    int m_input = -1;
-};
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -120,7 +44,7 @@ TEST(ConfirmedChanges, SurviveAKillRightAfterTheDialogsAndClears) {
     env.WriteFile(store + "vorna.cac", SerializeCacheIndex(index));
     env.WriteFile(store + "c1a2c.cac", "body");
 
-    HeadlessRun run(env, env.Root() + "/page.html");
+    HeadlessRun run(WAVELARK_BINARY, env.Dir() + "/out.txt", env.Root() + "/page.html");
     ASSERT_TRUE(run.Send("wait 20000\n"
                          // Clear... history (its question answered Yes)
                          "msgbox yes\nclear history\n"
@@ -136,7 +60,7 @@ TEST(ConfirmedChanges, SurviveAKillRightAfterTheDialogsAndClears) {
                          // Connection: a time-out of 33 s
                          "dialog 141 set 1025=33 ok\ncommand 32814\n"
                          "wait 20000\nstate 32805\n"));
-    ASSERT_TRUE(run.WaitForLine("state 32805 ")) << run.Output();
+    ASSERT_TRUE(run.WaitForOutput("state 32805 ")) << run.Output();
     std::string out = run.Output();
     run.Kill();
     for (const char* line :
@@ -175,12 +99,66 @@ TEST(ConfirmedChanges, ClearingTheFavoritesSurvivesAKill) {
     favorites.push_back(std::make_unique<CUrlEntry>(u"http://127.0.0.1:1/f", u"F"));
     env.WriteFile(store + "vorna.fav", SerializeFavorites(favorites));
 
-    HeadlessRun run(env, env.Root() + "/page.html");
+    HeadlessRun run(WAVELARK_BINARY, env.Dir() + "/out.txt", env.Root() + "/page.html");
     ASSERT_TRUE(run.Send("wait 20000\nmsgbox yes\nclear favorites\nstate 32808\n"));
-    ASSERT_TRUE(run.WaitForLine("state 32808 ")) << run.Output();
+    ASSERT_TRUE(run.WaitForOutput("state 32808 ")) << run.Output();
     run.Kill();
     CUrlList left;
     ParseFavorites(env.ReadFile(store + "vorna.fav"), left);
     EXPECT_TRUE(left.empty());
     EXPECT_EQ(env.ReadFile(store + "vorna.fav").size(), 2u); // the count, 0
+}
+
+TEST(ConfirmedChanges, ALoginReplacedJustBeforeAKillIsSentAfterTheRestart) {
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    env.WriteFile(env.Root() + "/page.html", "<html><body><p>page</p></body></html>");
+    // A site that keeps its login with a date, and renews it with Max-Age.
+    auto page = [](const char* cookie) {
+        std::string body = "<html><body><p>here</p></body></html>";
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n";
+        if (cookie)
+            head += std::string("Set-Cookie: ") + cookie + "\r\n";
+        return head + "\r\n" + body;
+    };
+    LoopbackServer server(LoopbackServer::Routes({
+        {"/login.html", page("LOGIN=old; Path=/; Expires=Fri, 31 Dec 2100 00:00:00 GMT")},
+        {"/renew.html", page("LOGIN=new; Path=/; Max-Age=86400")},
+        {"/account.html", page(nullptr)},
+    }));
+    auto cookieSentTo = [&](const std::string& path) {
+        std::string sent = "(not asked)";
+        for (const LoopbackRequest& r : server.Requests())
+            if (r.target == path)
+                sent = r.Header("Cookie");
+        return sent;
+    };
+    const std::string out = env.Dir() + "/out.txt", local = env.Root() + "/page.html";
+
+    // First run: cookies on, logged in, a clean close.
+    {
+        HeadlessRun run(WAVELARK_BINARY, out, local);
+        ASSERT_TRUE(run.Send("wait 20000\ndialog 145 check 1039=1 ok\ncommand 32819\n"
+                             "url " +
+                             server.Url("/login.html") + "\nenter\nwait 20000\nquit\n"));
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+    }
+    // Second run: the login is renewed, and the program is killed right after.
+    {
+        HeadlessRun run(WAVELARK_BINARY, out, local);
+        ASSERT_TRUE(run.Send("wait 20000\nurl " + server.Url("/renew.html") +
+                             "\nenter\nwait 20000\nstate 32805\n"));
+        ASSERT_TRUE(run.WaitForOutput("state 32805 ")) << run.Output();
+        EXPECT_EQ(cookieSentTo("/renew.html"), "LOGIN=old") << run.Output();
+        run.Kill();
+    }
+    // Third run: the renewed login is what the site gets.
+    {
+        HeadlessRun run(WAVELARK_BINARY, out, local);
+        ASSERT_TRUE(run.Send("wait 20000\nurl " + server.Url("/account.html") +
+                             "\nenter\nwait 20000\nquit\n"));
+        EXPECT_EQ(run.Finish(), 0) << run.Output();
+    }
+    EXPECT_EQ(cookieSentTo("/account.html"), "LOGIN=new");
 }

@@ -268,6 +268,8 @@ TEST(TransferDisplayTest, APageThatNeverEndsIsCutWithAMessageAndTheWindowStillCl
                 failure = "the cut page is not on the screen behind the message";
             if (OnUi([&] { return doc.m_strUrl; }) != server.WideUrl("/endless.html"))
                 failure = "the cut page is not the current page";
+            if (OnUi([&] { return frame.GetUrlBoxText(); }) != server.WideUrl("/endless.html"))
+                failure = "the URL box does not show the cut page's address";
             // The window answers: a signal closes it, box and all.
             signalled = std::chrono::steady_clock::now();
             kill(getpid(), SIGTERM);

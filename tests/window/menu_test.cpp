@@ -150,6 +150,22 @@ TEST(UrlBoxTest, TextFromAWorkerNeverWaitsAndTheNewestWins) {
     EXPECT_LE(shown.size(), 2u); // updates were coalesced, not queued one by one
 }
 
+TEST(UrlBoxTest, AWorkersTextHandedOverBeforeATextOfThisThreadIsStillShown) {
+    // The worker reads a cached copy at once and hands over its figure while this thread
+    // still commits the address: the figure is not lost, and comes after the address, as
+    // it would once this thread got to its queue.
+    HeadlessWindowSystem& hl = InstallHeadless();
+    UrlBox box;
+    std::vector<std::u16string> shown;
+    box.SetTextListener([&](const std::u16string& t) { shown.push_back(t); });
+    std::thread worker([&] { box.SetTextFromAnyThread(u"Cached: 678 of 678 Bytes"); });
+    worker.join();
+    box.SetTextFromAnyThread(u"http://a.example/");
+    hl.PumpMessages();
+    EXPECT_EQ(shown,
+              (std::vector<std::u16string>{u"http://a.example/", u"Cached: 678 of 678 Bytes"}));
+}
+
 TEST(UrlBoxTest, PendingTextOfABoxThatIsGoneIsDropped) {
     HeadlessWindowSystem& hl = InstallHeadless();
     {
