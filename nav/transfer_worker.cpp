@@ -233,9 +233,8 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
             continue; // a wake without a transfer
         record = std::move(next);
         if (!record->pSource) {
-            // Nothing to read: the data block goes again.
-            FreeBlock(record->pData);
-            record->pData = nullptr;
+            // Nothing to read: the transfer fails at once, told as every transfer is.
+            FailTransfer(record);
             record.reset();
             continue;
         }

@@ -283,6 +283,18 @@ TEST_F(WorkerTest, EveryTransferEndsInOneMessageWhenEverStopComes) {
     EXPECT_TRUE(m_headless.MessageBoxes().empty());
 }
 
+TEST_F(WorkerTest, ATransferWithNothingToReadFailsAtOnceAndTheWorkerGoesOn) {
+    ASSERT_EQ(m_state.StartTransfer(nullptr, nullptr, 0, 0, 1), 1);
+    ASSERT_TRUE(WaitForView());
+    EXPECT_EQ(m_view.m_messages[0].message, WM_TRANSFER_FAILED);
+    EXPECT_FALSE(m_state.m_bBusy);
+    ASSERT_EQ(m_state.StartTransfer(nullptr, Source({{"next"}}), 4, 0, 1), 1);
+    ASSERT_TRUE(WaitForView(2));
+    EXPECT_EQ(m_view.m_messages[1].message, WM_TRANSFER_DONE);
+    EXPECT_EQ(m_view.m_messages[1].data, "next");
+    EXPECT_EQ(m_view.m_messages.size(), 2u);
+}
+
 struct LimitCase {
     const char* name;
     uint32_t announced; // Content-Length; 0 for none
