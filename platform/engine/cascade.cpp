@@ -138,6 +138,11 @@ WideKeyword WideKeywordOf(const std::vector<Token>& v) {
     return WideKeyword::None;
 }
 
+bool IsImageProperty(PropertyId id) {
+    return id == PropertyId::BackgroundImage || id == PropertyId::Background ||
+           id == PropertyId::ListStyleImage || id == PropertyId::ListStyle;
+}
+
 bool InheritsByDefault(PropertyId id) {
     if (IsShorthand(id)) {
         return id == PropertyId::Font || id == PropertyId::ListStyle;
@@ -210,7 +215,7 @@ class Cascade {
         AddSheet(UserAgentSheet(), true, MediaQueryList());
         for (const auto& s : sheets)
             if (s.sheet)
-                AddSheet(*s.sheet, false, ParseMediaQueryList(s.media));
+                AddSheet(*s.sheet, false, ParseMediaQueryList(s.media), &s.base_url);
         initial_.font_family = "sans-serif";
         initial_.font_size = 16 * options.zoom;
         initial_.base_url = options.base_url;
@@ -240,9 +245,16 @@ class Cascade {
         const IndexedRule* rule;
     };
 
-    void AddSheet(const StyleSheet& sheet, bool user_agent, const MediaQueryList& media) {
+    void AddSheet(const StyleSheet& sheet, bool user_agent, const MediaQueryList& media,
+                  const std::string* base_url = nullptr) {
         if (!media.Matches(env_))
             return;
+        // The images a sheet from elsewhere names are relative to that sheet's address.
+        if (base_url && !base_url->empty())
+            for (const auto& block : sheet.blocks)
+                for (const auto& d : block)
+                    if (IsImageProperty(d.property))
+                        image_bases_[&d] = base_url;
         std::vector<bool> media_ok(sheet.media.size());
         for (size_t i = 0; i < sheet.media.size(); ++i)
             media_ok[i] = sheet.media[i].Matches(env_);
@@ -486,6 +498,27 @@ class Cascade {
         }
         if (b.decoration_color_current)
             s.text_decoration_color = s.color;
+        // The sheet the background image (else the list image) came from: the last
+        // declaration of each in cascade order is the one that applied.
+        if (!image_bases_.empty()) {
+            const std::string* background_base = nullptr;
+            const std::string* list_base = nullptr;
+            for (const Declaration* d : decls) {
+                if (!IsImageProperty(d->property))
+                    continue;
+                auto it = image_bases_.find(d);
+                const std::string* base = it != image_bases_.end() ? it->second : nullptr;
+                if (d->property == PropertyId::BackgroundImage ||
+                    d->property == PropertyId::Background)
+                    background_base = base;
+                else
+                    list_base = base;
+            }
+            if (!s.background_image.empty() && background_base)
+                s.base_url = *background_base;
+            else if (s.background_image.empty() && !s.list_style_image.empty() && list_base)
+                s.base_url = *list_base;
+        }
         // Floats, absolute boxes, the root and flex items are block-level.
         if (s.position == Position::Absolute || s.position == Position::Fixed)
             s.float_ = Float::None;
@@ -636,6 +669,7 @@ class Cascade {
     std::vector<const IndexedRule*> universal_rules_;
     std::vector<const IndexedRule*> matched_;
     std::vector<const Declaration*> ordered_;
+    std::unordered_map<const Declaration*, const std::string*> image_bases_;
     std::vector<const CustomMap*> customs_;
     std::vector<std::unique_ptr<CustomMap>> custom_maps_;
     std::unordered_map<uint64_t, std::vector<ShareEntry>> share_;

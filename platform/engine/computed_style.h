@@ -283,7 +283,8 @@ struct ComputedStyle {
     std::vector<ContentItem> content;
 
     // The base address relative url()s of this style resolve against: that of the
-    // sheet the background image came from ("" for the page itself).
+    // sheet the background image (or else the list image) came from, or the page's
+    // (StyleOptions::base_url).
     std::string base_url;
 
     bool operator==(const ComputedStyle&) const = default;
@@ -328,6 +329,9 @@ struct StyleOptions {
 struct AuthorSheet {
     const StyleSheet* sheet = nullptr;
     std::string media;
+    // The sheet's own address when it came from a <link> or @import, so the images it
+    // names resolve against it ("" for sheets in the page).
+    std::string base_url;
 };
 
 // The styles of a document: one shared ComputedStyle per element, and for the

@@ -546,3 +546,21 @@ TEST(EngineCascade, HostileSheetsNeitherCrashNorHang) {
         ASSERT_NE(s->styles.style(ById(s->doc, "x")), nullptr);
     }
 }
+
+TEST(EngineCascade, ImagesResolveAgainstTheSheetTheyCameFrom) {
+    Document doc = Document::Parse("<p id=a>x</p><p id=b>y</p><ul><li id=c>z</ul>");
+    StyleSheet linked =
+        StyleSheet::Parse("#a{background:url(bg.png)} li{list-style-image:url(m.png)}");
+    StyleSheet page = StyleSheet::Parse("#b{background-image:url(own.png)}");
+    StyleOptions options;
+    options.base_url = "http://127.0.0.1/doc/page.html";
+    auto styles = StyleDocument(
+        doc, {{&linked, "", "http://127.0.0.1/css/theme.css"}, {&page, "", ""}}, options);
+    const ComputedStyle* a = styles.style(ById(doc, "a"));
+    EXPECT_EQ(a->background_image, "bg.png");
+    EXPECT_EQ(a->base_url, "http://127.0.0.1/css/theme.css");
+    const ComputedStyle* b = styles.style(ById(doc, "b"));
+    EXPECT_EQ(b->background_image, "own.png");
+    EXPECT_EQ(b->base_url, "http://127.0.0.1/doc/page.html");
+    EXPECT_EQ(styles.style(ById(doc, "c"))->base_url, "http://127.0.0.1/css/theme.css");
+}
