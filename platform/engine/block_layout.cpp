@@ -148,13 +148,30 @@ float Layout::ClampHeight(BoxId id, float content_height, float cb_height) {
     return std::max(h, 0.f);
 }
 
+// The shrink-to-fit width (border box) of a box whose margin box may take `available`:
+// its content between its min- and max-content widths, plus its used edges.
 float Layout::ShrinkToFit(BoxId id, float available) {
-    Box& b = box(id);
     Intrinsic in = IntrinsicWidths(id);
-    const float margins = b.margin.left + b.margin.right;
-    float w = std::min(std::max(in.min, available), in.max) - margins;
+    Box& b = box(id);
+    const ComputedStyle& s = *b.style;
     const float edges = b.border.left + b.border.right + b.padding.left + b.padding.right;
-    return std::max(w, edges);
+    // What the intrinsic widths hold besides the content: fixed margins and edges, with
+    // percentages as 0.
+    float extra = 0;
+    if (!b.anonymous() && b.kind != BoxKind::TableRowGroup && b.kind != BoxKind::TableRow) {
+        extra += (s.margin.left.is_fixed() ? s.margin.left.px : 0) +
+                 (s.margin.right.is_fixed() ? s.margin.right.px : 0);
+        if (b.kind != BoxKind::Table && b.kind != BoxKind::TableCell)
+            extra += b.border.left + b.border.right + s.padding.left.px + s.padding.right.px;
+    }
+    if (b.kind == BoxKind::TableCell)
+        extra += b.border.left + b.border.right + s.padding.left.px + s.padding.right.px;
+    const float room = available - b.margin.left - b.margin.right -
+                       (b.kind == BoxKind::Table ? 0 : edges);
+    float content = std::min(std::max(in.min - extra, room), in.max - extra);
+    if (b.kind == BoxKind::Table) // a table's widths hold its edges: no edges in `extra`
+        return std::max(content + 0.f, edges);
+    return std::max(content, 0.f) + edges;
 }
 
 Intrinsic Layout::IntrinsicWidths(BoxId id) {
@@ -162,6 +179,9 @@ Intrinsic Layout::IntrinsicWidths(BoxId id) {
         return intrinsic_[id];
     Box& b = box(id);
     const ComputedStyle& s = *b.style;
+    // Widths without a containing block: percentages count as 0 here. The box's used
+    // edges (set against its real containing block) are put back at the end.
+    const Sides used_margin = b.margin, used_border = b.border, used_padding = b.padding;
     ResolveEdges(id, kIndefinite);
     const float edges = b.border.left + b.border.right + b.padding.left + b.padding.right;
     Intrinsic in;
@@ -228,6 +248,10 @@ Intrinsic Layout::IntrinsicWidths(BoxId id) {
     }
     intrinsic_[id] = in;
     intrinsic_done_[id] = 1;
+    Box& done = box(id);
+    done.margin = used_margin;
+    done.border = used_border;
+    done.padding = used_padding;
     return in;
 }
 

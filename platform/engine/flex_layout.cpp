@@ -119,8 +119,10 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                 it.min = to_border_box(is.min_width.Resolve(cw));
             if (is.max_width.is_fixed())
                 it.max = to_border_box(is.max_width.Resolve(cw));
-            if (size.is_fixed() && !size.has_percent())
-                it.min = std::min(it.min, to_border_box(size.px));
+            // A definite width (a percentage of the container included) caps the
+            // automatic minimum: min(content minimum, specified width).
+            if (size.is_fixed() && !(size.has_percent() && main_avail >= 1e29f))
+                it.min = std::min(it.min, to_border_box(size.Resolve(main_avail)));
         } else {
             it.min = edges_main;
             if (is.min_height.is_fixed())

@@ -100,7 +100,9 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
     tc.spacing_h = collapse ? 0 : ts.border_spacing_h;
     tc.spacing_v = collapse ? 0 : ts.border_spacing_v;
     Box& tb = L.box(table);
+    const Sides margin = tb.margin; // set by the table's flow; only the edges are wanted
     L.ResolveEdges(table, kIndefinite);
+    L.box(table).margin = margin;
     if (collapse)
         tb.padding = Sides{};
     tc.edges = tb.border.left + tb.border.right + tb.padding.left + tb.padding.right;

@@ -107,6 +107,17 @@ TEST(FloatLayout, PlacementCases) {
              ids.push_back(fl);
          },
          {{752, 0, 48, 16}}},
+        {"a shrink-to-fit float loses its percentage padding to the width computation",
+         [](LayoutFixture& f, auto& ids) {
+             BoxId fl = f.Block(f.root, [](ComputedStyle& s) {
+                 s.float_ = Float::Left;
+                 s.padding.left = s.padding.right = Pct(10);
+                 s.margin.left = Pct(5);
+             });
+             f.Text(fl, "abc");
+             ids.push_back(fl);
+         },
+         {{40, 0, 184, 16}}},
         {"a block formatting context does not grow to hold its floats",
          [](LayoutFixture& f, auto& ids) {
              BoxId bfc = f.Block(f.root, [](ComputedStyle& s) {

@@ -176,6 +176,21 @@ TEST(PageLayout, DocumentationThemeSidebar) {
     EXPECT_BOX(page, page.BoxOf("side"), 0, 0, 230, 16);
 }
 
+TEST(PageLayout, FlexDocumentationThemeSidebar) {
+    // The newer form of the same theme: the wrapper and the sidebar are flex items; a
+    // long code line in the text column must not push the sidebar out to the right.
+    Page page("<style>body{margin:0} .doc{display:flex} .wrap{float:left;width:100%}"
+              ".body{margin:0 0 0 230px} .side{float:left;width:230px;margin-left:-100%}"
+              "</style><div class=doc><div class=wrap id=wrap><div class=body id=text>Words "
+              "<pre>a_code_line_far_longer_than_the_window_is_wide_____________________________"
+              "_____________________________</pre></div></div><div class=side id=side>Contents"
+              "</div></div>");
+    EXPECT_NEAR(page["wrap"].width, 800, 0.5);
+    EXPECT_NEAR(page["side"].x, 0, 0.5);
+    EXPECT_NEAR(page["side"].width, 230, 0.5);
+    EXPECT_NEAR(page["text"].x, 230, 0.5);
+}
+
 TEST(PageLayout, MarginsCollapseThroughListItems) {
     Page page("<style>body{margin:8px} ul{margin:16px 0;padding-left:40px}"
               "p{margin:16px 0}</style><ul><li><p id=p>text</p></li></ul><p id=q>after</p>");
