@@ -183,6 +183,11 @@ class BoxTree {
     std::vector<Fragment> fragments_;
 };
 
+// The text of every Text box in tree order (generated content included), as the page
+// reads without its layout: white space collapsed to single spaces, a space between
+// the texts of different blocks, none at the ends.
+std::string PlainText(const BoxTree& tree);
+
 // Copies the inherited properties of `parent` into `style`.
 void InheritFrom(ComputedStyle& style, const ComputedStyle& parent);
 

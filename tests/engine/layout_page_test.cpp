@@ -199,6 +199,13 @@ TEST(PageLayout, MarginsCollapseThroughListItems) {
     EXPECT_NEAR(page["q"].y, 16 + 16 + 16, 0.5);
 }
 
+TEST(PageLayout, PlainTextReadsThePageInOrder) {
+    Page page("<style>h1::before{content:'1 '} .gone{display:none}</style><h1>Title</h1>\n"
+              "<p>some   <b>bold</b>text<span class=gone>hidden</span></p><ul><li>one<li>two</ul>"
+              "<table><tr><td>a<td>b</table>");
+    EXPECT_EQ(PlainText(page.tree), "1 Title some boldtext one two a b");
+}
+
 TEST(PageLayout, ButtonIsOneControl) {
     Page page("<p><button id=b>Go <b>now</b></button></p>");
     const Box& b = page["b"];
