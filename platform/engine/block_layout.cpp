@@ -573,6 +573,7 @@ void Layout::Run() {
         return;
     tree.lines_.clear();
     tree.fragments_.clear();
+    tree.runs_.Clear(); // measured again: fonts or zoom may have changed
     intrinsic_.assign(tree.size(), {});
     intrinsic_done_.assign(tree.size(), 0);
     absolutes_.clear();

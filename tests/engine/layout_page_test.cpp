@@ -11,6 +11,7 @@
 #include "platform/engine/document.h"
 #include "platform/engine/hit_test.h"
 #include "platform/engine/layout.h"
+#include "platform/engine/paint_list.h"
 #include "tests/engine/layout_fixture.h"
 
 namespace engine::test {
@@ -150,6 +151,38 @@ TEST(PageLayout, GeneratedContentAndCounters) {
     BoxId letter = p.first_child;
     ASSERT_NE(letter, kNoBox);
     EXPECT_EQ(page.tree.box(letter).style->font_size, 32);
+}
+
+TEST(PageLayout, FirstLineInItsOwnStyle) {
+    Page page("<style>body{margin:0} p{width:100px;margin:0} p::first-line{font-size:32px;"
+              "color:red}</style><p id=p>aa bb cc dd</p>");
+    auto lines = std::vector<LineBox>(page.tree.lines().begin(), page.tree.lines().end());
+    ASSERT_EQ(lines.size(), 2u);
+    // 16px glyphs on the first line: "aa bb" (80px) fits, "cc" does not.
+    EXPECT_NEAR(lines[0].height, 32, 0.5);
+    EXPECT_NEAR(lines[1].y, 32, 0.5);
+    const Fragment& first = page.tree.fragments()[lines[0].first_fragment];
+    const Fragment& second = page.tree.fragments()[lines[1].first_fragment];
+    EXPECT_TRUE(first.edges & Fragment::kFirstLine);
+    EXPECT_NEAR(first.width, 80, 0.5);
+    EXPECT_FALSE(second.edges & Fragment::kFirstLine);
+    EXPECT_NEAR(second.width, 40, 0.5);
+    PaintOptions o;
+    o.region = {0, 0, 800, 600};
+    PaintList list = BuildPaintList(page.tree, o);
+    std::vector<std::pair<std::string, float>> texts;
+    for (const PaintItem& it : list.items)
+        if (it.kind == PaintItem::kText)
+            texts.push_back({std::string(list.text(it)), it.style->font_size});
+    EXPECT_EQ(texts, (std::vector<std::pair<std::string, float>>{{"aa bb", 32}, {"cc dd", 16}}));
+    // Laid out again, the tree gives the same lines (the runs are measured anew).
+    LayoutOptions lo;
+    lo.viewport_width = 800;
+    lo.measurer = &page.measurer;
+    const size_t runs = page.tree.runs().size();
+    LayoutTree(page.tree, lo);
+    EXPECT_EQ(page.tree.lines().size(), 2u);
+    EXPECT_EQ(page.tree.runs().size(), runs);
 }
 
 TEST(PageLayout, TableGroupsInDisplayOrder) {
