@@ -43,6 +43,8 @@ void LoadLocked() {
     g_dirty = false;
     g_tree = std::make_unique<RegTree>();
     std::string path = RegistryFilePath();
+    // New files of saves that a kill cut short are of no use to anyone.
+    RemoveDeadTemporaries(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return;

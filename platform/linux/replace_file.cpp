@@ -5,8 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace {
 std::atomic<unsigned> g_tempCounter{0};
@@ -88,7 +92,7 @@ bool ReplaceFileWith(const std::string& target, std::string_view bytes, mode_t m
     return false;
 }
 
-bool IsReplaceTempName(std::string_view name, std::string_view base) {
+bool IsReplaceTempName(std::string_view name, std::string_view base, long* pid) {
     if (name.size() <= base.size() + kReplaceTempMark.size() || name.substr(0, base.size()) != base)
         return false;
     std::string_view rest = name.substr(base.size());
@@ -96,6 +100,31 @@ bool IsReplaceTempName(std::string_view name, std::string_view base) {
         return false;
     rest.remove_prefix(kReplaceTempMark.size());
     std::size_t dash = rest.find('-');
-    return dash != std::string_view::npos && AllDigits(rest.substr(0, dash)) &&
-           AllDigits(rest.substr(dash + 1));
+    if (dash == std::string_view::npos || dash > 10 || !AllDigits(rest.substr(0, dash)) ||
+        !AllDigits(rest.substr(dash + 1)))
+        return false;
+    if (pid)
+        *pid = std::stol(std::string(rest.substr(0, dash)));
+    return true;
+}
+
+int RemoveDeadTemporaries(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        long pid = 0;
+        if (!IsReplaceTempName(entry->d_name, base, &pid) || pid <= 0)
+            continue;
+        // No such process: nobody writes this file any more.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        removed += ::unlink((folder + entry->d_name).c_str()) == 0;
+    }
+    ::closedir(dir);
+    return removed;
 }

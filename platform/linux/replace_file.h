@@ -21,5 +21,8 @@ bool SyncFolderOf(const std::string& path);
 // syncs the folder. False when `target` was not replaced; no temporary file is then left.
 bool ReplaceFileWith(const std::string& target, std::string_view bytes, mode_t mode);
 // True when `name` (without folder) is a temporary name that CreateFileBeside gave for
-// the file named `base`.
-bool IsReplaceTempName(std::string_view name, std::string_view base);
+// the file named `base`; `pid` (when given) receives the id of the process that made it.
+bool IsReplaceTempName(std::string_view name, std::string_view base, long* pid = nullptr);
+// Deletes the temporary files beside `target` that processes which no longer run left
+// (a save cut short by a kill). Files of running processes stay. Answers how many went.
+int RemoveDeadTemporaries(const std::string& target);

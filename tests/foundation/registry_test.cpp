@@ -228,3 +228,24 @@ TEST(Registry, TwoProcessesSavingAtOnceNeverLoseASaveOrLeaveAFileBehind) {
             names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"registry.reg"});
 }
+
+TEST(Registry, NewFilesOfSavesCutShortByAKillAreRemovedAtLoad) {
+    TempEnvironment env;
+    // A process that has ended, and this one, which still runs.
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    WaitFor(gone, 30);
+    const std::string dead = env.Registry() + ".tmp-" + std::to_string(gone) + "-3";
+    const std::string alive = env.Registry() + ".tmp-" + std::to_string(::getpid()) + "-900";
+    const std::string other = env.Registry() + ".tmp-notes";
+    for (const std::string& file : {dead, alive, other})
+        env.WriteFile(file, "[HKEY_CURRENT_USER\\Half");
+    RegistryReload();
+    RegKey key = nullptr;
+    EXPECT_EQ(RegOpenKey(RegRoot::CurrentUser, u"Half", false, &key), REG_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
