@@ -305,8 +305,7 @@ void Layout::PlaceFloat(BoxId id, float cb_x, float cb_width, FlowState& flow) {
     ShiftSubtree(id, mx + b.margin.left - b.x, y + b.margin.top - b.y);
 }
 
-void Layout::BlockInFlow(BoxId id, float cb_x, float cb_width, float cb_height,
-                         FlowState& flow) {
+void Layout::BlockInFlow(BoxId id, float cb_x, float cb_width, float cb_height, FlowState& flow) {
     ResolveEdges(id, cb_width);
     Box& b = box(id);
     const ComputedStyle& s = *b.style;

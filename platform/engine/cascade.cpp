@@ -544,6 +544,16 @@ class Cascade {
         return false;
     }
 
+    using ParsedBlocks = std::unordered_map<std::string, std::unique_ptr<std::vector<Declaration>>>;
+
+    // The declarations of an attribute's text, parsed the first time the text is met.
+    static const std::vector<Declaration>* Parsed(ParsedBlocks& blocks, std::string_view text) {
+        auto [it, added] = blocks.try_emplace(std::string(text));
+        if (added)
+            it->second = std::make_unique<std::vector<Declaration>>(ParseDeclarations(text));
+        return it->second->empty() ? nullptr : it->second.get();
+    }
+
     void StyleElement(NodeId n, NodeId parent) {
         const ComputedStyle* parent_style = out_.styles_[parent];
         const CustomMap* parent_customs = customs_[parent];
@@ -558,13 +568,22 @@ class Cascade {
         for (const IndexedRule* r : matched_)
             has_pseudo_rules = has_pseudo_rules || r->selector.pseudo_element != Pseudo::None;
 
-        // The sharing cache: same parent style and custom properties, same rules, no
-        // attributes of its own that style it.
-        bool shareable = !style_attr && hints_css.empty() && !is_root && !has_pseudo_rules;
+        // Attribute declarations, parsed once per distinct text: the cells of a table
+        // all carry the same hints, and pages repeat the same style="" on many elements.
+        const std::vector<Declaration>* hints =
+            hints_css.empty() ? nullptr : Parsed(hint_blocks_, hints_css);
+        const std::vector<Declaration>* inline_decls =
+            style_attr ? Parsed(inline_blocks_, *style_attr) : nullptr;
+
+        // The sharing cache: same parent style and custom properties, same rules, same
+        // attribute declarations.
+        bool shareable = !is_root && !has_pseudo_rules;
         uint64_t key = 0;
         if (shareable) {
             key = reinterpret_cast<uintptr_t>(parent_style) * 0x9E3779B97F4A7C15ull ^
                   reinterpret_cast<uintptr_t>(parent_customs) * 0xC2B2AE3D27D4EB4Full ^
+                  reinterpret_cast<uintptr_t>(hints) * 0x165667B19E3779F9ull ^
+                  reinterpret_cast<uintptr_t>(inline_decls) * 0x27D4EB2F165667C5ull ^
                   (parent_is_flex ? 0x5bd1e995u : 0);
             for (const IndexedRule* r : matched_)
                 key = (key ^ r->order) * 0x100000001B3ull;
@@ -572,7 +591,8 @@ class Cascade {
             if (it != share_.end()) {
                 for (const auto& entry : it->second) {
                     if (entry.parent == parent_style && entry.customs == parent_customs &&
-                        entry.parent_is_flex == parent_is_flex &&
+                        entry.parent_is_flex == parent_is_flex && entry.hints == hints &&
+                        entry.inline_decls == inline_decls &&
                         entry.rules.size() == matched_.size() &&
                         std::equal(entry.rules.begin(), entry.rules.end(), matched_.begin())) {
                         out_.styles_[n] = entry.style;
@@ -586,13 +606,7 @@ class Cascade {
             }
         }
 
-        std::vector<Declaration> hints, inline_decls;
-        if (!hints_css.empty())
-            hints = ParseDeclarations(hints_css);
-        if (style_attr)
-            inline_decls = ParseDeclarations(*style_attr);
-        Order(Pseudo::None, hints.empty() ? nullptr : &hints,
-              inline_decls.empty() ? nullptr : &inline_decls, ordered_);
+        Order(Pseudo::None, hints, inline_decls, ordered_);
         const CustomMap* customs = Customs(ordered_, parent_customs);
         customs_[n] = customs;
         ComputedStyle s = Compute(*parent_style, ordered_, customs, is_root, parent_is_flex);
@@ -603,8 +617,8 @@ class Cascade {
         if (has_pseudo_rules || s.display == Display::ListItem)
             marker = StylePseudos(n, *interned, customs);
         if (shareable) {
-            share_[key].push_back({parent_style, parent_customs, parent_is_flex, matched_, interned,
-                                   customs, marker});
+            share_[key].push_back({parent_style, parent_customs, parent_is_flex, hints,
+                                   inline_decls, matched_, interned, customs, marker});
         }
     }
 
@@ -651,6 +665,8 @@ class Cascade {
         const ComputedStyle* parent;
         const CustomMap* customs;
         bool parent_is_flex;
+        const std::vector<Declaration>* hints;
+        const std::vector<Declaration>* inline_decls;
         std::vector<const IndexedRule*> rules;
         const ComputedStyle* style;
         const CustomMap* element_customs;
@@ -670,6 +686,7 @@ class Cascade {
     std::vector<const IndexedRule*> matched_;
     std::vector<const Declaration*> ordered_;
     std::unordered_map<const Declaration*, const std::string*> image_bases_;
+    ParsedBlocks hint_blocks_, inline_blocks_;
     std::vector<const CustomMap*> customs_;
     std::vector<std::unique_ptr<CustomMap>> custom_maps_;
     std::unordered_map<uint64_t, std::vector<ShareEntry>> share_;

@@ -319,8 +319,17 @@ class DocumentBuilder {
                 push_children(e.children, id);
                 break;
             }
+            case GUMBO_NODE_WHITESPACE: {
+                // Spaces between table parts and in html and head make no box: tables
+                // of thousands of rows would otherwise hold a node per gap.
+                TagId p = doc.nodes_[item.parent].tag;
+                if (doc.nodes_[item.parent].kind != NodeKind::Element || p == Tag::table ||
+                    p == Tag::tbody || p == Tag::thead || p == Tag::tfoot || p == Tag::tr ||
+                    p == Tag::colgroup || p == Tag::html || p == Tag::head)
+                    break;
+                [[fallthrough]];
+            }
             case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_WHITESPACE:
             case GUMBO_NODE_CDATA: {
                 const char* t = g->v.text.text;
                 if (t && *t)

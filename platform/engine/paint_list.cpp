@@ -71,7 +71,8 @@ class Painter {
     }
     static bool Clips(const Box& b) {
         return !b.anonymous() && b.kind != BoxKind::Inline &&
-               (b.style->overflow_x != Overflow::Visible || b.style->overflow_y != Overflow::Visible);
+               (b.style->overflow_x != Overflow::Visible ||
+                b.style->overflow_y != Overflow::Visible);
     }
     static bool Atomic(const Box& b) {
         return b.kind == BoxKind::InlineBlock || b.kind == BoxKind::Replaced ||
@@ -91,7 +92,8 @@ class Painter {
         if (!options.region.Intersects(r.y, r.y + r.height))
             return;
         const ComputedStyle& s = *b.style;
-        if (id != skip_background_ && (!s.background_color.transparent() || options.include_transparent)) {
+        if (id != skip_background_ &&
+            (!s.background_color.transparent() || options.include_transparent)) {
             PaintItem it = Item(PaintItem::kBackground, b, id);
             it.rect = r;
             it.color = s.background_color;
@@ -113,7 +115,8 @@ class Painter {
         }
         if (b.kind == BoxKind::Replaced) {
             PaintItem it = Item(PaintItem::kReplaced, b, id);
-            it.rect = {b.content_x() + dx, b.content_y() + dy, b.content_width(), b.content_height()};
+            it.rect = {b.content_x() + dx, b.content_y() + dy, b.content_width(),
+                       b.content_height()};
             list.items.push_back(it);
         }
     }
@@ -252,12 +255,12 @@ class Painter {
         const Box& b = B(block);
         const auto& lines = tree.lines();
         const float dy = Dy(b), dx = Dx(b);
-        const float top = options.region.y - dy, bottom = options.region.y + options.region.height - dy;
+        const float top = options.region.y - dy,
+                    bottom = options.region.y + options.region.height - dy;
         // Lines are in page order: start at the first that reaches the region.
         auto begin = lines.begin() + b.first_line, end = begin + b.line_count;
-        auto first = std::lower_bound(begin, end, top - 256, [](const LineBox& l, float y) {
-            return l.y + l.height < y;
-        });
+        auto first = std::lower_bound(begin, end, top - 256,
+                                      [](const LineBox& l, float y) { return l.y + l.height < y; });
         for (auto it = first; it != end && it->y < bottom + 256; ++it)
             for (uint32_t f = it->first_fragment; f < it->first_fragment + it->fragment_count; ++f)
                 FragmentItems(tree.fragments()[f], dx, dy);
@@ -316,7 +319,8 @@ class Painter {
                     const Word& word = runs.word(w);
                     Text(f.box, b, runs.word_text(run, word), x, f.baseline, dx, dy, word.width,
                          f.y, f.height);
-                    x += word.width + (run.preserves ? word.spaces : 1) * (run.space_width + f.justify);
+                    x += word.width +
+                         (run.preserves ? word.spaces : 1) * (run.space_width + f.justify);
                 }
             } else {
                 std::string joined;
@@ -373,7 +377,9 @@ class Painter {
             MarkerItems(f.box);
             return;
         }
-        case Fragment::kAtomic: Layer(f.box); return;
+        case Fragment::kAtomic:
+            Layer(f.box);
+            return;
         }
     }
 

@@ -178,7 +178,8 @@ std::string Url(std::string_view v) {
 
 std::string PresentationalHints(const Document& doc, NodeId el) {
     const Node& node = doc.node(el);
-    if (node.count == 0)
+    // Cells take their table's cellpadding and border without attributes of their own.
+    if (node.count == 0 && node.tag != Tag::td && node.tag != Tag::th)
         return {};
     std::string css;
     auto attr = [&](AttrId a) { return doc.attr(el, a); };

@@ -564,3 +564,18 @@ TEST(EngineCascade, ImagesResolveAgainstTheSheetTheyCameFrom) {
     EXPECT_EQ(b->base_url, "http://127.0.0.1/doc/page.html");
     EXPECT_EQ(styles.style(ById(doc, "c"))->base_url, "http://127.0.0.1/css/theme.css");
 }
+
+TEST(EngineCascade, CellsWithoutAttributesTakeTheTablesPaddingAndBorder) {
+    auto s = Style("<table cellpadding=6 border=2><tr><td>a<td>b</table>"
+                   "<table><tr><td>c</table>");
+    std::vector<const ComputedStyle*> cells;
+    for (NodeId n = 0; n < s->doc.size(); ++n)
+        if (s->doc.is_element(n) && s->doc.tag(n) == Tag::td)
+            cells.push_back(s->styles.style(n));
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(Describe(*cells[0], "padding"), "6px 6px 6px 6px");
+    EXPECT_EQ(Describe(*cells[0], "border-top"), "1 inset #808080");
+    EXPECT_EQ(cells[0], cells[1]) << "like cells share one style";
+    EXPECT_EQ(Describe(*cells[2], "padding"), "1px 1px 1px 1px");
+    EXPECT_EQ(Describe(*cells[2], "border-top"), "0 none #000000");
+}

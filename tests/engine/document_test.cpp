@@ -51,6 +51,10 @@ TEST(EngineDocument, ParsesTheTreeTheHtmlParserBuilds) {
         {"<p>a<!-- gone -->b</p>", "body[p['ab']]", "a comment leaves one text node"},
         {"<div><x-widget data-q=1>t</x-widget></div>", "body[div[x-widget['t']]]",
          "unknown tags keep their name"},
+        {"<table>\n <tr> <td> a </td>\n</tr>\n</table>", "body[table[tbody[tr[td[' a ']]]]]",
+         "spaces between table parts make no nodes; inside a cell they stay"},
+        {"<ul> <li>a</li> <li>b</li> </ul>", "body[ul[' ' li['a'] ' ' li['b'] ' ']]",
+         "spaces between list items stay (items may be inline)"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         Document doc = Document::Parse(cases[i].html);
