@@ -103,11 +103,15 @@ struct Box {
 // Whether a box floats or is absolutely positioned. Text, markers and anonymous boxes
 // never are, whatever the style they share with their element.
 inline bool OwnsBoxStyle(const Box& b) {
-    return b.kind != BoxKind::Text && b.kind != BoxKind::Marker &&
-           b.kind != BoxKind::LineBreak && !b.anonymous();
+    return b.kind != BoxKind::Text && b.kind != BoxKind::Marker && b.kind != BoxKind::LineBreak &&
+           !b.anonymous();
 }
-inline bool BoxFloats(const Box& b) { return OwnsBoxStyle(b) && b.style->is_floating(); }
-inline bool BoxOutOfFlow(const Box& b) { return OwnsBoxStyle(b) && b.style->is_out_of_flow(); }
+inline bool BoxFloats(const Box& b) {
+    return OwnsBoxStyle(b) && b.style->is_floating();
+}
+inline bool BoxOutOfFlow(const Box& b) {
+    return OwnsBoxStyle(b) && b.style->is_out_of_flow();
+}
 
 // One line of a block container.
 struct LineBox {
@@ -126,7 +130,7 @@ struct Fragment {
     enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4 }; // kFirstLine: ::first-line text
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
-    uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
+    uint32_t word_begin = 0, word_end = 0;     // kText: word indices into TextRuns
     float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
     float baseline = 0;
     float justify = 0; // extra px given to each space (text-align: justify)

@@ -338,7 +338,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 ts.transform = tb.style->text_transform;
                 ts.letter_spacing = fl_style->letter_spacing;
                 ts.word_spacing = fl_style->word_spacing;
-                fl_runs[i] = tree.runs_.Add(tree.text_of(items[i].box), ts, FontOf(*fl_style), measurer);
+                fl_runs[i] =
+                    tree.runs_.Add(tree.text_of(items[i].box), ts, FontOf(*fl_style), measurer);
             }
         }
     }
@@ -411,7 +412,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             switch (it.kind) {
             case Item::kText: {
                 const Box& tb = box(it.box);
-                const bool alt = on_first_line && !fl_runs.empty() && fl_runs[p.item] != 0xffffffffu;
+                const bool alt =
+                    on_first_line && !fl_runs.empty() && fl_runs[p.item] != 0xffffffffu;
                 const TextRun& run = tree.runs_.run(alt ? fl_runs[p.item] : tb.run);
                 if (p.word == 0 && run.leading_space && !run.preserves && has && pending == 0) {
                     pending = run.space_width;

@@ -310,7 +310,8 @@ class Painter {
                 return;
             const TextRuns& runs = tree.runs();
             const TextRun& run = runs.run(b.run);
-            const ComputedStyle* fl = (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
+            const ComputedStyle* fl =
+                (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
             const size_t first_item = list.items.size();
             if (f.justify != 0) {
                 // Justified: each word where the line put it.

@@ -117,15 +117,19 @@ TEST(PageLayout, ListNumbers) {
     } cases[] = {
         {"every decimal marker is 0.", "<ol><li>a<li>b<li>c</ol>", {"1. ", "2. ", "3. "}},
         {"start is ignored", "<ol start=5><li>a<li>b</ol>", {"5. ", "6. "}},
-        {"value does not renumber the items after it", "<ol><li>a<li value=10>b<li>c</ol>",
+        {"value does not renumber the items after it",
+         "<ol><li>a<li value=10>b<li>c</ol>",
          {"1. ", "10. ", "11. "}},
         {"reversed does not count down from the number of items",
-         "<ol reversed><li>a<li>b<li>c</ol>", {"3. ", "2. ", "1. "}},
+         "<ol reversed><li>a<li>b<li>c</ol>",
+         {"3. ", "2. ", "1. "}},
         {"reversed with start", "<ol reversed start=10><li>a<li>b</ol>", {"10. ", "9. "}},
         {"a nested list does not start again, or the outer one loses its count",
-         "<ol><li>a<ol><li>x<li>y</ol><li>b</ol>", {"1. ", "1. ", "2. ", "2. "}},
+         "<ol><li>a<ol><li>x<li>y</ol><li>b</ol>",
+         {"1. ", "1. ", "2. ", "2. "}},
         {"bullets do not change with depth (disc, circle, square)",
-         "<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", {"\u2022 ", "\u25e6 ", "\u25aa "}},
+         "<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>",
+         {"\u2022 ", "\u25e6 ", "\u25aa "}},
         {"list-style-type alpha and roman",
          "<style>#a li{list-style-type:lower-alpha} #r li{list-style-type:upper-roman}</style>"
          "<ol id=a><li>x<li>y</ol><ol id=r start=4><li>x</ol>",
@@ -286,7 +290,8 @@ TEST(PageLayout, HostilePagesLayOutWhole) {
         {"lists", nest("<ol><li>", "</li></ol>", 600)},
         {"spans", nest("<span style='padding:1px'>", "</span>", 600)},
         {"positioned", nest("<div style='position:absolute;left:1px'>", "</div>", 600)},
-        {"huge spans", "<table><tr><td colspan=100000 rowspan=100000>a<td>b</table><i id=deep>x</i>"},
+        {"huge spans",
+         "<table><tr><td colspan=100000 rowspan=100000>a<td>b</table><i id=deep>x</i>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
