@@ -51,6 +51,9 @@ struct InlineImageInfo {
     // must come from new); otherwise the pane copies it.
     Bitmap* bitmap = nullptr;
     bool ownBitmap = false;
+    // Instead of `bitmap`: a picture the sender keeps as well (a cache of pictures). The
+    // pane shares it without a copy and never changes it.
+    std::shared_ptr<const Bitmap> shared;
 };
 
 struct StyleSheetInfo {

@@ -81,16 +81,16 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
         info.getData = ImageGetData;
         info.progress = ImageProgress;
         try {
-            auto bitmap = std::make_unique<Bitmap>();
+            auto bitmap = std::make_shared<Bitmap>();
             if (DecompressImageIndirect(info, *bitmap) == kImageOk) {
-                // Kept for the next placeholder that names the same address.
+                // Kept for the next placeholder that names the same address; the pane
+                // shares the one picture.
                 if (!m_strFrontAddress.empty())
-                    PictureCache().Store(m_strFrontAddress, std::make_shared<Bitmap>(*bitmap));
-                InlineImageInfo image{request.m_dwCookie, bitmap->height, bitmap->width,
-                                      bitmap.release(), true};
+                    PictureCache().Store(m_strFrontAddress, bitmap);
+                InlineImageInfo image{
+                    request.m_dwCookie, bitmap->height, bitmap->width, nullptr, false, bitmap};
                 if (pane)
                     pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&image));
-                delete image.bitmap; // still ours when no pane took it
             } else {
                 fail();
             }
@@ -120,8 +120,7 @@ bool CWavelarkView::HandCachedPicture() {
     const uint32_t cookie = front.m_dwCookie;
     m_imageQueue.pop_front();
     m_strFrontAddress.clear();
-    InlineImageInfo image{cookie, picture->height, picture->width,
-                          const_cast<Bitmap*>(picture.get()), false};
+    InlineImageInfo image{cookie, picture->height, picture->width, nullptr, false, picture};
     if (Window* pane = m_wndDocPane.get())
         pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&image));
     return true;

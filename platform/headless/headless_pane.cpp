@@ -74,7 +74,9 @@ class RecordingPane : public HeadlessHtmlPane {
             if (!info)
                 return 0;
             std::shared_ptr<Bitmap> bitmap;
-            if (info->bitmap)
+            if (info->shared) // only read, as every picture the pane shows
+                bitmap = std::const_pointer_cast<Bitmap>(info->shared);
+            else if (info->bitmap)
                 bitmap = info->ownBitmap ? std::shared_ptr<Bitmap>(info->bitmap)
                                          : std::make_shared<Bitmap>(*info->bitmap);
             if (info->ownBitmap)

@@ -14,12 +14,15 @@ bool Has(const std::string& out, const std::string& line) {
 TEST_F(Journey, HeadlessPagesPicturesLinksAndTheCachedCopy) {
     std::string out = Headless("wait 20000\nwait 20000\n"
                                "link 103 two.html\nwait\ntext 103\n"
-                               "link 103 index.html\nwait\nquit\n",
+                               "link 103 index.html\nwait\ntext 103\nquit\n",
                                ShellQuote(nginx->Url("index.html")));
     for (const char* line :
          {"pane 103 setimage 1 120x60", "pane 103 setimage 2 16x12", "pane 103 setimage 3 16x12",
-          "text 103 Second page", "urlbox Cached: ", "quit 0"})
+          "text 103 Second page", "quit 0"})
         EXPECT_TRUE(Has(out, line)) << line << "\n" << out;
+    // The copy from the cache is shown after the 304 (the URL box's "Cached: ..." figure
+    // may be overtaken by the next text before it is shown: the page's text is not).
+    EXPECT_TRUE(Has(out.substr(out.find("text 103 Second page")), "text 103 Lark site")) << out;
     // The visited page is asked for again with the date nginx gave: 304, the copy is shown.
     std::vector<AccessEntry> index = nginx->LogFor("/index.html");
     ASSERT_EQ(Statuses(index), "GET 200 GET 304");
