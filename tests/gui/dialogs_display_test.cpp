@@ -28,6 +28,7 @@
 #include "support/temp_env.h"
 #include "support/test_pki.h"
 #include "support/tls_server.h"
+#include "support/x_input.h"
 
 namespace {
 
@@ -52,19 +53,11 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The visible window whose title is exactly `title`, waiting up to `seconds`.
-Geometry FindWindow(const std::string& title, int seconds = 10) {
+// Where window `id` is on the screen now.
+Geometry GeometryOfId(long id) {
     Geometry g;
-    for (int i = 0; i < seconds * 10 && !g.window; ++i) {
-        std::istringstream ids(Shell("xdotool search --onlyvisible --name '^" + title + "$'"));
-        ids >> g.window;
-        if (!g.window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!g.window)
-        return g;
     std::istringstream shell(
-        Shell("xdotool getwindowgeometry --shell " + std::to_string(g.window)));
+        Shell("timeout 10 xdotool getwindowgeometry --shell " + std::to_string(id)));
     std::string line;
     while (std::getline(shell, line)) {
         size_t eq = line.find('=');
@@ -81,7 +74,20 @@ Geometry FindWindow(const std::string& title, int seconds = 10) {
         else if (key == "HEIGHT")
             g.height = value;
     }
+    g.window = id;
     return g;
+}
+
+// The visible window whose title is exactly `title`, waiting up to `seconds`.
+Geometry FindWindow(const std::string& title, int seconds = 10) {
+    long window = 0;
+    for (int i = 0; i < seconds * 10 && !window; ++i) {
+        std::istringstream ids(Shell("xdotool search --onlyvisible --name '^" + title + "$'"));
+        ids >> window;
+        if (!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return window ? GeometryOfId(window) : Geometry{};
 }
 
 void Click(const Geometry& w, int x, int y) {
@@ -304,38 +310,13 @@ bool Alive(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-Geometry GeometryOfId(long id) {
-    Geometry g;
-    std::istringstream shell(
-        Shell("timeout 10 xdotool getwindowgeometry --shell " + std::to_string(id)));
-    std::string line;
-    while (std::getline(shell, line)) {
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq);
-        int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X")
-            g.x = value;
-        else if (key == "Y")
-            g.y = value;
-        else if (key == "WIDTH")
-            g.width = value;
-        else if (key == "HEIGHT")
-            g.height = value;
-    }
-    g.window = id;
-    return g;
-}
-
 // A shown window titled exactly `title` other than `other` (a message box beside the main
 // window of the same name), waited for up to `seconds`.
 Geometry FindOther(const std::string& title, long other, double seconds) {
     long found = 0;
     WaitUntil(
         [&] {
-            std::istringstream ids(
-                Shell("timeout 10 xdotool search --onlyvisible --name '^" + title + "$'"));
+            std::istringstream ids(XdoTool("search --onlyvisible --name '^" + title + "$'"));
             for (long id; ids >> id;)
                 if (id != other)
                     found = id;
@@ -345,26 +326,26 @@ Geometry FindOther(const std::string& title, long other, double seconds) {
     return found ? GeometryOfId(found) : Geometry{};
 }
 
+// True once window `window` is no longer shown (waited for up to 15 seconds).
 bool Gone(long window) {
     return WaitUntil(
         [&] {
-            return Shell("timeout 10 xdotool search --onlyvisible --name '.*'")
-                       .find(std::to_string(window)) == std::string::npos;
+            std::istringstream ids(XdoTool("search --onlyvisible --name '.*'"));
+            for (long id; ids >> id;)
+                if (id == window)
+                    return false;
+            return true;
         },
         15);
 }
 
-// Moves the pointer and waits until the server has it there (a move to where it is already
-// is no move, so --sync would wait for nothing).
 void PointerTo(int x, int y) {
-    Shell("timeout 10 xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    std::string want = "x:" + std::to_string(x) + " y:" + std::to_string(y) + " ";
-    WaitUntil([&] { return Shell("timeout 10 xdotool getmouselocation").rfind(want, 0) == 0; }, 5);
+    MovePointer(x, y);
 }
 
 void ClickAt(int x, int y) {
     PointerTo(x, y);
-    Shell("timeout 10 xdotool click 1");
+    XdoTool("click 1");
 }
 
 // The centre of `inner` lies on the centre of `outer` (a pixel off for odd sizes).
@@ -433,7 +414,7 @@ void Close(const Geometry& dlg, CloseBy how) {
         ClickAt(dlg.x + dlg.width - 45, dlg.y + dlg.height - 17);
     else {
         PointerTo(dlg.x + dlg.width / 2, dlg.y + dlg.height / 2);
-        Shell("timeout 10 xdotool key Escape");
+        XdoTool("key Escape");
     }
 }
 
@@ -495,9 +476,9 @@ class EveryDialogOnTheDisplay : public DialogsOnTheDisplay {
     // Types an address into the URL box (Ctrl+L) and goes there.
     void Go(const Geometry& main, const std::string& url) {
         PointerTo(main.x + main.width / 2, main.y + main.height / 2);
-        Shell("timeout 10 xdotool key ctrl+l");
-        Shell("timeout 10 xdotool type --delay 20 '" + url + "'");
-        Shell("timeout 10 xdotool key Return");
+        XdoTool("key ctrl+l");
+        XdoTool("type --delay 20 '" + url + "'");
+        XdoTool("key Return");
     }
 
     // Opens the dialog of `route` and closes it `how`, for each way: the dialog comes up
@@ -511,7 +492,7 @@ class EveryDialogOnTheDisplay : public DialogsOnTheDisplay {
                 if (route.open(main, how))
                     dlg = FindOther(route.title, main.window, 10);
                 if (!dlg.window)
-                    Shell("timeout 10 xdotool key Escape"); // a menu left open on a busy machine
+                    XdoTool("key Escape"); // a menu left open on a busy machine
             }
             ASSERT_NE(dlg.window, 0) << route.title << " did not open";
             EXPECT_TRUE(Centred(dlg, main));
@@ -534,7 +515,7 @@ class EveryDialogOnTheDisplay : public DialogsOnTheDisplay {
             EXPECT_TRUE(Centred(box, main));
             Shot("dialogs_every_" + name + "_question");
             PointerTo(box.x + box.width / 2, box.y + box.height / 2);
-            Shell("timeout 10 xdotool key Escape");
+            XdoTool("key Escape");
             ASSERT_TRUE(Gone(box.window));
         };
     }
@@ -584,8 +565,8 @@ TEST_F(EveryDialogOnTheDisplay, TheEditorsAndFileDialogsCloseEveryWay) {
     // The file browser opens a file that exists: its name typed into the File Name field.
     auto typeLocalFile = [](const Geometry& dlg) {
         ClickAt(dlg.x + 167, dlg.y + 16);
-        Shell("timeout 10 xdotool key ctrl+a");
-        Shell("timeout 10 xdotool type --delay 20 local.html");
+        XdoTool("key ctrl+a");
+        XdoTool("type --delay 20 local.html");
     };
     const DialogRoute routes[] = {
         {"favorites",
@@ -598,7 +579,7 @@ TEST_F(EveryDialogOnTheDisplay, TheEditorsAndFileDialogsCloseEveryWay) {
          "Favorites",
          [](const Geometry& main, CloseBy) {
              PointerTo(main.x + main.width / 2, main.y + main.height / 2);
-             Shell("timeout 10 xdotool key ctrl+d");
+             XdoTool("key ctrl+d");
              return true;
          },
          {}},
@@ -622,7 +603,7 @@ TEST_F(EveryDialogOnTheDisplay, TheEditorsAndFileDialogsCloseEveryWay) {
          "Open File",
          [](const Geometry& main, CloseBy) {
              PointerTo(main.x + main.width / 2, main.y + main.height / 2);
-             Shell("timeout 10 xdotool key ctrl+o");
+             XdoTool("key ctrl+o");
              return true;
          },
          {},

@@ -92,3 +92,16 @@ bool DisplaySize(int& width, int& height) {
     std::istringstream in(XdoTool("getdisplaygeometry"));
     return static_cast<bool>(in >> width >> height);
 }
+
+bool MovePointer(int x, int y) {
+    XdoTool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    // "x:12 y:34 screen:0 window:..."
+    std::string want = "x:" + std::to_string(x) + " y:" + std::to_string(y) + " ";
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (XdoTool("getmouselocation").rfind(want, 0) != 0) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}

@@ -29,6 +29,10 @@ std::optional<WindowGeometry> WindowNamed(const std::string& title, double secon
 std::optional<WindowGeometry> GeometryOf(const std::string& id);
 // The size of the display's screen.
 bool DisplaySize(int& width, int& height);
+// Moves the pointer to (x, y) and waits until the server has it there (up to 5 seconds; a
+// move to where the pointer is already is no move, so "mousemove --sync" would wait for
+// nothing); false when it did not get there.
+bool MovePointer(int x, int y);
 
 #define REQUIRE_X_INPUT()                                                                          \
     do {                                                                                           \
