@@ -49,39 +49,49 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
-// The value of parameter `name` (lower case, with its '=') in a header value: a quoted
-// string with its escapes undone, or a token up to the next ';'.
+// The value of parameter `name` (lower case, without '=') of a header value made of
+// parameters after a first token ("attachment; filename=x"): a quoted string with its
+// escapes undone, or a token; blanks around the '=' and the ';' do not matter, nor case.
 bool ParameterValue(std::string_view header, std::string_view name, std::string& value) {
-    std::string lower = Lower(header);
-    std::size_t at = 0;
-    for (;;) {
-        at = lower.find(name, at);
-        if (at == std::string::npos)
+    // The first part is the disposition's type, or already a parameter when the server
+    // left the type out.
+    std::size_t start = 0;
+    while (start <= header.size()) {
+        std::size_t equals = header.find('=', start);
+        std::size_t semicolon = header.find(';', start);
+        if (equals == std::string_view::npos)
             return false;
-        // Only a parameter's own name counts: "filename=" is no match inside "xfilename=".
-        std::size_t before = at;
-        while (before > 0 && (lower[before - 1] == ' ' || lower[before - 1] == '\t'))
-            --before;
-        if (before == 0 || lower[before - 1] == ';')
-            break;
-        at += name.size();
-    }
-    std::string_view rest = header.substr(at + name.size());
-    rest = Trim(rest);
-    value.clear();
-    if (!rest.empty() && rest.front() == '"') {
-        for (std::size_t i = 1; i < rest.size(); ++i) {
-            if (rest[i] == '\\' && i + 1 < rest.size())
-                value += rest[++i];
-            else if (rest[i] == '"')
-                break;
-            else
-                value += rest[i];
+        if (semicolon != std::string_view::npos && semicolon < equals) {
+            start = semicolon + 1; // a part without a value
+            continue;
         }
-    } else {
-        value = std::string(Trim(rest.substr(0, rest.find(';'))));
+        std::string_view key = Trim(header.substr(start, equals - start));
+        std::string_view rest = header.substr(equals + 1);
+        std::size_t lead = rest.find_first_not_of(" \t");
+        rest.remove_prefix(lead == std::string_view::npos ? rest.size() : lead);
+        std::string got;
+        std::size_t end = 0;
+        if (!rest.empty() && rest.front() == '"') {
+            end = 1;
+            for (; end < rest.size() && rest[end] != '"'; ++end) {
+                if (rest[end] == '\\' && end + 1 < rest.size())
+                    ++end;
+                got += rest[end];
+            }
+            end = rest.find(';', end);
+        } else {
+            end = rest.find(';');
+            got = std::string(Trim(rest.substr(0, end)));
+        }
+        if (Lower(key) == name) {
+            value = std::move(got);
+            return true;
+        }
+        if (end == std::string_view::npos)
+            return false;
+        start = static_cast<std::size_t>(rest.data() - header.data()) + end + 1;
     }
-    return true;
+    return false;
 }
 
 // The addresses of plain-text answers, oldest first, and their set.
@@ -109,7 +119,7 @@ AnswerKind AnswerKindOf(std::string_view contentType) {
 std::string DispositionFileName(std::string_view disposition) {
     std::string value;
     // filename*=charset'language'percent-encoded, when its charset is one we read.
-    if (ParameterValue(disposition, "filename*=", value)) {
+    if (ParameterValue(disposition, "filename*", value)) {
         std::size_t first = value.find('\'');
         std::size_t second = first == std::string::npos ? first : value.find('\'', first + 1);
         if (second != std::string::npos) {
@@ -121,7 +131,7 @@ std::string DispositionFileName(std::string_view disposition) {
             }
         }
     }
-    if (ParameterValue(disposition, "filename=", value))
+    if (ParameterValue(disposition, "filename", value))
         return value;
     return {};
 }
