@@ -130,8 +130,9 @@ TEST_F(CookieArchiveTest, StringLengthPrefixes) {
         std::string prefix = Hex(c.prefix);
         ASSERT_EQ(bytes.size(), prefix.size() + 2 * c.length);
         EXPECT_EQ(bytes.substr(0, prefix.size()), prefix);
-        if (c.length > 0)
+        if (c.length > 0) {
             EXPECT_EQ(bytes.substr(prefix.size(), 2), Hex("e900"));
+        }
         CStoreReader reader(bytes);
         std::u16string back;
         ASSERT_TRUE(ReadArchiveString(reader, back));
@@ -213,8 +214,9 @@ TEST_F(CookieArchiveTest, BadRecordsEndTheLoadAndKeepWhatCameBefore) {
         SCOPED_TRACE(c.name);
         CookieArray cookies = Parse(c.hex);
         ASSERT_EQ(cookies.size(), c.kept);
-        if (c.kept > 0)
+        if (c.kept > 0) {
             EXPECT_EQ(cookies[0]->m_strName, u"A");
+        }
     }
 }
 

@@ -23,8 +23,11 @@ PrivateDisplay::PrivateDisplay(const char* geometry) {
         int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0)
             ::dup2(null, 2); // the server's start-up warnings are not the test's output
+        // -noreset: without it the server resets whenever its last client leaves (a
+        // window search or a screen grab of the test's own), and a program that connects
+        // during the reset is refused: "cannot open the display" on a busy machine.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry,
-                 "-nolisten", "tcp", static_cast<char*>(nullptr));
+                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
