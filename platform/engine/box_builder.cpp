@@ -112,17 +112,24 @@ class Builder {
             if (tag == Tag::br)
                 return BoxKind::LineBreak;
             return blockify ? BoxKind::Block : BoxKind::Inline;
-        case Display::InlineBlock: return blockify ? BoxKind::Block : BoxKind::InlineBlock;
+        case Display::InlineBlock:
+            return blockify ? BoxKind::Block : BoxKind::InlineBlock;
         case Display::Table:
-        case Display::InlineTable: return BoxKind::Table;
+        case Display::InlineTable:
+            return BoxKind::Table;
         case Display::TableRowGroup:
         case Display::TableHeaderGroup:
-        case Display::TableFooterGroup: return BoxKind::TableRowGroup;
-        case Display::TableRow: return BoxKind::TableRow;
-        case Display::TableCell: return BoxKind::TableCell;
+        case Display::TableFooterGroup:
+            return BoxKind::TableRowGroup;
+        case Display::TableRow:
+            return BoxKind::TableRow;
+        case Display::TableCell:
+            return BoxKind::TableCell;
         case Display::Flex:
-        case Display::InlineFlex: return BoxKind::Flex;
-        default: return BoxKind::Block;
+        case Display::InlineFlex:
+            return BoxKind::Flex;
+        default:
+            return BoxKind::Block;
         }
     }
 
@@ -140,7 +147,9 @@ class Builder {
         std::string out;
         for (const ContentItem& item : s.content) {
             switch (item.kind) {
-            case ContentItem::kString: out += item.text; break;
+            case ContentItem::kString:
+                out += item.text;
+                break;
             case ContentItem::kCounter: {
                 Counters::Instance* c = counters.Find(item.text);
                 out += CounterText(item.style, c ? c->value : 0);
@@ -156,9 +165,14 @@ class Builder {
                         out += *v;
                 break;
             }
-            case ContentItem::kOpenQuote: out += "\u201c"; break;
-            case ContentItem::kCloseQuote: out += "\u201d"; break;
-            case ContentItem::kUrl: break;
+            case ContentItem::kOpenQuote:
+                out += "\u201c";
+                break;
+            case ContentItem::kCloseQuote:
+                out += "\u201d";
+                break;
+            case ContentItem::kUrl:
+                break;
             }
         }
         return out;
@@ -208,7 +222,7 @@ class Builder {
 
     int ListStep(NodeId list) {
         return list != kNoNode && doc.is_element(list) && doc.has_attr(list, Attr::reversed) ? -1
-                                                                                            : 1;
+                                                                                             : 1;
     }
 
     void StartList(NodeId e) {
@@ -239,13 +253,18 @@ class Builder {
         if (s.display == Display::ListItem)
             ListMarker(e, b, s);
         if (B(b).kind == BoxKind::TableCell) {
-            int colspan = std::clamp(ParseInt(doc.attr(e, Attr::colspan).value_or("1"), 1), 1, 1000);
-            int rowspan = std::clamp(ParseInt(doc.attr(e, Attr::rowspan).value_or("1"), 1), 0, 65534);
+            int colspan =
+                std::clamp(ParseInt(doc.attr(e, Attr::colspan).value_or("1"), 1), 1, 1000);
+            int rowspan =
+                std::clamp(ParseInt(doc.attr(e, Attr::rowspan).value_or("1"), 1), 0, 65534);
             B(b).data = uint32_t(colspan) << 16 | uint32_t(rowspan == 0 ? 65534 : rowspan);
         }
         const BoxKind kind = B(b).kind;
-        const bool container = kind == BoxKind::Block || kind == BoxKind::InlineBlock ||
-                               kind == BoxKind::TableCell;
+        const bool container =
+            kind == BoxKind::Block || kind == BoxKind::InlineBlock || kind == BoxKind::TableCell;
+        if (container)
+            if (const ComputedStyle* fl = styles.pseudo(e, engine::Pseudo::FirstLine))
+                tree.SetFirstLineStyle(b, fl);
         if (container && !first_letter_)
             if (const ComputedStyle* fl = styles.pseudo(e, engine::Pseudo::FirstLetter)) {
                 first_letter_ = fl;
@@ -327,7 +346,6 @@ class Builder {
             Element(c, b);
         }
     }
-
 };
 
 } // namespace

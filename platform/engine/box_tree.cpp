@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace engine {
 
 BoxTree::BoxTree() = default;
@@ -124,7 +123,8 @@ class Normalizer {
         // Boxes inside a fixed box are painted against the window.
         for (BoxId id : order) {
             Box& b = B(id);
-            const bool parent_fixed = b.parent != kNoBox && (B(b.parent).flags & Box::kFixedSubtree);
+            const bool parent_fixed =
+                b.parent != kNoBox && (B(b.parent).flags & Box::kFixedSubtree);
             if (parent_fixed || (OwnsBoxStyle(b) && b.style->position == Position::Fixed))
                 b.flags |= Box::kFixedSubtree;
         }
@@ -133,13 +133,26 @@ class Normalizer {
             switch (B(b).kind) {
             case BoxKind::Block:
             case BoxKind::InlineBlock:
-            case BoxKind::TableCell: FixBlockContainer(b); break;
-            case BoxKind::Inline: FixInline(b); break;
-            case BoxKind::Table: FixTable(b); break;
-            case BoxKind::TableRowGroup: FixRowGroup(b); break;
-            case BoxKind::TableRow: FixRow(b); break;
-            case BoxKind::Flex: FixFlex(b); break;
-            default: break;
+            case BoxKind::TableCell:
+                FixBlockContainer(b);
+                break;
+            case BoxKind::Inline:
+                FixInline(b);
+                break;
+            case BoxKind::Table:
+                FixTable(b);
+                break;
+            case BoxKind::TableRowGroup:
+                FixRowGroup(b);
+                break;
+            case BoxKind::TableRow:
+                FixRow(b);
+                break;
+            case BoxKind::Flex:
+                FixFlex(b);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -157,12 +170,15 @@ class Normalizer {
         case BoxKind::Text:
         case BoxKind::LineBreak:
         case BoxKind::InlineBlock:
-        case BoxKind::Replaced: return true;
+        case BoxKind::Replaced:
+            return true;
         case BoxKind::Marker:
             return b.style->list_style_position == ListStylePosition::Inside;
         case BoxKind::Table:
-        case BoxKind::Flex: return b.flags & Box::kInlineLevel;
-        default: return false;
+        case BoxKind::Flex:
+            return b.flags & Box::kInlineLevel;
+        default:
+            return false;
         }
     }
     bool OutOfFlow(BoxId id) {
@@ -220,8 +236,7 @@ class Normalizer {
         std::vector<BoxId> kids = Kids(id);
         bool any_block = false;
         for (BoxId k : kids)
-            if (!InlineLevel(k) && !OutOfFlow(k) &&
-                !(B(k).kind == BoxKind::Marker))
+            if (!InlineLevel(k) && !OutOfFlow(k) && !(B(k).kind == BoxKind::Marker))
                 any_block = true;
         if (!any_block) {
             B(id).flags |= Box::kInlineContent;
@@ -382,6 +397,52 @@ class Normalizer {
 
 } // namespace
 
-void NormalizeBoxTree(BoxTree& tree) { Normalizer(tree).Run(); }
+void NormalizeBoxTree(BoxTree& tree) {
+    Normalizer(tree).Run();
+}
+
+std::string PlainText(const BoxTree& tree) {
+    std::string out;
+    if (tree.size() == 0)
+        return out;
+    bool space = false;
+    auto block_of = [&](BoxId id) {
+        for (BoxId a = tree.box(id).parent; a != kNoBox; a = tree.box(a).parent) {
+            BoxKind k = tree.box(a).kind;
+            if (k != BoxKind::Inline)
+                return a;
+        }
+        return BoxId(0);
+    };
+    BoxId last_block = kNoBox;
+    std::vector<BoxId> stack{0};
+    while (!stack.empty()) {
+        BoxId id = stack.back();
+        stack.pop_back();
+        const Box& b = tree.box(id);
+        if (b.kind == BoxKind::Text) {
+            const BoxId blk = block_of(id);
+            if (blk != last_block && !out.empty())
+                space = true;
+            last_block = blk;
+            for (char c : tree.text_of(id)) {
+                if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+                    space = !out.empty();
+                    continue;
+                }
+                if (space)
+                    out += ' ';
+                space = false;
+                out += c;
+            }
+            continue;
+        }
+        const size_t at = stack.size();
+        for (BoxId c = b.first_child; c != kNoBox; c = tree.box(c).next_sibling)
+            stack.push_back(c);
+        std::reverse(stack.begin() + long(at), stack.end());
+    }
+    return out;
+}
 
 } // namespace engine

@@ -11,12 +11,12 @@ namespace {
 
 struct FlexItem {
     BoxId box;
-    float base = 0;   // flex base size (border box, main axis)
-    float hypo = 0;   // hypothetical main size, clamped
+    float base = 0; // flex base size (border box, main axis)
+    float hypo = 0; // hypothetical main size, clamped
     float min = 0, max = 1e30f;
-    float main = 0;   // the resolved main size
+    float main = 0;        // the resolved main size
     float margin_main = 0; // both main-axis margins
-    float cross = 0;  // the border-box cross size after layout
+    float cross = 0;       // the border-box cross size after layout
     bool frozen = false;
     bool measured = false; // laid out at its base size (columns)
 };
@@ -29,8 +29,8 @@ bool Reversed(FlexDirection d) {
 
 Intrinsic Layout::FlexIntrinsic(BoxId flex) {
     const ComputedStyle& s = style(flex);
-    const bool row = s.flex_direction == FlexDirection::Row ||
-                     s.flex_direction == FlexDirection::RowReverse;
+    const bool row =
+        s.flex_direction == FlexDirection::Row || s.flex_direction == FlexDirection::RowReverse;
     const float gap = s.column_gap.Resolve(0);
     Intrinsic in;
     uint32_t n = 0;
@@ -61,8 +61,8 @@ Intrinsic Layout::FlexIntrinsic(BoxId flex) {
 void Layout::FlexBox(BoxId flex, float content_height) {
     Box& fb = box(flex);
     const ComputedStyle& s = *fb.style;
-    const bool row = s.flex_direction == FlexDirection::Row ||
-                     s.flex_direction == FlexDirection::RowReverse;
+    const bool row =
+        s.flex_direction == FlexDirection::Row || s.flex_direction == FlexDirection::RowReverse;
     const float cx = fb.content_x(), cy = fb.content_y(), cw = fb.content_width();
     const float main_gap = row ? s.column_gap.Resolve(cw) : s.row_gap.Resolve(cw);
     const float cross_gap = row ? s.row_gap.Resolve(cw) : s.column_gap.Resolve(cw);
@@ -89,8 +89,9 @@ void Layout::FlexBox(BoxId flex, float content_height) {
         ResolveEdges(it.box, cw);
         Box& b = box(it.box);
         const ComputedStyle& is = *b.style;
-        const float edges_main = row ? b.border.left + b.border.right + b.padding.left + b.padding.right
-                                     : b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
+        const float edges_main =
+            row ? b.border.left + b.border.right + b.padding.left + b.padding.right
+                : b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
         it.margin_main = row ? b.margin.left + b.margin.right : b.margin.top + b.margin.bottom;
         const Length& size = row ? is.width : is.height;
         const Length& basis = is.flex_basis;
@@ -221,8 +222,8 @@ void Layout::FlexBox(BoxId flex, float content_height) {
     // Lay out each item at its main size, then place lines and items.
     float cross_pos = 0; // relative to the content box's cross start
     const float cross_avail = row ? (IsNan(content_height) ? -1 : content_height) : cw;
-    const bool single_definite = lines.size() == 1 && s.flex_wrap == FlexWrap::NoWrap &&
-                                 cross_avail >= 0;
+    const bool single_definite =
+        lines.size() == 1 && s.flex_wrap == FlexWrap::NoWrap && cross_avail >= 0;
     float total_main = 0;
     for (size_t li = 0; li < lines.size(); ++li) {
         auto [begin, end] = lines[li];
@@ -240,12 +241,13 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                 it.cross = box(it.box).height + b.margin.top + b.margin.bottom;
             } else {
                 FlexAlign a = is.align_self == FlexAlign::Auto ? s.align_items : is.align_self;
-                const bool stretch = (a == FlexAlign::Normal || a == FlexAlign::Stretch) &&
-                                     is.width.is_auto();
-                float w = stretch ? cw - b.margin.left - b.margin.right
+                const bool stretch =
+                    (a == FlexAlign::Normal || a == FlexAlign::Stretch) && is.width.is_auto();
+                float w = stretch              ? cw - b.margin.left - b.margin.right
                           : is.width.is_auto() ? ShrinkToFit(it.box, cw)
                                                : UsedWidth(it.box, cw, cw);
-                const float vedges = b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
+                const float vedges =
+                    b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
                 // Laid out once already to find its base size: again only if the
                 // width or the height changed.
                 if (!it.measured || box(it.box).width != w || box(it.box).height != it.main)
@@ -267,8 +269,12 @@ void Layout::FlexBox(BoxId flex, float content_height) {
         float free = std::max(0.f, line_main - used);
         float lead = 0, between = main_gap;
         switch (s.justify_content) {
-        case FlexAlign::FlexEnd: lead = free; break;
-        case FlexAlign::Center: lead = free / 2; break;
+        case FlexAlign::FlexEnd:
+            lead = free;
+            break;
+        case FlexAlign::Center:
+            lead = free / 2;
+            break;
         case FlexAlign::SpaceBetween:
             if (count > 1)
                 between += free / float(count - 1);
@@ -281,7 +287,8 @@ void Layout::FlexBox(BoxId flex, float content_height) {
             lead = free / float(count + 1);
             between += free / float(count + 1);
             break;
-        default: break;
+        default:
+            break;
         }
         total_main = std::max(total_main, used);
         float pos = lead;
@@ -302,7 +309,8 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                 // The box takes the line's height; its content keeps its place, so the
                 // item is not laid out again (nested flex rows would otherwise cost
                 // twice per level).
-                const float vedges = b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
+                const float vedges =
+                    b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
                 float h = line_cross - b.margin.top - b.margin.bottom - vedges;
                 Box& sb = box(it.box);
                 sb.height = ClampHeight(it.box, std::max(0.f, h), kIndefinite) + vedges;
@@ -335,7 +343,8 @@ void Layout::FlexBox(BoxId flex, float content_height) {
         content_h = content_height;
     else
         content_h = ClampHeight(flex, row ? cross_pos : total_main, kIndefinite);
-    out.height = out.border.top + out.padding.top + content_h + out.padding.bottom + out.border.bottom;
+    out.height =
+        out.border.top + out.padding.top + content_h + out.padding.bottom + out.border.bottom;
 }
 
 } // namespace engine

@@ -27,12 +27,15 @@ HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float s
     };
     for (const PaintItem& it : list.items) {
         switch (it.kind) {
-        case PaintItem::kPushClip: clips.push_back(it.rect); break;
+        case PaintItem::kPushClip:
+            clips.push_back(it.rect);
+            break;
         case PaintItem::kPopClip:
             if (!clips.empty())
                 clips.pop_back();
             break;
-        case PaintItem::kDecoration: break;
+        case PaintItem::kDecoration:
+            break;
         default:
             if (it.rect.Contains(x, y) && !clipped())
                 hit.box = it.box;
@@ -89,8 +92,8 @@ NodeRect RectOfNode(const BoxTree& tree, NodeId node) {
     return {x0, y0, x1 - x0, y1 - y0, true};
 }
 
-std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t begin,
-                                     uint32_t end, TextMeasurer& measurer) {
+std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t begin, uint32_t end,
+                                     TextMeasurer& measurer) {
     std::vector<NodeRect> out;
     const Box& b = tree.box(text);
     if (b.kind != BoxKind::Text || b.run == 0xffffffffu || begin >= end)

@@ -228,8 +228,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 float w = b.style->width.is_auto() ? ShrinkToFit(c, cw) : UsedWidth(c, cw, cw);
                 Contained(c, 0, 0, w, kIndefinite);
                 Box& fb = box(c);
-                items.push_back({Item::kFloat, c, parent,
-                                 fb.margin.left + fb.width + fb.margin.right});
+                items.push_back(
+                    {Item::kFloat, c, parent, fb.margin.left + fb.width + fb.margin.right});
                 continue;
             }
             switch (b.kind) {
@@ -239,8 +239,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             case BoxKind::Inline: {
                 ResolveEdges(c, cw);
                 Box& ib = box(c);
-                items.push_back({Item::kStart, c, parent,
-                                 ib.margin.left + ib.border.left + ib.padding.left});
+                items.push_back(
+                    {Item::kStart, c, parent, ib.margin.left + ib.border.left + ib.padding.left});
                 stack.push_back({ib.first_child, int32_t(items.size() - 1)});
                 break;
             }
@@ -276,14 +276,14 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     float h = size.height;
                     if (s.height.is_fixed() && !s.height.has_percent())
                         h = s.height.px + (s.box_sizing == BoxSizing::ContentBox
-                                               ? rb.border.top + rb.border.bottom +
-                                                     rb.padding.top + rb.padding.bottom
+                                               ? rb.border.top + rb.border.bottom + rb.padding.top +
+                                                     rb.padding.bottom
                                                : 0);
                     else {
-                        float edges_w = rb.border.left + rb.border.right + rb.padding.left +
-                                        rb.padding.right;
-                        float edges_h = rb.border.top + rb.border.bottom + rb.padding.top +
-                                        rb.padding.bottom;
+                        float edges_w =
+                            rb.border.left + rb.border.right + rb.padding.left + rb.padding.right;
+                        float edges_h =
+                            rb.border.top + rb.border.bottom + rb.padding.top + rb.padding.bottom;
                         // Keep the picture's proportions when only the width is set.
                         if (size.width > 0 && !s.width.is_auto())
                             h = size.height * (w - edges_w) / size.width;
@@ -294,8 +294,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     Contained(c, 0, 0, w, kIndefinite);
                 }
                 Box& ab = box(c);
-                items.push_back({Item::kAtomic, c, parent,
-                                 ab.margin.left + ab.width + ab.margin.right});
+                items.push_back(
+                    {Item::kAtomic, c, parent, ab.margin.left + ab.width + ab.margin.right});
                 break;
             }
             }
@@ -303,6 +303,46 @@ void Layout::Lines(BoxId block, FlowState& flow) {
     }
     if (items.empty())
         return;
+
+    // ::first-line: the style of the element whose first line this is (this block, or
+    // an ancestor this block opens), and runs of its direct text measured in it.
+    const ComputedStyle* fl_style = nullptr;
+    const ComputedStyle* fl_owner = nullptr;
+    std::vector<uint32_t> fl_runs;
+    if (tree.HasFirstLineStyles()) {
+        for (BoxId at = block; at != kNoBox;) {
+            if ((fl_style = tree.FirstLineStyle(at))) {
+                fl_owner = box(at).style;
+                break;
+            }
+            const BoxId parent = box(at).parent;
+            if (parent == kNoBox)
+                break;
+            BoxId first = box(parent).first_child;
+            while (first != kNoBox && (box(first).kind == BoxKind::Marker ||
+                                       BoxFloats(box(first)) || BoxOutOfFlow(box(first))))
+                first = box(first).next_sibling;
+            if (first != at)
+                break;
+            at = parent;
+        }
+        if (fl_style) {
+            fl_runs.assign(items.size(), 0xffffffffu);
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Box& tb = box(items[i].box);
+                if (items[i].kind != Item::kText || tb.style != fl_owner)
+                    continue;
+                // Same white space and transform, so the words fall as in the run.
+                TextStyle ts;
+                ts.white_space = tb.style->white_space;
+                ts.transform = tb.style->text_transform;
+                ts.letter_spacing = fl_style->letter_spacing;
+                ts.word_spacing = fl_style->word_spacing;
+                fl_runs[i] =
+                    tree.runs_.Add(tree.text_of(items[i].box), ts, FontOf(*fl_style), measurer);
+            }
+        }
+    }
 
     Box& blk = box(block);
     blk.first_line = uint32_t(tree.lines_.size());
@@ -316,11 +356,12 @@ void Layout::Lines(BoxId block, FlowState& flow) {
     // Walks the items from `start`, placing words across the width `avail`; with `emit`
     // it appends the line's fragments (x relative to the line's start).
     struct Emitted {
-        std::vector<uint8_t> gap_space;  // per fragment: a space sits before it
-        std::vector<uint32_t> spaces;    // per text fragment: spaces inside it
-        std::vector<uint32_t> close_at;  // per inline box fragment: fragment count at its end
+        std::vector<uint8_t> gap_space; // per fragment: a space sits before it
+        std::vector<uint32_t> spaces;   // per text fragment: spaces inside it
+        std::vector<uint32_t> close_at; // per inline box fragment: fragment count at its end
     } em;
     Pos stop; // emitting ends here: where the measuring scan ended the line
+    bool on_first_line = true;
     auto scan = [&](Pos start, float avail, float x0, bool emit, float line_y,
                     std::vector<uint32_t>* deferred) -> ScanResult {
         ScanResult r;
@@ -328,7 +369,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         bool pending_wraps = false, opp_next = false, has = false;
         Pos last_opp;
         bool have_opp = false;
-        float opp_x = 0; // the width of the line up to the last break opportunity
+        float opp_x = 0;            // the width of the line up to the last break opportunity
         std::vector<uint32_t> open; // emitted inline box fragments still open
         int32_t last_text_box = -1;
         uint32_t frag_base = uint32_t(tree.fragments_.size());
@@ -371,7 +412,9 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             switch (it.kind) {
             case Item::kText: {
                 const Box& tb = box(it.box);
-                const TextRun& run = tree.runs_.run(tb.run);
+                const bool alt =
+                    on_first_line && !fl_runs.empty() && fl_runs[p.item] != 0xffffffffu;
+                const TextRun& run = tree.runs_.run(alt ? fl_runs[p.item] : tb.run);
                 if (p.word == 0 && run.leading_space && !run.preserves && has && pending == 0) {
                     pending = run.space_width;
                     pending_wraps = run.wraps;
@@ -397,7 +440,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     if (emit) {
                         Fragment* last =
                             tree.fragments_.size() > frag_base ? &tree.fragments_.back() : nullptr;
-                        if (last && last->kind == Fragment::kText && last_text_box == int32_t(it.box) &&
+                        if (last && last->kind == Fragment::kText &&
+                            last_text_box == int32_t(it.box) &&
                             last->word_end == run.first_word + p.word) {
                             last->width = at + w.width - last->x;
                             last->word_end++;
@@ -407,6 +451,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                             Fragment f;
                             f.kind = Fragment::kText;
                             f.box = it.box;
+                            if (alt)
+                                f.edges |= Fragment::kFirstLine;
                             f.word_begin = run.first_word + p.word;
                             f.word_end = f.word_begin + 1;
                             f.x = at;
@@ -530,7 +576,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                         // Beside this line: place it now and scan the line again.
                         float y = line_y;
                         Box& fb = box(it.box);
-                        const float mh = std::max(0.f, fb.margin.top + fb.height + fb.margin.bottom);
+                        const float mh =
+                            std::max(0.f, fb.margin.top + fb.height + fb.margin.bottom);
                         float mx = flow.floats->Place(fb.style->float_, it.width, mh, y, content_x,
                                                       content_x + content_w);
                         ShiftSubtree(it.box, mx + fb.margin.left - fb.x, y + fb.margin.top - fb.y);
@@ -568,6 +615,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
     float line_y = flow.y + flow.margin.value();
     for (uint32_t guard = 0; pos.item < items.size() && guard < 4 * items.size() + 100000;
          ++guard) {
+        on_first_line = box(block).line_count == 0;
         const float x0 = first ? indent : 0;
         // Find the room beside the floats, then where the line ends.
         FloatContext::Band band{content_x, content_x + content_w};
@@ -642,10 +690,11 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         float right = x0;
         for (uint32_t i = 0; i < frag_count; ++i) {
             const Fragment& f = tree.fragments_[frag_first + i];
-            right = std::max(right, f.x + f.width + (f.kind == Fragment::kInlineBox &&
-                                                             (f.edges & Fragment::kEnd)
-                                                         ? box(f.box).margin.right
-                                                         : 0));
+            right =
+                std::max(right, f.x + f.width +
+                                    (f.kind == Fragment::kInlineBox && (f.edges & Fragment::kEnd)
+                                         ? box(f.box).margin.right
+                                         : 0));
         }
         line_w = right;
 
@@ -725,21 +774,27 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             float sh = parent_shift;
             auto own_shift = [&](float asc, float desc) {
                 switch (s.vertical_align) {
-                case VerticalAlign::Sub: return ps.font_size * 0.2f;
-                case VerticalAlign::Super: return -ps.font_size * 0.33f;
+                case VerticalAlign::Sub:
+                    return ps.font_size * 0.2f;
+                case VerticalAlign::Super:
+                    return -ps.font_size * 0.33f;
                 case VerticalAlign::Length:
                     return -s.vertical_align_length.Resolve(LineHeight(s));
                 case VerticalAlign::Middle:
                     return -Metrics(ps).x_height / 2 - (desc - asc) / 2;
-                case VerticalAlign::TextTop: return -Metrics(ps).ascent + asc;
-                case VerticalAlign::TextBottom: return Metrics(ps).descent - desc;
-                default: return 0.f;
+                case VerticalAlign::TextTop:
+                    return -Metrics(ps).ascent + asc;
+                case VerticalAlign::TextBottom:
+                    return Metrics(ps).descent - desc;
+                default:
+                    return 0.f;
                 }
             };
             if (f.kind == Fragment::kText) {
-                FontMetrics m = Metrics(s);
+                const ComputedStyle& ts = (f.edges & Fragment::kFirstLine) ? *fl_style : s;
+                FontMetrics m = Metrics(ts);
                 v[i] = {sh, m.ascent, m.descent};
-                const float hl = (LineHeight(s) - (m.ascent + m.descent)) / 2;
+                const float hl = (LineHeight(ts) - (m.ascent + m.descent)) / 2;
                 top = std::min(top, sh - m.ascent - hl);
                 bottom = std::max(bottom, sh + m.descent + hl);
             } else if (f.kind == Fragment::kInlineBox) {
@@ -795,7 +850,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
 
         // A taller line may now meet a float its first guess missed.
         if (line_h > est_h + kEps && !flow.floats->empty()) {
-            FloatContext::Band tall = flow.floats->At(line_y, line_h, content_x, content_x + content_w);
+            FloatContext::Band tall =
+                flow.floats->At(line_y, line_h, content_x, content_x + content_w);
             if (tall.left > band.left + kEps || tall.right < band.right - kEps) {
                 tree.fragments_.resize(frag_first);
                 absolutes_.resize(abs_before);

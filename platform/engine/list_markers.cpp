@@ -30,9 +30,8 @@ std::string Roman(int value, bool upper) {
 
 std::string Greek(int value) {
     // The 24 lower-case letters, alphabetic numbering as for latin letters.
-    static const char* kLetters[] = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ",
-                                     "ι", "κ", "λ", "μ", "ν", "ξ", "ο", "π",
-                                     "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
+    static const char* kLetters[] = {"α", "β", "γ", "δ", "ε", "ζ", "η", "θ", "ι", "κ", "λ", "μ",
+                                     "ν", "ξ", "ο", "π", "ρ", "σ", "τ", "υ", "φ", "χ", "ψ", "ω"};
     std::string out;
     for (unsigned v = unsigned(value); v > 0; v = (v - 1) / 24)
         out.insert(0, kLetters[(v - 1) % 24]);
@@ -43,11 +42,16 @@ std::string Greek(int value) {
 
 std::string CounterText(ListStyleType type, int value) {
     switch (type) {
-    case ListStyleType::None: return "";
-    case ListStyleType::Disc: return "\u2022";
-    case ListStyleType::Circle: return "\u25e6";
-    case ListStyleType::Square: return "\u25aa";
-    case ListStyleType::Decimal: return std::to_string(value);
+    case ListStyleType::None:
+        return "";
+    case ListStyleType::Disc:
+        return "\u2022";
+    case ListStyleType::Circle:
+        return "\u25e6";
+    case ListStyleType::Square:
+        return "\u25aa";
+    case ListStyleType::Decimal:
+        return std::to_string(value);
     case ListStyleType::DecimalLeadingZero:
         return value >= 0 && value < 10 ? "0" + std::to_string(value) : std::to_string(value);
     case ListStyleType::LowerAlpha:
@@ -58,7 +62,8 @@ std::string CounterText(ListStyleType type, int value) {
         return value >= 1 && value < 4000 ? Roman(value, false) : std::to_string(value);
     case ListStyleType::UpperRoman:
         return value >= 1 && value < 4000 ? Roman(value, true) : std::to_string(value);
-    case ListStyleType::LowerGreek: return value >= 1 ? Greek(value) : std::to_string(value);
+    case ListStyleType::LowerGreek:
+        return value >= 1 ? Greek(value) : std::to_string(value);
     }
     return std::to_string(value);
 }

@@ -71,7 +71,8 @@ class Painter {
     }
     static bool Clips(const Box& b) {
         return !b.anonymous() && b.kind != BoxKind::Inline &&
-               (b.style->overflow_x != Overflow::Visible || b.style->overflow_y != Overflow::Visible);
+               (b.style->overflow_x != Overflow::Visible ||
+                b.style->overflow_y != Overflow::Visible);
     }
     static bool Atomic(const Box& b) {
         return b.kind == BoxKind::InlineBlock || b.kind == BoxKind::Replaced ||
@@ -91,7 +92,8 @@ class Painter {
         if (!options.region.Intersects(r.y, r.y + r.height))
             return;
         const ComputedStyle& s = *b.style;
-        if (id != skip_background_ && (!s.background_color.transparent() || options.include_transparent)) {
+        if (id != skip_background_ &&
+            (!s.background_color.transparent() || options.include_transparent)) {
             PaintItem it = Item(PaintItem::kBackground, b, id);
             it.rect = r;
             it.color = s.background_color;
@@ -113,7 +115,8 @@ class Painter {
         }
         if (b.kind == BoxKind::Replaced) {
             PaintItem it = Item(PaintItem::kReplaced, b, id);
-            it.rect = {b.content_x() + dx, b.content_y() + dy, b.content_width(), b.content_height()};
+            it.rect = {b.content_x() + dx, b.content_y() + dy, b.content_width(),
+                       b.content_height()};
             list.items.push_back(it);
         }
     }
@@ -252,12 +255,12 @@ class Painter {
         const Box& b = B(block);
         const auto& lines = tree.lines();
         const float dy = Dy(b), dx = Dx(b);
-        const float top = options.region.y - dy, bottom = options.region.y + options.region.height - dy;
+        const float top = options.region.y - dy,
+                    bottom = options.region.y + options.region.height - dy;
         // Lines are in page order: start at the first that reaches the region.
         auto begin = lines.begin() + b.first_line, end = begin + b.line_count;
-        auto first = std::lower_bound(begin, end, top - 256, [](const LineBox& l, float y) {
-            return l.y + l.height < y;
-        });
+        auto first = std::lower_bound(begin, end, top - 256,
+                                      [](const LineBox& l, float y) { return l.y + l.height < y; });
         for (auto it = first; it != end && it->y < bottom + 256; ++it)
             for (uint32_t f = it->first_fragment; f < it->first_fragment + it->fragment_count; ++f)
                 FragmentItems(tree.fragments()[f], dx, dy);
@@ -307,6 +310,9 @@ class Painter {
                 return;
             const TextRuns& runs = tree.runs();
             const TextRun& run = runs.run(b.run);
+            const ComputedStyle* fl =
+                (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
+            const size_t first_item = list.items.size();
             if (f.justify != 0) {
                 // Justified: each word where the line put it.
                 float x = f.x;
@@ -314,7 +320,8 @@ class Painter {
                     const Word& word = runs.word(w);
                     Text(f.box, b, runs.word_text(run, word), x, f.baseline, dx, dy, word.width,
                          f.y, f.height);
-                    x += word.width + (run.preserves ? word.spaces : 1) * (run.space_width + f.justify);
+                    x += word.width +
+                         (run.preserves ? word.spaces : 1) * (run.space_width + f.justify);
                 }
             } else {
                 std::string joined;
@@ -330,7 +337,13 @@ class Painter {
                     joined.pop_back();
                 Text(f.box, b, joined, f.x, f.baseline, dx, dy, f.width, f.y, f.height);
             }
-            Decorations(f, s, dx, dy, f.box);
+            if (fl) // the first line's text in its own style
+                for (size_t i = first_item; i < list.items.size(); ++i) {
+                    list.items[i].style = fl;
+                    list.items[i].color = fl->color;
+                    list.items[i].letter_spacing = fl->letter_spacing;
+                }
+            Decorations(f, fl ? *fl : s, dx, dy, f.box);
             return;
         }
         case Fragment::kInlineBox: {
@@ -365,8 +378,18 @@ class Painter {
             MarkerItems(f.box);
             return;
         }
-        case Fragment::kAtomic: Layer(f.box); return;
+        case Fragment::kAtomic:
+            Layer(f.box);
+            return;
         }
+    }
+
+    // The ::first-line style a first-line fragment of a text box is drawn in.
+    const ComputedStyle* FirstLineStyleOf(BoxId text) const {
+        for (BoxId a = B(text).parent; a != kNoBox; a = B(a).parent)
+            if (const ComputedStyle* s = tree.FirstLineStyle(a))
+                return s;
+        return nullptr;
     }
 
   public:

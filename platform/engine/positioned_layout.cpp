@@ -86,7 +86,8 @@ void Layout::Absolutes() {
         else if (has_t && has_b)
             height = std::max(0.f, cb.h - top - bottom - b.margin.top - b.margin.bottom - vedges);
         if (b.kind == BoxKind::Replaced) {
-            ReplacedSize size = options.replaced ? options.replaced->SizeOf(b.node) : ReplacedSize{};
+            ReplacedSize size =
+                options.replaced ? options.replaced->SizeOf(b.node) : ReplacedSize{};
             b.x = x;
             b.width = w;
             b.height = (IsNan(height) ? size.height : height) + vedges;

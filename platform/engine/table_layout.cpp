@@ -16,8 +16,8 @@ struct Cell {
 
 struct Grid {
     std::vector<BoxId> captions;
-    std::vector<BoxId> groups; // in display order
-    std::vector<BoxId> rows;   // in display order
+    std::vector<BoxId> groups;       // in display order
+    std::vector<BoxId> rows;         // in display order
     std::vector<uint32_t> row_group; // per row: its index in groups
     std::vector<Cell> cells;
     uint32_t columns = 0;
@@ -47,7 +47,8 @@ Grid BuildGrid(BoxTree& tree, BoxId table) {
     std::vector<uint32_t> busy; // per column: the first row free again
     for (uint32_t gi = 0; gi < g.groups.size(); ++gi) {
         const uint32_t group_first_row = uint32_t(g.rows.size());
-        for (BoxId r = tree.box(g.groups[gi]).first_child; r != kNoBox; r = tree.box(r).next_sibling) {
+        for (BoxId r = tree.box(g.groups[gi]).first_child; r != kNoBox;
+             r = tree.box(r).next_sibling) {
             if (tree.box(r).kind != BoxKind::TableRow)
                 continue;
             const uint32_t row = uint32_t(g.rows.size());
@@ -128,7 +129,7 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
     }
     auto style_width = [&](const BorderSide& side) {
         return side.style == BorderStyle::None || side.style == BorderStyle::Hidden ? 0.f
-                                                                                   : side.width;
+                                                                                    : side.width;
     };
     for (size_t i = 0; i < g.cells.size(); ++i) {
         const Cell& c = g.cells[i];
@@ -152,14 +153,16 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
                 if (right < n && cb.border.right >= 0) {
                     int32_t nb = slot[size_t(c.row) * n + right];
                     if (nb >= 0)
-                        cb.border.right = std::max(
-                            cb.border.right, style_width(L.style(g.cells[size_t(nb)].box).border_left));
+                        cb.border.right =
+                            std::max(cb.border.right,
+                                     style_width(L.style(g.cells[size_t(nb)].box).border_left));
                 }
                 if (below < R) {
                     int32_t nb = slot[size_t(below) * n + c.col];
                     if (nb >= 0)
-                        cb.border.bottom = std::max(
-                            cb.border.bottom, style_width(L.style(g.cells[size_t(nb)].box).border_top));
+                        cb.border.bottom =
+                            std::max(cb.border.bottom,
+                                     style_width(L.style(g.cells[size_t(nb)].box).border_top));
                 }
             }
             removed[i] = before - cb.border.left - cb.border.right;
@@ -382,9 +385,14 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
         cell.height = h;
         float dy = 0;
         switch (cell.style->vertical_align) {
-        case VerticalAlign::Middle: dy = (h - content_h) / 2; break;
-        case VerticalAlign::Bottom: dy = h - content_h; break;
-        default: break;
+        case VerticalAlign::Middle:
+            dy = (h - content_h) / 2;
+            break;
+        case VerticalAlign::Bottom:
+            dy = h - content_h;
+            break;
+        default:
+            break;
         }
         if (dy > 0)
             for (BoxId k = cell.first_child; k != kNoBox; k = box(k).next_sibling)

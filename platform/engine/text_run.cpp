@@ -6,10 +6,16 @@ namespace engine {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
 
 // Words longer than a Word can describe are cut at a code point boundary.
 constexpr uint32_t kMaxWordBytes = 0xfff0;
@@ -39,8 +45,8 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
     run.first_word = uint32_t(words_.size());
     const WhiteSpace ws = style.white_space;
     run.wraps = ws != WhiteSpace::Nowrap && ws != WhiteSpace::Pre;
-    run.preserves = ws == WhiteSpace::Pre || ws == WhiteSpace::PreWrap ||
-                    ws == WhiteSpace::BreakSpaces;
+    run.preserves =
+        ws == WhiteSpace::Pre || ws == WhiteSpace::PreWrap || ws == WhiteSpace::BreakSpaces;
     const bool keep_newlines = run.preserves || ws == WhiteSpace::PreLine;
 
     run.text = text.data();
@@ -50,13 +56,18 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
         for (size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
             switch (style.transform) {
-            case TextTransform::Uppercase: c = Upper(c); break;
-            case TextTransform::Lowercase: c = Lower(c); break;
+            case TextTransform::Uppercase:
+                c = Upper(c);
+                break;
+            case TextTransform::Lowercase:
+                c = Lower(c);
+                break;
             case TextTransform::Capitalize:
                 if (word_start)
                     c = Upper(c);
                 break;
-            case TextTransform::None: break;
+            case TextTransform::None:
+                break;
             }
             word_start = IsSpace(text[i]) || text[i] == '-' || text[i] == '(';
             copy[i] = c;
