@@ -137,6 +137,7 @@ class Run:
     """One browser on one page: memory polled while the probe watches the window."""
 
     def __init__(self, argv, env, probe, stable, timeout, log, helper_names=(), wrapped=False):
+        self.own = OwnProcesses()  # before the launch, out of its time
         launch = time.monotonic_ns()
         # A wrapper (the network namespace, the image server in it) writes a line to the
         # fifo $WAVELARK_BENCH_READY just before it becomes the browser: the launch is then.
@@ -148,9 +149,8 @@ class Run:
             ready = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             env = dict(env, WAVELARK_BENCH_READY=fifo)
         with open(log, "ab") as f:
-            self.proc = subprocess.Popen(argv, env=env, stdout=f, stderr=f,
-                                         stdin=subprocess.DEVNULL, start_new_session=True)
-        self.own = OwnProcesses(self.proc.pid)
+            self.proc = self.own.launch(argv, env=env, stdout=f, stderr=f,
+                                        stdin=subprocess.DEVNULL)
         if wrapped:
             deadline, got = time.monotonic() + 20, b""
             while not got and time.monotonic() < deadline and self.proc.poll() is None:
@@ -167,7 +167,7 @@ class Run:
         self.probe = subprocess.Popen([probe, str(self.proc.pid), str(launch), str(stable),
                                        str(timeout)], env=probe_env, stdout=subprocess.PIPE,
                                       text=True)
-        self.own.others.add(self.probe.pid)
+        self.own.exclude(self.probe.pid)
         self.peak, self.helpers, self.ignore = 0, {}, set(helper_names)
 
     def poll_memory(self):

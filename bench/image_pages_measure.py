@@ -182,10 +182,10 @@ def figures(entries):
 
 
 def run_once(name, argv, env, display, log, args, work, run):
+    own = OwnProcesses()
     start = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            stdin=subprocess.DEVNULL, start_new_session=True)
-    own = OwnProcesses(proc.pid)
+    proc = own.launch(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                      stdin=subprocess.DEVNULL)
     try:
         # Page one: from its request to the last change of the screen.
         while not any(e[2] == "/one.html" for e in log.since(start)):

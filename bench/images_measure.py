@@ -126,11 +126,10 @@ def screen(display):
 def run_once(argv, env, display, settle, limit):
     """Answers (seconds to the last screen change, peak kB, helpers peak kB, last shot)."""
     blank, _ = screen(display)
+    own = OwnProcesses()
     start = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                            start_new_session=True)
-    own = OwnProcesses(proc.pid)
+    proc = own.launch(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                      stdin=subprocess.DEVNULL)
     last_hash, last_change, last_shot = blank, None, b""
     peak, helpers = 0, {}
     while True:

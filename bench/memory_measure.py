@@ -76,25 +76,45 @@ class OwnProcesses:
     """The processes one run started: the one launched (in a session of its own) and
     every process that descends from it, stays in its session, or was left to this
     script by it. Each is remembered by its id and start time while it lives, and only
-    those are ever signalled: a process someone else started, whatever its name, is not."""
+    those are ever signalled: a process someone else started, whatever its name, is not.
 
-    def __init__(self, root, others=()):
-        self.root = root
+    Made before the launch (then `launch`): this script's children at that moment (Xvfb,
+    servers) are told apart from what the run leaves to this script, which may come as
+    soon as the run has started."""
+
+    def __init__(self):
         me = os.getpid()
-        # This script's other children (Xvfb, servers; those it starts later are added):
-        # a process left to this script is ours only when it is none of them.
-        self.others = set(others) | {pid for pid in all_pids()
-                                     if pid != root and (stat_of(pid) or (0,))[0] == me}
+        self.root = None
+        # This script's other children, by id and start time: those from before the launch
+        # and those it starts beside the run (`exclude`). A process left to this script is
+        # ours only when it is none of them.
+        self.others = {}
+        for pid in all_pids():
+            st = stat_of(pid)
+            if st and st[0] == me:
+                self.others[pid] = st[2]
         self.known = {}  # pid -> start time
+
+    def launch(self, argv, **popen_args):
+        """Starts the run's process in a session of its own; answers its Popen."""
+        proc = subprocess.Popen(argv, start_new_session=True, **popen_args)
+        self.root = proc.pid
+        return proc
+
+    def exclude(self, pid):
+        """A process this script starts beside the run (a probe) is never the run's."""
+        st = stat_of(pid)
+        if st:
+            self.others[pid] = st[2]
 
     def scan(self):
         """Finds the run's processes now alive; answers their ids (the root excluded)."""
         me = os.getpid()
         stats = {}
         for pid in all_pids():
-            if pid != self.root and pid not in self.others and pid != me:
+            if pid != self.root and pid != me:
                 st = stat_of(pid)
-                if st:
+                if st and self.others.get(pid) != st[2]:
                     stats[pid] = st
         for pid, (ppid, session, start) in stats.items():
             if pid in self.known and self.known[pid] != start:
@@ -162,10 +182,9 @@ def stop(proc):
 
 def measure(argv, env, seconds, log_path):
     """Runs argv; answers (main peak kB, helpers peak kB, seconds alive, exit code)."""
+    own = OwnProcesses()
     with open(log_path, "ab") as log:
-        proc = subprocess.Popen(argv, env=env, stdout=log, stderr=log,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-    own = OwnProcesses(proc.pid)
+        proc = own.launch(argv, env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
     peak, helpers = 0, {}
     start = time.monotonic()
     alive = 0.0

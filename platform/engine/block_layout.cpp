@@ -166,8 +166,8 @@ float Layout::ShrinkToFit(BoxId id, float available) {
     }
     if (b.kind == BoxKind::TableCell)
         extra += b.border.left + b.border.right + s.padding.left.px + s.padding.right.px;
-    const float room = available - b.margin.left - b.margin.right -
-                       (b.kind == BoxKind::Table ? 0 : edges);
+    const float room =
+        available - b.margin.left - b.margin.right - (b.kind == BoxKind::Table ? 0 : edges);
     float content = std::min(std::max(in.min - extra, room), in.max - extra);
     if (b.kind == BoxKind::Table) // a table's widths hold its edges: no edges in `extra`
         return std::max(content + 0.f, edges);
@@ -572,6 +572,7 @@ void Layout::Run() {
         return;
     tree.lines_.clear();
     tree.fragments_.clear();
+    tree.runs_.Clear(); // measured again: fonts or zoom may have changed
     intrinsic_.assign(tree.size(), {});
     intrinsic_done_.assign(tree.size(), 0);
     absolutes_.clear();

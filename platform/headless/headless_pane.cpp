@@ -1,14 +1,22 @@
-// The headless HTML pane: records every message and parses the page as the display pane.
+// The headless HTML pane: records every message and parses the page as the display pane,
+// on litehtml or on the page engine of our own (the PageEngine setting).
 #include <memory>
+#include <type_traits>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_pane_find.h"
+#include "platform/html/engine_pane_document.h"
 #include "platform/html/pane_document.h"
+#include "platform/page_engine.h"
 #include "platform/text.h"
 
 namespace {
-class RecordingPane : public HeadlessHtmlPane {
+// Doc is PaneDocument (litehtml) or EnginePaneDocument; both report alike.
+template <class Doc> class RecordingPane : public HeadlessHtmlPane {
+    using FindZoom = std::conditional_t<std::is_same_v<Doc, PaneDocument>, HeadlessPaneFind,
+                                        HeadlessEnginePaneFind>;
+
   public:
     explicit RecordingPane(HeadlessWindowSystem& system)
         : m_system(system), m_findZoom(*this, m_doc, [this](const std::string& e) { Event(e); }) {
@@ -133,7 +141,7 @@ class RecordingPane : public HeadlessHtmlPane {
     bool Ended() const override { return m_doc.Ended(); }
     const std::vector<Image>& Images() const override {
         m_imageView.clear();
-        for (const PaneImage& p : const_cast<PaneDocument&>(m_doc).Images()) {
+        for (const PaneImage& p : const_cast<Doc&>(m_doc).Images()) {
             Image image;
             image.cookie = p.cookie;
             image.src = p.src;
@@ -169,7 +177,7 @@ class RecordingPane : public HeadlessHtmlPane {
         Hotspot(target, nullptr);
         return true;
     }
-    size_t FormCount() const override { return const_cast<PaneDocument&>(m_doc).Forms().size(); }
+    size_t FormCount() const override { return const_cast<Doc&>(m_doc).Forms().size(); }
     bool SubmitForm(size_t formIndex, const std::vector<FormField>& values,
                     const std::string& submitName) override {
         auto& forms = m_doc.Forms();
@@ -224,7 +232,12 @@ class RecordingPane : public HeadlessHtmlPane {
     bool EnterFindText(const std::string& text) override { return m_findZoom.EnterText(text); }
     int ZoomPercent() const override { return m_doc.Zoom(); }
 
-    PaneDocument* Document() override { return &m_doc; }
+    PaneDocument* Document() override {
+        if constexpr (std::is_same_v<Doc, PaneDocument>)
+            return &m_doc;
+        else
+            return nullptr; // no litehtml document behind this pane
+    }
 
   private:
     LResult SheetAnswered(bool known) {
@@ -271,21 +284,25 @@ class RecordingPane : public HeadlessHtmlPane {
     }
 
     HeadlessWindowSystem& m_system;
-    PaneDocument m_doc;
+    Doc m_doc;
     std::vector<HeadlessHtmlPane::Record> m_records;
     mutable std::vector<Image> m_imageView;
     std::string m_scrolledTo;
     bool m_scrollFound = false;
     bool m_shrink = true;
-    HeadlessPaneFind m_findZoom; // after m_doc, which it uses
+    FindZoom m_findZoom; // after m_doc, which it uses
 };
 } // namespace
 
 std::unique_ptr<Window> HeadlessWindowSystem::CreateHtmlPane(Window& parent, unsigned id,
                                                              const std::u16string& name,
                                                              const Rect& rect) {
-    auto pane = std::make_unique<RecordingPane>(*this);
-    if (!pane->Create(WindowKind::Child, &parent, rect, id, name))
-        return nullptr;
-    return pane;
+    auto create = [&](auto pane) -> std::unique_ptr<Window> {
+        if (!pane->Create(WindowKind::Child, &parent, rect, id, name))
+            return nullptr;
+        return pane;
+    };
+    if (CurrentPageEngine() == PageEngineKind::Own)
+        return create(std::make_unique<RecordingPane<EnginePaneDocument>>(*this));
+    return create(std::make_unique<RecordingPane<PaneDocument>>(*this));
 }

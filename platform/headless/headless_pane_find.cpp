@@ -2,6 +2,8 @@
 // the display pane, reported as events.
 #include "platform/headless/headless_pane_find.h"
 
+#include "platform/html/engine_pane_document.h"
+
 #include <algorithm>
 
 #include "platform/headless/headless_events.h"
@@ -87,4 +89,59 @@ HeadlessHtmlPane::FindState HeadlessPaneFind::State() {
         for (const PaneFind::Box& b : m_find.Boxes(static_cast<size_t>(s.current)))
             s.currentBoxes.push_back(Rect{b.x, b.y, b.x + b.width, b.y + b.height});
     return s;
+}
+
+HeadlessEnginePaneFind::HeadlessEnginePaneFind(Window& pane, EnginePaneDocument& doc,
+                                               std::function<void(const std::string&)> event)
+    : m_pane(pane), m_doc(doc), m_event(std::move(event)) {
+    m_pane.OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
+        m_barOpen = true;
+        m_event("findbar open");
+        return 1;
+    });
+    m_pane.OnMessage(DTM_FINDSTEP, [this](WParam, LParam l) -> LResult {
+        const char* text = reinterpret_cast<const char*>(l);
+        std::string what = text ? std::string(text) : m_barText;
+        if (what.empty()) {
+            m_barOpen = true;
+            m_event("findbar open");
+        } else {
+            m_event("find " + EscapeEventText(what) + " unavailable");
+        }
+        return 0;
+    });
+    m_pane.OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
+        int width = std::max(50, m_pane.GetClientRect().Width());
+        int before = std::max(1, m_doc.ContentHeight());
+        long long place = m_scrollY;
+        m_doc.SetZoom(static_cast<int>(w));
+        m_doc.Rebuild(width);
+        m_scrollY =
+            std::clamp(static_cast<int>(place * m_doc.ContentHeight() / before), 0, MaxScroll());
+        m_event("zoom " + std::to_string(m_doc.Zoom()) + " scroll " + std::to_string(m_scrollY));
+        return m_doc.Zoom();
+    });
+}
+
+void HeadlessEnginePaneFind::ScrollToAnchor(int y) {
+    m_scrollY = std::clamp(y, 0, MaxScroll());
+}
+
+int HeadlessEnginePaneFind::MaxScroll() const {
+    return std::max(0, m_doc.ContentHeight() - std::max(1, m_pane.GetClientRect().Height()));
+}
+
+HeadlessHtmlPane::FindState HeadlessEnginePaneFind::State() {
+    HeadlessHtmlPane::FindState s;
+    s.barOpen = m_barOpen;
+    s.text = m_barText;
+    return s;
+}
+
+bool HeadlessEnginePaneFind::EnterText(const std::string& text) {
+    if (!m_barOpen)
+        return false;
+    m_barText = text;
+    m_event("find " + EscapeEventText(text) + " unavailable");
+    return true;
 }

@@ -30,3 +30,28 @@ class HeadlessPaneFind {
     std::string m_barText;
     int m_scrollY = 0;
 };
+
+class EnginePaneDocument;
+
+// The same messages for a pane on the page engine: text zoom keeps the reading place in
+// proportion to the page's height; find in page is not offered there yet (a step finds
+// nothing and says so).
+class HeadlessEnginePaneFind {
+  public:
+    HeadlessEnginePaneFind(Window& pane, EnginePaneDocument& doc,
+                           std::function<void(const std::string&)> event);
+    void Cleared() { m_scrollY = 0; }
+    void ScrollToAnchor(int y);
+    int ScrollY() const { return m_scrollY; }
+    HeadlessHtmlPane::FindState State();
+    bool EnterText(const std::string& text);
+
+  private:
+    int MaxScroll() const;
+    Window& m_pane;
+    EnginePaneDocument& m_doc;
+    std::function<void(const std::string&)> m_event;
+    bool m_barOpen = false;
+    std::string m_barText;
+    int m_scrollY = 0;
+};

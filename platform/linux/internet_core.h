@@ -118,15 +118,33 @@ struct RequestState {
     std::shared_ptr<InternetCancel> cancel;
     uint64_t lastActivityMs = 0;
     curl_off_t lastDown = 0, lastUp = 0;
-    bool discardBody = false;  // the body of an answer that is not delivered
-    bool socketOpened = false; // a connection was opened for this request
-    // Status codes reported in the current round (each redirect starts a new one).
-    bool connectReported = false, connectedReported = false, sentReported = false;
+    bool discardBody = false; // the body of an answer that is not delivered
+    // A connection was opened or reused for this request: its close reports the
+    // connection's closing.
+    bool connectionUsed = false;
+    // How many codes of the round's sequence (kRoundStatus) are reported in the current
+    // round; each redirect starts a new round.
+    std::size_t roundReported = 0;
 
     void Report(uint32_t status) const {
         if (conn && conn->session)
             conn->session->Report(context, status);
     }
+    // Reports the codes of the round's sequence not yet reported, up to `status` (one of
+    // kRoundStatus): whatever libcurl skips (a reused connection has no name to look up
+    // and nothing to connect) or does twice (a reused connection found dead after the
+    // request went out is replaced by a new one), every round reports each code once,
+    // in its order.
+    void ReportRoundUpTo(uint32_t status);
+};
+
+// The codes every round of a request reports, in their order: looking up the name,
+// connecting, sending the request, receiving the answer's head.
+inline constexpr uint32_t kRoundStatus[] = {
+    INTERNET_STATUS_RESOLVING_NAME,       INTERNET_STATUS_NAME_RESOLVED,
+    INTERNET_STATUS_CONNECTING_TO_SERVER, INTERNET_STATUS_CONNECTED_TO_SERVER,
+    INTERNET_STATUS_SENDING_REQUEST,      INTERNET_STATUS_REQUEST_SENT,
+    INTERNET_STATUS_RECEIVING_RESPONSE,   INTERNET_STATUS_RESPONSE_RECEIVED,
 };
 
 // Maps a libcurl result to an internet error number.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -94,13 +95,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) noexcept {
     return Guarded<curl_socket_t>(CURL_SOCKET_BAD, [&]() -> curl_socket_t {
         auto& s = *static_cast<RequestState*>(user);
-        if (!s.connectReported) {
-            s.connectReported = true;
-            s.Report(INTERNET_STATUS_RESOLVING_NAME);
-            s.Report(INTERNET_STATUS_NAME_RESOLVED);
-            s.Report(INTERNET_STATUS_CONNECTING_TO_SERVER);
-        }
-        s.socketOpened = true;
+        s.ReportRoundUpTo(INTERNET_STATUS_CONNECTING_TO_SERVER);
+        s.connectionUsed = true;
         curl_socket_t fd =
             socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         if (fd != CURL_SOCKET_BAD && s.slot) {
@@ -138,12 +134,10 @@ void AcknowledgeAtOnce(RequestState& s) {
 
 int OnPrerequest(void* user, char*, char*, int, int) noexcept {
     return Guarded<int>(CURL_PREREQFUNC_ABORT, [&]() -> int {
+        // Called once a connection is there, new or reused, before the request goes out.
         auto& s = *static_cast<RequestState*>(user);
-        if (s.connectReported && !s.connectedReported) {
-            s.connectedReported = true;
-            s.Report(INTERNET_STATUS_CONNECTED_TO_SERVER);
-        }
-        s.Report(INTERNET_STATUS_SENDING_REQUEST);
+        s.connectionUsed = true;
+        s.ReportRoundUpTo(INTERNET_STATUS_SENDING_REQUEST);
         return CURL_PREREQFUNC_OK;
     });
 }
@@ -151,26 +145,28 @@ int OnPrerequest(void* user, char*, char*, int, int) noexcept {
 int OnDebug(CURL*, curl_infotype type, char*, size_t, void* user) noexcept {
     return Guarded<int>(0, [&]() -> int {
         auto& s = *static_cast<RequestState*>(user);
-        if (type == CURLINFO_HEADER_OUT && !s.sentReported) {
-            s.sentReported = true;
-            s.Report(INTERNET_STATUS_REQUEST_SENT);
-            s.Report(INTERNET_STATUS_RECEIVING_RESPONSE);
-        }
+        if (type == CURLINFO_HEADER_OUT)
+            s.ReportRoundUpTo(INTERNET_STATUS_RECEIVING_RESPONSE);
         return 0;
     });
 }
 
 } // namespace
 
+void RequestState::ReportRoundUpTo(uint32_t status) {
+    constexpr std::size_t kCount = std::size(kRoundStatus);
+    std::size_t last = 0;
+    while (last < kCount && kRoundStatus[last] != status)
+        ++last;
+    while (roundReported <= last && roundReported < kCount)
+        Report(kRoundStatus[roundReported++]);
+}
+
 void TakeHeaderLine(RequestState& s, std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (StartsWithNoCase(line, "HTTP/")) {
-        if (!s.sentReported) {
-            s.sentReported = true;
-            s.Report(INTERNET_STATUS_REQUEST_SENT);
-            s.Report(INTERNET_STATUS_RECEIVING_RESPONSE);
-        }
+        s.ReportRoundUpTo(INTERNET_STATUS_RECEIVING_RESPONSE);
         s.responseLines.clear();
         s.responseLines.emplace_back(line);
         s.status = 0;
@@ -188,7 +184,7 @@ void TakeHeaderLine(RequestState& s, std::string_view line) {
         // The end of one answer's headers; informational answers are followed by more.
         if (s.status >= 200 && !s.responseLines.empty()) {
             s.headersComplete = true;
-            s.Report(INTERNET_STATUS_RESPONSE_RECEIVED);
+            s.ReportRoundUpTo(INTERNET_STATUS_RESPONSE_RECEIVED);
         }
         return;
     }
@@ -247,7 +243,7 @@ void ReadyForAnswer(RequestState& s) {
     s.pendingStart = 0;
     s.paused = false;
     s.discardBody = false;
-    s.connectReported = s.connectedReported = s.sentReported = false;
+    s.roundReported = 0;
     s.lastDown = s.lastUp = 0;
 }
 

@@ -477,7 +477,7 @@ void HttpFile::Close() {
     curl_slist_free_all(s.resolveList);
     s.headerList = s.resolveList = nullptr;
     s.pending.clear();
-    if (s.socketOpened) {
+    if (s.connectionUsed) {
         s.Report(INTERNET_STATUS_CLOSING_CONNECTION);
         s.Report(INTERNET_STATUS_CONNECTION_CLOSED);
     }

@@ -47,16 +47,15 @@ TEST(FloatLayout, PlacementCases) {
     const std::vector<Case> cases = {
         {"the sidebar of float:left; margin-left:-100% vanishes or leaves its column empty",
          [](LayoutFixture& f, auto& ids) {
-             BoxId doc = f.Block(f.root, Floating(Float::Left, 0, 100, [](ComputedStyle& s) {
-                 s.width = Pct(100);
-             }));
+             BoxId doc = f.Block(f.root, Floating(Float::Left, 0, 100,
+                                                  [](ComputedStyle& s) { s.width = Pct(100); }));
              BoxId body = f.Block(doc, [](ComputedStyle& s) { s.margin.left = Px(230); });
              f.Text(body, "text");
              ids.push_back(doc);
              ids.push_back(body);
              ids.push_back(f.Block(f.root, Floating(Float::Left, 230, 50, [](ComputedStyle& s) {
-                 s.margin.left = Pct(-100);
-             })));
+                                       s.margin.left = Pct(-100);
+                                   })));
          },
          {{0, 0, 800, 100}, {230, 0, 570, 16}, {0, 0, 230, 50}}},
         {"left floats do not stack side by side",
@@ -120,9 +119,8 @@ TEST(FloatLayout, PlacementCases) {
          {{40, 0, 184, 16}}},
         {"a block formatting context does not grow to hold its floats",
          [](LayoutFixture& f, auto& ids) {
-             BoxId bfc = f.Block(f.root, [](ComputedStyle& s) {
-                 s.overflow_x = s.overflow_y = Overflow::Hidden;
-             });
+             BoxId bfc = f.Block(
+                 f.root, [](ComputedStyle& s) { s.overflow_x = s.overflow_y = Overflow::Hidden; });
              ids.push_back(bfc);
              ids.push_back(f.Block(bfc, Floating(Float::Left, 10, 70)));
          },

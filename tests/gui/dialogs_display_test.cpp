@@ -725,4 +725,42 @@ TEST_F(DialogsOnTheDisplay, ALongMessageIsWrappedToFitTheScreenAndCentredWithIts
     EXPECT_EQ(server.Requests().size(), 0u) << "the page was fetched";
 }
 
+TEST_F(EveryDialogOnTheDisplay, TheClearQuestionsOfTheMenusAnswerYesNoAndEscape) {
+    env.WriteFile(env.Registry(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\"
+                                  "Wavelark]\n\"Splash\"=dword:00000000\n"
+                                  "\"ConfirmDelete\"=dword:00000001\n"
+                                  "\"AcceptAlways\"=dword:00000001\n");
+    Geometry main = StartOnPage();
+    ASSERT_NE(main.window, 0);
+    // File, Options, then the Clear... item of each store's submenu (Yes last: an emptied
+    // history has nothing left to clear).
+    const std::pair<const char*, int> stores[] = {{"cache", 2}, {"cookies", 4}, {"history", 6}};
+    for (auto [store, row] : stores) {
+        for (const char* answer : {"no", "escape", "yes"}) {
+            SCOPED_TRACE(std::string(store) + ", " + answer);
+            Geometry box;
+            for (int attempt = 0; attempt < 3 && !box.window; ++attempt) {
+                if (PickMenu(main, kFileMenu, {1, row, 0}))
+                    box = FindOther("Wavelark", main.window, 10);
+                if (!box.window)
+                    XdoTool("key Escape");
+            }
+            ASSERT_NE(box.window, 0) << "no question came";
+            EXPECT_TRUE(Centred(box, main));
+            Shot(std::string("dialogs_every_clear_") + store + "_" + answer);
+            // Yes and No sit at the box's foot, No the rightmost, 90 pixels wide, 10 apart.
+            if (std::string(answer) == "escape") {
+                PointerTo(box.x + box.width / 2, box.y + 20);
+                XdoTool("key Escape");
+            } else {
+                int fromRight = std::string(answer) == "yes" ? 1 : 0;
+                ClickAt(box.x + box.width - 55 - 100 * fromRight, box.y + box.height - 21);
+            }
+            ASSERT_TRUE(Gone(box.window)) << "the question stays open";
+            ASSERT_TRUE(Alive(pid)) << "the browser ended on the question";
+        }
+    }
+    ExpectCleanEnd();
+}
+
 } // namespace

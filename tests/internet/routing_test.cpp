@@ -4,11 +4,11 @@
 
 #include "platform/device_fs.h"
 
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
-
-using RoutingTest = InternetTest;
 
 class RecordingSession : public InternetSession {
   public:
@@ -23,9 +23,30 @@ class RecordingSession : public InternetSession {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_codes;
     }
+    // The codes reported since the last call.
+    std::vector<uint32_t> TakeCodes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_codes, {});
+    }
     std::mutex m_mutex;
     std::vector<uint32_t> m_codes;
     uint32_t m_context = 0;
+};
+
+class RoutingTest : public InternetTest {
+  protected:
+    // The codes of one request from its connection object to its close.
+    std::vector<uint32_t> CodesOfOneRequest(RecordingSession& session, uint16_t port,
+                                            const std::u16string& path) {
+        session.TakeCodes();
+        {
+            auto connection = session.GetHttpConnection(u"127.0.0.1", port);
+            auto request = connection->OpenRequest(u"GET", path);
+            request->SendRequest();
+            ReadAll(*request);
+        }
+        return session.TakeCodes();
+    }
 };
 
 TEST_F(RoutingTest, HostTableNamesReachTheirAddress) {
@@ -66,33 +87,54 @@ TEST_F(RoutingTest, ProxyIsReachedThroughTheHostTableWithItsHeader) {
     EXPECT_EQ(got.Header("Proxy-Authorization"), "Basic dXNlcjpwYXNz");
 }
 
-TEST_F(RoutingTest, StatusCodesComeInTheirOrder) {
-    LoopbackServer server(LoopbackServer::Routes({
-        {"/r", "HTTP/1.1 302 Found\r\nLocation: /p\r\nContent-Length: 0\r\n\r\n"},
-        {"/p", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
-    }));
-    RecordingSession session(u"Wavelark", 1, INTERNET_OPEN_TYPE_DIRECT);
-    session.EnableStatusCallback();
-    {
-        auto connection = session.GetHttpConnection(u"127.0.0.1", server.Port());
-        auto request = connection->OpenRequest(u"GET", u"/p");
-        request->SendRequest();
-        ReadAll(*request);
-        request->Close();
-    }
-    const std::vector<uint32_t> plain = {60, 10, 11, 20, 21, 30, 31, 40, 41, 100, 50, 51, 70};
-    EXPECT_EQ(session.Codes(), plain);
-    EXPECT_EQ(session.m_context, 1u);
+const std::vector<uint32_t> kPlainCodes = {60, 10, 11, 20, 21, 30, 31, 40, 41, 100, 50, 51, 70};
+const std::vector<uint32_t> kRedirectedCodes = {60, 10, 11, 20, 21, 30, 31, 40,  41, 110, 10,
+                                                11, 20, 21, 30, 31, 40, 41, 100, 50, 51,  70};
 
-    session.m_codes.clear();
-    {
-        auto connection = session.GetHttpConnection(u"127.0.0.1", server.Port());
-        auto request = connection->OpenRequest(u"GET", u"/r");
-        request->SendRequest();
+// Every request reports the whole sequence once, in its order, whether its connection
+// is new, kept from the request before, or kept but found closed once the request went
+// out (libcurl then sends it again on a new one).
+TEST_F(RoutingTest, StatusCodesComeInTheirOrder) {
+    enum class Server { ClosesAfterEachAnswer, KeepsItsConnection, DropsTheKeptConnection };
+    struct Case {
+        const char* name;
+        Server server;
+        std::vector<std::u16string> paths;
+        int connections; // the server accepted, for all the paths
+    };
+    const Case cases[] = {
+        {"a new connection each time", Server::ClosesAfterEachAnswer, {u"/p", u"/r", u"/p"}, 4},
+        {"one kept connection", Server::KeepsItsConnection, {u"/p", u"/r", u"/p", u"/p"}, 1},
+        {"the kept connection closes unanswered",
+         Server::DropsTheKeptConnection,
+         {u"/p", u"/p"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> served{0};
+        LoopbackServer server([&](LoopbackConnection& connection, const LoopbackRequest& r) {
+            int index = served++;
+            if (c.server == Server::DropsTheKeptConnection && index == 1)
+                return; // read, then closed without an answer
+            if (c.server != Server::ClosesAfterEachAnswer)
+                connection.KeepOpen();
+            if (r.target == "/r")
+                connection.Send("HTTP/1.1 302 Found\r\nLocation: /p\r\nContent-Length: 0\r\n\r\n");
+            else
+                connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        });
+        RecordingSession session(u"Wavelark", 1, INTERNET_OPEN_TYPE_DIRECT);
+        session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 10000);
+        session.EnableStatusCallback();
+        for (const std::u16string& path : c.paths) {
+            SCOPED_TRACE(std::string(path.begin(), path.end()));
+            EXPECT_EQ(CodesOfOneRequest(session, server.Port(), path),
+                      path == u"/r" ? kRedirectedCodes : kPlainCodes);
+        }
+        EXPECT_EQ(session.m_context, 1u);
+        EXPECT_EQ(server.ConnectionCount(), c.connections);
     }
-    const std::vector<uint32_t> redirected = {60, 10, 11, 20, 21, 30, 31, 40,  41, 110, 10,
-                                              11, 20, 21, 30, 31, 40, 41, 100, 50, 51,  70};
-    EXPECT_EQ(session.Codes(), redirected);
 }
 
 TEST_F(RoutingTest, NoStatusWhenDisabledOrClosed) {

@@ -1,0 +1,558 @@
+// The panes' document on the page engine: pieces, decoding, parsing, the cascade with the
+// page's sheets, layout, and the page scan (images, links, anchors).
+#include "platform/html/engine_pane_document.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/device_fs.h"
+#include "platform/engine/cascade.h"
+#include "platform/engine/computed_style.h"
+#include "platform/engine/css_parser.h"
+#include "platform/engine/hit_test.h"
+#include "platform/engine/layout.h"
+#include "platform/engine/text_run.h"
+#include "platform/text.h"
+
+namespace {
+constexpr size_t kMaxSheets = 64;
+constexpr uint64_t kMaxSheetBytes = 4 * 1024 * 1024;
+constexpr int kMaxImportDepth = 8;
+constexpr size_t kMaxImages = 4096;
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r\n\f");
+    if (b == std::string_view::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r\n\f");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+size_t SchemeLength(const std::string& url) {
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return 0;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = url[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return 0;
+    }
+    return colon + 1;
+}
+
+int AttrInt(const engine::Document& doc, engine::NodeId el, engine::AttrId name) {
+    auto v = doc.attr(el, name);
+    if (!v)
+        return 0;
+    long n = std::strtol(std::string(*v).c_str(), nullptr, 10);
+    return (n > 0 && n < 100000) ? static_cast<int>(n) : 0;
+}
+
+std::string AttrText(const engine::Document& doc, engine::NodeId el, engine::AttrId name) {
+    auto v = doc.attr(el, name);
+    return v ? std::string(*v) : std::string();
+}
+
+bool IsMono(std::string_view family) {
+    return family.find("mono") != std::string_view::npos ||
+           family.find("courier") != std::string_view::npos;
+}
+} // namespace
+
+engine::FontMetrics FixedTextMeasurer::Metrics(const engine::FontDesc& font) {
+    const float size = std::clamp(font.size, 1.f, 2000.f);
+    return {size, std::floor(size / 4) + 1, 0, std::floor(size / 2)};
+}
+
+float FixedTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
+    const float size = std::clamp(font.size, 1.f, 2000.f);
+    return float(engine::CodePoints(utf8)) * size * (IsMono(font.family) ? 0.6f : 0.5f);
+}
+
+EnginePaneDocument::EnginePaneDocument() = default;
+EnginePaneDocument::~EnginePaneDocument() = default;
+
+void EnginePaneDocument::SetMeasurer(engine::TextMeasurer* measurer) {
+    m_measurer = measurer ? measurer : &m_fixed;
+}
+
+void EnginePaneDocument::Clear() {
+    m_tree.reset();
+    m_styles.reset();
+    m_parsed.clear();
+    m_doc.reset();
+    m_pieces.clear();
+    m_source.clear();
+    m_ended = m_windows1252 = false;
+    m_baseUrl.clear();
+    m_baseHref.clear();
+    m_title.clear();
+    m_sheets.clear();
+    m_restylePending = false;
+    m_images.clear();
+    m_imageOfNode.clear();
+    m_links.clear();
+    m_linkNodes.clear();
+    m_anchors.clear();
+    m_forms.clear();
+    m_contentHeight = m_contentWidth = 0;
+}
+
+void EnginePaneDocument::AddText(std::string_view bytes) {
+    m_pieces.append(bytes);
+}
+
+void EnginePaneDocument::AddTextWide(std::u16string_view text) {
+    // As in the litehtml pane: bytes kept from non-UTF-8 text become U+FFFD, so one such
+    // byte in a generated page does not make the whole page read as Windows-1252.
+    m_pieces += WideToValidUtf8(text);
+}
+
+void EnginePaneDocument::End(int width) {
+    m_source = DecodePageText(m_pieces, &m_windows1252);
+    m_pieces.clear();
+    m_pieces.shrink_to_fit();
+    m_ended = true;
+    Parse();
+    Style(width);
+}
+
+void EnginePaneDocument::Parse() {
+    m_tree.reset();
+    m_styles.reset();
+    m_doc = std::make_unique<engine::Document>(engine::Document::Parse(m_source));
+    Scan();
+}
+
+void EnginePaneDocument::Scan() {
+    const engine::Document& doc = *m_doc;
+    m_images.clear();
+    m_imageOfNode.clear();
+    m_links.clear();
+    m_linkNodes.clear();
+    m_anchors.clear();
+    m_title.clear();
+    m_baseHref.clear();
+    // Depth first in document order, with an explicit stack.
+    std::vector<engine::NodeId> stack{doc.root()};
+    while (!stack.empty()) {
+        engine::NodeId n = stack.back();
+        stack.pop_back();
+        for (engine::NodeId c = doc.node(n).last_child; c != engine::kNoNode;
+             c = doc.node(c).prev_sibling)
+            stack.push_back(c);
+        if (!doc.is_element(n))
+            continue;
+        const engine::TagId tag = doc.tag(n);
+        std::string id = AttrText(doc, n, engine::Attr::id);
+        if (!id.empty())
+            m_anchors.emplace(id, n);
+        if (tag == engine::Tag::img) {
+            PaneImage image;
+            image.src = AttrText(doc, n, engine::Attr::src);
+            if (image.src.empty() || m_images.size() >= kMaxImages)
+                continue;
+            image.cookie = m_nextCookie++;
+            image.alt = AttrText(doc, n, engine::Attr::alt);
+            image.attrWidth = AttrInt(doc, n, engine::Attr::width);
+            image.attrHeight = AttrInt(doc, n, engine::Attr::height);
+            m_imageOfNode[n] = m_images.size();
+            m_images.push_back(std::move(image));
+        } else if (tag == engine::Tag::a) {
+            std::string name = AttrText(doc, n, engine::Attr::name);
+            if (!name.empty())
+                m_anchors.emplace(name, n);
+            if (auto href = doc.attr(n, engine::Attr::href)) {
+                m_links.emplace_back(*href);
+                m_linkNodes.push_back(n);
+            }
+        } else if (tag == engine::Tag::title && m_title.empty()) {
+            std::string text;
+            for (engine::NodeId c : doc.children(n))
+                text += doc.text(c);
+            m_title = CollapseSpaces(text);
+        } else if (tag == engine::Tag::base && m_baseHref.empty()) {
+            std::string href = Trim(AttrText(doc, n, engine::Attr::href));
+            if (!href.empty())
+                m_baseHref = ResolvePageUrl(m_baseUrl, href);
+        }
+    }
+}
+
+std::string EnginePaneDocument::PageBase() const {
+    return !m_baseHref.empty() ? m_baseHref : m_baseUrl;
+}
+
+PaneSheet* EnginePaneDocument::SheetFor(const std::string& url) {
+    for (PaneSheet& sheet : m_sheets)
+        if (sheet.url == url)
+            return &sheet;
+    if (m_sheets.size() >= kMaxSheets)
+        return nullptr;
+    PaneSheet sheet;
+    sheet.cookie = m_nextSheetCookie++;
+    sheet.url = url;
+    size_t scheme = SchemeLength(url);
+    if (scheme && Lower(url.substr(0, scheme)) == "file:") {
+        // A local sheet is read now: the page is laid out with it the first time.
+        std::string path = url.substr(scheme);
+        while (path.size() > 1 && path[0] == '/' && (path[1] == '/' || path[1] == '\\'))
+            path.erase(0, 1);
+        size_t cut = path.find_first_of("?#");
+        if (cut != std::string::npos)
+            path.resize(cut);
+        sheet.state = PaneSheet::State::Failed;
+        sheet.reported = true;
+        auto file = DeviceFile::Open(AnsiToWide(path), DeviceOpenMode::Read);
+        if (file && file->Length() <= kMaxSheetBytes) {
+            std::string text(static_cast<size_t>(file->Length()), '\0');
+            long n = text.empty() ? 0 : file->Read(text.data(), text.size());
+            if (n >= 0) {
+                text.resize(static_cast<size_t>(n));
+                sheet.text = std::move(text);
+                sheet.state = PaneSheet::State::Loaded;
+            }
+        }
+    }
+    m_sheets.push_back(std::move(sheet));
+    return &m_sheets.back();
+}
+
+namespace {
+// What the cascade is handed, built up in the order the sheets apply.
+struct SheetList {
+    std::vector<std::unique_ptr<engine::StyleSheet>>* parsed;
+    std::vector<engine::AuthorSheet> sheets;
+};
+thread_local SheetList* t_list = nullptr;
+} // namespace
+
+void EnginePaneDocument::AddSheet(std::string_view css, const std::string& url,
+                                  const std::string& media, int depth) {
+    auto sheet = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(css));
+    // An @import applies before the sheet that names it, relative to that sheet.
+    const std::string base = url.empty() ? PageBase() : url;
+    for (const engine::ImportRule& rule : sheet->imports) {
+        std::string absolute = ResolvePageUrl(base, Trim(rule.url));
+        if (absolute.empty())
+            continue;
+        PaneSheet* imported = SheetFor(absolute);
+        if (imported && imported->state == PaneSheet::State::Loaded && depth < kMaxImportDepth) {
+            std::string text = imported->text; // SheetFor may move the list
+            AddSheet(text, absolute, media, depth + 1);
+        }
+    }
+    t_list->sheets.push_back({sheet.get(), media, url});
+    t_list->parsed->push_back(std::move(sheet));
+}
+
+void EnginePaneDocument::Style(int width) {
+    if (!m_doc)
+        return;
+    m_tree.reset();
+    m_styles.reset();
+    m_parsed.clear();
+    SheetList list{&m_parsed, {}};
+    t_list = &list;
+    for (const engine::PageSheet& ps : engine::FindPageSheets(*m_doc)) {
+        const std::string media = Lower(Trim(ps.media));
+        if (!ps.is_link) {
+            AddSheet(ps.text, std::string(), media, 0);
+            continue;
+        }
+        // As the litehtml pane asks: CSS only, and only sheets a screen uses.
+        std::string type = Lower(Trim(AttrText(*m_doc, ps.element, engine::Attr::type)));
+        if (!type.empty() && type.compare(0, 8, "text/css") != 0)
+            continue;
+        if (!media.empty() && media.find("screen") == std::string::npos &&
+            media.find("all") == std::string::npos)
+            continue;
+        std::string absolute = ResolvePageUrl(PageBase(), Trim(ps.href));
+        if (absolute.empty())
+            continue;
+        PaneSheet* sheet = SheetFor(absolute);
+        if (sheet && sheet->state == PaneSheet::State::Loaded) {
+            std::string text = sheet->text;
+            AddSheet(text, absolute, media, 0);
+        }
+    }
+    t_list = nullptr;
+    engine::StyleOptions options;
+    options.viewport_width = float(m_viewWidth);
+    options.viewport_height = float(m_viewHeight);
+    options.zoom = float(m_zoom) / 100.f;
+    options.base_url = PageBase();
+    m_styles = std::make_unique<engine::DocumentStyles>(
+        engine::StyleDocument(*m_doc, list.sheets, options));
+    // Background images of the page and its sheets come through the same cookies as the
+    // pictures, after them, once per address.
+    for (engine::NodeId n = 0; n < m_doc->size(); ++n) {
+        const engine::ComputedStyle* s = m_doc->is_element(n) ? m_styles->style(n) : nullptr;
+        if (!s || s->background_image.empty())
+            continue;
+        const std::string& src = s->background_image;
+        bool known = std::any_of(m_images.begin(), m_images.end(),
+                                 [&src](const PaneImage& i) { return i.src == src; });
+        if (known || m_images.size() >= kMaxImages)
+            continue;
+        PaneImage image;
+        image.cookie = m_nextCookie++;
+        image.src = src;
+        image.background = true;
+        m_images.push_back(std::move(image));
+    }
+    m_tree = std::make_unique<engine::BoxTree>(engine::BuildBoxTree(*m_doc, *m_styles));
+    Layout(width);
+}
+
+void EnginePaneDocument::Layout(int width) {
+    ++m_layoutCount;
+    if (!m_tree || m_tree->size() == 0)
+        return;
+    engine::LayoutOptions options;
+    options.viewport_width = float(std::max(width, 50));
+    options.viewport_height = float(m_viewHeight);
+    options.measurer = m_measurer;
+    options.replaced = this;
+    engine::LayoutTree(*m_tree, options);
+    float bottom = 0, right = 0;
+    for (const engine::Box& b : m_tree->boxes()) {
+        bottom = std::max({bottom, b.y + b.height, b.extent_bottom});
+        right = std::max(right, b.x + b.width);
+    }
+    const engine::Box& root = m_tree->box(m_tree->root());
+    bottom = std::max(bottom, root.y + root.height + root.margin.bottom);
+    m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));
+    m_contentWidth = static_cast<int>(std::ceil(std::min(right, 1e8f)));
+}
+
+void EnginePaneDocument::Restyle(int width) {
+    m_restylePending = false;
+    if (m_ended && m_doc)
+        Style(width);
+}
+
+void EnginePaneDocument::SetZoom(int percent) {
+    m_zoom = std::clamp(percent, 30, 300);
+}
+
+std::vector<PaneSheet> EnginePaneDocument::TakeSheetRequests() {
+    std::vector<PaneSheet> out;
+    for (PaneSheet& sheet : m_sheets)
+        if (!sheet.reported && sheet.state == PaneSheet::State::Pending) {
+            sheet.reported = true;
+            out.push_back(sheet);
+        }
+    return out;
+}
+
+bool EnginePaneDocument::SheetArrived(uint32_t cookie, std::string_view text) {
+    for (PaneSheet& sheet : m_sheets)
+        if (sheet.cookie == cookie && sheet.state == PaneSheet::State::Pending) {
+            sheet.text.assign(text.data(), std::min<size_t>(text.size(), kMaxSheetBytes));
+            sheet.state = PaneSheet::State::Loaded;
+            m_restylePending = true;
+            return true;
+        }
+    return false;
+}
+
+bool EnginePaneDocument::SheetFailed(uint32_t cookie) {
+    for (PaneSheet& sheet : m_sheets)
+        if (sheet.cookie == cookie && sheet.state == PaneSheet::State::Pending) {
+            sheet.state = PaneSheet::State::Failed;
+            m_restylePending = true;
+            return true;
+        }
+    return false;
+}
+
+int EnginePaneDocument::ActiveSheetFetches() const {
+    return static_cast<int>(std::count_if(m_sheets.begin(), m_sheets.end(), [](const PaneSheet& s) {
+        return s.state == PaneSheet::State::Pending;
+    }));
+}
+
+std::vector<PaneImage> EnginePaneDocument::TakeImageRequests() {
+    std::vector<PaneImage> out;
+    for (PaneImage& image : m_images)
+        if (!image.reported) {
+            image.reported = true;
+            out.push_back(image);
+        }
+    return out;
+}
+
+bool EnginePaneDocument::ImageChangesLayout(uint32_t cookie) const {
+    for (const PaneImage& image : m_images)
+        if (image.cookie == cookie)
+            return !image.background && !(image.attrWidth > 0 && image.attrHeight > 0);
+    return false;
+}
+
+bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap) {
+    for (PaneImage& image : m_images)
+        if (image.cookie == cookie) {
+            image.bitmap = std::move(bitmap);
+            image.state = PaneImage::State::Shown;
+            return true;
+        }
+    return false;
+}
+
+bool EnginePaneDocument::FailImage(uint32_t cookie) {
+    for (PaneImage& image : m_images)
+        if (image.cookie == cookie) {
+            image.state = PaneImage::State::Failed;
+            image.bitmap.reset();
+            return true;
+        }
+    return false;
+}
+
+const PaneImage* EnginePaneDocument::ImageOfElement(engine::NodeId element) const {
+    auto it = m_imageOfNode.find(element);
+    return it == m_imageOfNode.end() ? nullptr : &m_images[it->second];
+}
+
+engine::ReplacedSize EnginePaneDocument::SizeOf(engine::NodeId element) {
+    const engine::Document& doc = *m_doc;
+    engine::FontDesc font{"sans-serif", 13.f * float(m_zoom) / 100.f};
+    if (const PaneImage* image = ImageOfElement(element)) {
+        if (image->state == PaneImage::State::Shown && image->bitmap)
+            return {float(image->bitmap->width), float(image->bitmap->height), true};
+        if (image->attrWidth || image->attrHeight)
+            return {float(image->attrWidth ? image->attrWidth : image->attrHeight),
+                    float(image->attrHeight ? image->attrHeight : image->attrWidth), true};
+        if (image->state == PaneImage::State::Failed && !image->alt.empty()) {
+            // A failed picture without a size gives way to its alt text, in a frame.
+            engine::FontMetrics m = m_measurer->Metrics(font);
+            return {std::min(m_measurer->Width(font, image->alt) + 8, 2000.f),
+                    std::ceil(m.ascent + m.descent) + 4, true};
+        }
+        return {20, 20, true}; // a placeholder until the picture or its failure arrives
+    }
+    // Form controls: the sizes of the toolkit's widgets the pane puts there.
+    const engine::TagId tag = doc.tag(element);
+    const float line =
+        std::ceil(m_measurer->Metrics(font).ascent + m_measurer->Metrics(font).descent);
+    if (tag == engine::Tag::input) {
+        std::string type = Lower(AttrText(doc, element, engine::Attr::type));
+        if (type == "hidden")
+            return {0, 0, true};
+        if (type == "checkbox" || type == "radio")
+            return {13, 13, true};
+        if (type == "submit" || type == "reset" || type == "button") {
+            std::string label = AttrText(doc, element, engine::Attr::value);
+            if (label.empty())
+                label = type == "reset" ? "Reset" : type == "submit" ? "Submit" : "";
+            return {m_measurer->Width(font, label) + 16, line + 8, true};
+        }
+        int size = AttrInt(doc, element, doc.find_attr("size"));
+        return {size > 0 ? std::min(size, 200) * 7.f + 8 : 150.f, line + 8, true};
+    }
+    if (tag == engine::Tag::select)
+        return {120, line + 8, true};
+    if (tag == engine::Tag::textarea) {
+        int cols = AttrInt(doc, element, engine::Attr::cols),
+            rows = AttrInt(doc, element, engine::Attr::rows);
+        return {(cols > 0 ? std::min(cols, 200) : 20) * 7.f + 8,
+                (rows > 0 ? std::min(rows, 100) : 2) * line + 8, true};
+    }
+    if (tag == engine::Tag::button) {
+        std::string label;
+        for (engine::NodeId c : doc.children(element))
+            label += doc.text(c);
+        return {m_measurer->Width(font, CollapseSpaces(label)) + 16, line + 8, true};
+    }
+    return {0, 0, false};
+}
+
+int EnginePaneDocument::AnchorY(const std::string& name) const {
+    auto it = m_anchors.find(name);
+    if (it == m_anchors.end() || !m_tree)
+        return -1;
+    engine::NodeRect r = engine::RectOfNode(*m_tree, it->second);
+    if (!r.found) {
+        // An empty <a name> has no box of its own: the first box after it marks the place.
+        for (engine::NodeId n = it->second + 1; n < m_doc->size() && !r.found; ++n)
+            r = engine::RectOfNode(*m_tree, n);
+        if (!r.found)
+            return 0;
+    }
+    return std::max(0, static_cast<int>(r.y));
+}
+
+engine::Color EnginePaneDocument::CanvasColour() const {
+    if (m_tree && m_tree->size()) {
+        engine::PaintOptions po;
+        po.region = {0, 0, 1, 1};
+        engine::PaintList list = engine::BuildPaintList(*m_tree, po);
+        if (!list.canvas.transparent())
+            return list.canvas;
+    }
+    return engine::Color::Rgb(255, 255, 255);
+}
+
+engine::PaintList EnginePaneDocument::Paint(float x, float y, float w, float h, float sx,
+                                            float sy) const {
+    if (!m_tree || m_tree->size() == 0)
+        return {};
+    engine::PaintOptions po;
+    po.region = {x, y, w, h};
+    po.scroll_x = sx;
+    po.scroll_y = sy;
+    return engine::BuildPaintList(*m_tree, po);
+}
+
+std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
+    if (!m_tree || m_tree->size() == 0)
+        return {};
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    engine::NodeId link =
+        hit.node == engine::kNoNode ? engine::kNoNode : engine::LinkAt(*m_doc, hit.node);
+    if (link == engine::kNoNode)
+        return {};
+    auto it = std::find(m_linkNodes.begin(), m_linkNodes.end(), link);
+    if (it == m_linkNodes.end())
+        return {}; // an <area>: not among the page's links
+    if (index)
+        *index = static_cast<size_t>(it - m_linkNodes.begin());
+    return m_links[static_cast<size_t>(it - m_linkNodes.begin())];
+}
+
+std::string EnginePaneDocument::PlainText() const {
+    if (!m_doc || !m_styles)
+        return {};
+    const engine::Document& doc = *m_doc;
+    std::string text;
+    // Depth first in document order; hidden subtrees are skipped whole.
+    std::vector<engine::NodeId> stack{doc.root()};
+    while (!stack.empty()) {
+        engine::NodeId n = stack.back();
+        stack.pop_back();
+        if (doc.is_text(n)) {
+            text += doc.text(n);
+            continue;
+        }
+        if (doc.is_element(n)) {
+            const engine::ComputedStyle* s = m_styles->style(n);
+            const engine::TagId tag = doc.tag(n);
+            if ((s && s->display == engine::Display::None) || tag == engine::Tag::head ||
+                tag == engine::Tag::script || tag == engine::Tag::style)
+                continue;
+        }
+        for (engine::NodeId c = doc.node(n).last_child; c != engine::kNoNode;
+             c = doc.node(c).prev_sibling)
+            stack.push_back(c);
+    }
+    return CollapseSpaces(text);
+}

@@ -1,0 +1,149 @@
+// The HTML panes' document on the page engine of our own (platform/engine): collects the
+// text pieces, decodes the page bytes, parses, styles (the engine's default sheet, the
+// page's <style> and the sheets the parent hands over by cookie) and lays the page out
+// at the pane's width. It keeps what the pane reports and shows, as PaneDocument does on
+// litehtml: inline images by cookie, links, anchors, the paint list of a region and the
+// link under a point. Text is measured by a TextMeasurer the pane gives (the toolkit's
+// fonts); without one, by fixed metrics, which is all the headless pane needs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/box_tree.h"
+#include "platform/engine/document.h"
+#include "platform/engine/paint_list.h"
+#include "platform/engine/text_metrics.h"
+#include "platform/html/pane_document.h"
+
+namespace engine {
+class StyleSheet;
+class DocumentStyles;
+} // namespace engine
+
+// Fixed metrics: an em's ascent over a quarter em's descent, half an em a character
+// (six tenths in monospace), as the litehtml pane measures without a window.
+class FixedTextMeasurer : public engine::TextMeasurer {
+  public:
+    engine::FontMetrics Metrics(const engine::FontDesc& font) override;
+    float Width(const engine::FontDesc& font, std::string_view utf8) override;
+};
+
+class EnginePaneDocument : private engine::ReplacedSizer {
+  public:
+    EnginePaneDocument();
+    ~EnginePaneDocument() override;
+
+    // The measurer of the pane's fonts (it must outlive this document); nullptr for the
+    // fixed metrics.
+    void SetMeasurer(engine::TextMeasurer* measurer);
+
+    void Clear();
+    void AddText(std::string_view bytes);
+    void AddTextWide(std::u16string_view text);
+    // Decodes, parses, styles and lays the page out at `width`; assigns image cookies.
+    void End(int width);
+    void SetBaseUrl(const std::string& url) { m_baseUrl = url; }
+    void SetViewport(int width, int height) {
+        m_viewWidth = width;
+        m_viewHeight = height;
+    }
+    // Lays the styled page out again at `width` (images' sizes, a new pane width).
+    void Layout(int width);
+
+    // Style sheets, as PaneDocument has them.
+    std::vector<PaneSheet> TakeSheetRequests();
+    bool SheetArrived(uint32_t cookie, std::string_view text);
+    bool SheetFailed(uint32_t cookie);
+    int ActiveSheetFetches() const;
+    bool NeedsRestyle() const { return m_restylePending && ActiveSheetFetches() == 0; }
+    // Styles the page again with every sheet that has arrived and lays it out; images
+    // keep their cookies and pictures.
+    void Restyle(int width);
+
+    int Zoom() const { return m_zoom; }
+    // The text size in percent (bounded 30..300); the page is styled anew by Rebuild.
+    void SetZoom(int percent);
+    void Rebuild(int width) { Restyle(width); }
+
+    std::vector<PaneImage>& Images() { return m_images; }
+    const std::vector<PaneImage>& Images() const { return m_images; }
+    std::vector<PaneImage> TakeImageRequests();
+    bool ImageChangesLayout(uint32_t cookie) const;
+    bool SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap);
+    bool FailImage(uint32_t cookie);
+    // The picture of an <img> element (nullptr for other elements).
+    const PaneImage* ImageOfElement(engine::NodeId element) const;
+
+    const std::vector<std::string>& Links() const { return m_links; }
+    // Forms are not mapped onto the engine yet: always none.
+    std::vector<PaneForm>& Forms() { return m_forms; }
+    bool PageWasWindows1252() const { return m_windows1252; }
+    bool HasDocument() const { return static_cast<bool>(m_doc); }
+    bool Ended() const { return m_ended; }
+    const std::string& Source() const { return m_source; }
+    const std::string& Title() const { return m_title; }
+    // The text of the page that is shown (display:none and the head left out), its
+    // white space collapsed.
+    std::string PlainText() const;
+
+    // The top of the element with id or <a name> `name`; -1 when none.
+    int AnchorY(const std::string& name) const;
+    int ContentHeight() const { return m_contentHeight; }
+    int ContentWidth() const { return m_contentWidth; }
+    // The colour behind the page: the root's or the body's background, else white.
+    engine::Color CanvasColour() const;
+
+    // What to draw for the page rectangle (x, y, w, h), the window's top left at (sx, sy).
+    engine::PaintList Paint(float x, float y, float w, float h, float sx, float sy) const;
+    // The href of the link at page point (x, y) as written, or "" when none; `index` (when
+    // given) gets its place in Links().
+    std::string LinkAt(float x, float y, size_t* index = nullptr) const;
+    const engine::Document* Doc() const { return m_doc.get(); }
+    const engine::BoxTree* Tree() const { return m_tree.get(); }
+    // Counts layouts, so what depends on boxes' places knows when to look again.
+    unsigned LayoutCount() const { return m_layoutCount; }
+
+  private:
+    engine::ReplacedSize SizeOf(engine::NodeId element) override;
+    void Parse();
+    void Scan();
+    void Style(int width);
+    // Adds a sheet (and first what it imports) to the cascade's list.
+    void AddSheet(std::string_view css, const std::string& url, const std::string& media,
+                  int depth);
+    PaneSheet* SheetFor(const std::string& url);
+    std::string PageBase() const;
+
+    FixedTextMeasurer m_fixed;
+    engine::TextMeasurer* m_measurer = &m_fixed;
+    std::string m_pieces, m_source;
+    bool m_ended = false, m_windows1252 = false;
+    std::string m_baseUrl, m_baseHref, m_title;
+    int m_viewWidth = 600, m_viewHeight = 400;
+    int m_zoom = 100;
+    unsigned m_layoutCount = 0;
+    int m_contentHeight = 0, m_contentWidth = 0;
+
+    // Destroyed tree first, then styles, then sheets and document: each points into the
+    // ones after it.
+    std::unique_ptr<engine::Document> m_doc;
+    std::vector<std::unique_ptr<engine::StyleSheet>> m_parsed;
+    std::unique_ptr<engine::DocumentStyles> m_styles;
+    std::unique_ptr<engine::BoxTree> m_tree;
+
+    std::vector<PaneSheet> m_sheets;
+    uint32_t m_nextSheetCookie = 1;
+    bool m_restylePending = false;
+    std::vector<PaneImage> m_images;
+    std::map<engine::NodeId, size_t> m_imageOfNode;
+    uint32_t m_nextCookie = 1;
+    std::vector<std::string> m_links;
+    std::vector<engine::NodeId> m_linkNodes;
+    std::map<std::string, engine::NodeId> m_anchors;
+    std::vector<PaneForm> m_forms;
+};

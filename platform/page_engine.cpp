@@ -1,0 +1,20 @@
+// The choice of the panes' page engine.
+#include "platform/page_engine.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+std::atomic<unsigned> g_setting{0};
+}
+
+void SetPageEngineSetting(unsigned value) {
+    g_setting = value;
+}
+
+PageEngineKind CurrentPageEngine() {
+    if (const char* env = std::getenv("WAVELARK_PAGE_ENGINE"); env && *env)
+        return std::strcmp(env, "1") == 0 ? PageEngineKind::Own : PageEngineKind::Litehtml;
+    return g_setting.load() == 1 ? PageEngineKind::Own : PageEngineKind::Litehtml;
+}

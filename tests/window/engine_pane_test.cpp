@@ -1,0 +1,188 @@
+// The headless pane on the page engine of our own (PageEngine 1): the fixture pages report
+// the same images, sheets and links, with the same cookies and event lines, as on
+// litehtml; pictures, failures, sheets, anchors and zoom lay the page out again; a point
+// on a link finds it; the registry value chooses the engine.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/settings.h"
+#include "platform/engine/hit_test.h"
+#include "platform/headless/headless.h"
+#include "platform/html/engine_pane_document.h"
+#include "platform/html_pane.h"
+#include "platform/page_engine.h"
+#include "support/temp_env.h"
+
+namespace {
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(WAVELARK_SOURCE_DIR) + "/tests/fixtures/pages/" + name,
+                     std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What one pane did with one page: the parent's notices and the driver's event lines.
+struct PageRun {
+    std::vector<std::string> notices, events, links;
+    std::string text;
+};
+
+class EnginePaneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(parent.Create(WindowKind::Child, nullptr, Rect{0, 0, 640, 480}, 1));
+        parent.OnNotify([this](const NotifyHeader& h) -> LResult {
+            auto& nm = reinterpret_cast<const NmHtmlView&>(h);
+            notices.push_back(std::to_string(h.code) + " " + (nm.target ? nm.target : "") + " " +
+                              std::to_string(nm.cookie));
+            return 0;
+        });
+    }
+    void TearDown() override { SetPageEngineSetting(0); }
+    HeadlessHtmlPane* Open(unsigned engine) {
+        SetPageEngineSetting(engine);
+        window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
+        return window ? hl.FindPane(103) : nullptr;
+    }
+    void Load(const std::string& html, const char16_t* base = u"http://127.0.0.1:9/pages/p.html") {
+        window->SendMessage(WM_SETTEXT, 0, 0);
+        window->SendMessage(DTM_SETBASEURL, 0, reinterpret_cast<LParam>(base));
+        window->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(html.c_str()));
+        window->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+    }
+    PageRun LoadWith(unsigned engine, const std::string& html) {
+        notices.clear();
+        HeadlessHtmlPane* pane = Open(engine);
+        size_t first = hl.Events().size();
+        Load(html);
+        PageRun run;
+        run.notices = notices;
+        run.events.assign(hl.Events().begin() + first, hl.Events().end());
+        run.links = pane->Links();
+        run.text = pane->PlainText();
+        window.reset();
+        return run;
+    }
+    void Sheet(uint32_t cookie, const std::string& css) {
+        StyleSheetInfo info{cookie, css.data(), css.size()};
+        window->SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info));
+    }
+    void Image(uint32_t cookie, int w, int h) {
+        auto* bitmap = new Bitmap;
+        bitmap->width = w;
+        bitmap->height = h;
+        bitmap->pixels.assign(size_t(w) * h, 0xff808080u);
+        InlineImageInfo info{cookie, h, w, bitmap, true};
+        window->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
+    }
+
+    TempEnvironment env;
+    HeadlessWindowSystem& hl = InstallHeadless();
+    Window parent;
+    std::unique_ptr<Window> window;
+    std::vector<std::string> notices;
+};
+
+TEST_F(EnginePaneTest, FixturePagesReportAsOnLitehtml) {
+    for (const char* page : {"images.html", "sheets.html", "text.html", "headings.html",
+                             "attributes.html", "selectors.html", "tables.html"}) {
+        SCOPED_TRACE(page);
+        const std::string html = Fixture(page);
+        ASSERT_FALSE(html.empty());
+        PageRun lite = LoadWith(0, html), own = LoadWith(1, html);
+        EXPECT_EQ(own.notices, lite.notices);
+        // Forms are not mapped onto the engine yet: the end line counts none.
+        for (std::string& line : lite.events)
+            if (line.rfind("pane 103 end ", 0) == 0)
+                line = line.substr(0, line.find(" forms=")) + " forms=0";
+        EXPECT_EQ(own.events, lite.events);
+        EXPECT_EQ(own.links, lite.links);
+        EXPECT_FALSE(own.text.empty());
+    }
+}
+
+TEST_F(EnginePaneTest, ImagesAndLinksOfAPage) {
+    PageRun own = LoadWith(1, Fixture("images.html"));
+    const std::vector<std::string> images = {"1126 sized.png 1",   "1126 unsized.png 2",
+                                             "1126 missing.png 3", "1126 half.png 4",
+                                             "1126 cellbg.png 5",  "1126 cssbg.png 6"};
+    EXPECT_EQ(own.notices, images);
+    PageRun links = LoadWith(1, "<p>See <a href='a.html'>one</a>, <a name=x>no link</a> and "
+                                "<a href=\"b.html#x\">two</a>.<script>no text</script>");
+    EXPECT_EQ(links.links, (std::vector<std::string>{"a.html", "b.html#x"}));
+    EXPECT_EQ(links.text, "See one, no link and two.");
+}
+
+TEST_F(EnginePaneTest, PicturesFailuresAndSheetsLayThePageOutAgain) {
+    HeadlessHtmlPane* pane = Open(1);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->Document(), nullptr) << "the pane runs on the engine";
+    Load("<link rel=stylesheet href=late.css><img src=a.png><p id=p>text</p>"
+         "<div class=gone>hidden later</div>");
+    ASSERT_EQ(notices, (std::vector<std::string>{"1126 a.png 1",
+                                                 "1127 http://127.0.0.1:9/pages/late.css 1"}));
+    window->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("p"));
+    ASSERT_TRUE(pane->ScrollFound());
+    // A tall picture pushes the paragraph down: the page is laid out again.
+    Image(1, 30, 900);
+    ASSERT_EQ(pane->Images().size(), 1u);
+    EXPECT_EQ(pane->Images()[0].state, HeadlessHtmlPane::Image::State::Shown);
+    EXPECT_EQ(pane->Images()[0].shownHeight, 900);
+    window->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("p"));
+    EXPECT_GT(pane->ScrollY(), 400) << "the paragraph now lies below the picture";
+    // The sheet hides a block: restyled, its text is gone.
+    EXPECT_NE(pane->PlainText().find("hidden later"), std::string::npos);
+    Sheet(1, ".gone { display: none }");
+    EXPECT_EQ(pane->PlainText().find("hidden later"), std::string::npos);
+    EXPECT_NE(pane->PlainText().find("text"), std::string::npos);
+    // Unknown cookies are refused.
+    EXPECT_EQ(window->SendMessage(DTM_IMAGEFAIL, 0, 77), 0);
+    // Zoom lays out anew and is bounded.
+    EXPECT_EQ(window->SendMessage(DTM_SETZOOM, 500, 0), 300);
+    EXPECT_EQ(pane->ZoomPercent(), 300);
+}
+
+TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
+    EnginePaneDocument doc;
+    doc.AddText("<body style='margin:0'><p style='margin:0'>plain "
+                "<a href='one.html'>first</a></p><p style='margin:0'><a href=two.html>"
+                "second</a></p>");
+    doc.End(400);
+    ASSERT_EQ(doc.Links().size(), 2u);
+    // Fixed metrics: 16 px text, half an em a character; "plain " is 6 characters.
+    size_t index = 99;
+    EXPECT_EQ(doc.LinkAt(6 * 8 + 4, 8, &index), "one.html");
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(doc.LinkAt(2, 8), "") << "the plain word is no link";
+    // The second link's own box, wherever the lines put it.
+    engine::NodeId second = engine::kNoNode;
+    for (engine::NodeId n = 0; n < doc.Doc()->size(); ++n)
+        if (doc.Doc()->is_element(n) && doc.Doc()->tag(n) == engine::Tag::a)
+            second = n;
+    engine::NodeRect r = engine::RectOfNode(*doc.Tree(), second);
+    ASSERT_TRUE(r.found);
+    EXPECT_GT(r.y, 8) << "on a line of its own";
+    EXPECT_EQ(doc.LinkAt(r.x + r.width / 2, r.y + r.height / 2, &index), "two.html");
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(doc.LinkAt(300, 8), "") << "beside the text";
+}
+
+TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"PageEngine\"=dword:00000001\n");
+    SetDefaultSettings();
+    LoadSettings();
+    EXPECT_EQ(g_settings.PageEngine, 1u);
+    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own);
+    window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(hl.FindPane(103)->Document(), nullptr);
+    SetDefaultSettings();
+    SetPageEngineSetting(g_settings.PageEngine);
+    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Litehtml);
+}
+} // namespace
