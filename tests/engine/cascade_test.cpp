@@ -579,3 +579,15 @@ TEST(EngineCascade, CellsWithoutAttributesTakeTheTablesPaddingAndBorder) {
     EXPECT_EQ(Describe(*cells[2], "padding"), "1px 1px 1px 1px");
     EXPECT_EQ(Describe(*cells[2], "border-top"), "0 none #000000");
 }
+
+TEST(EngineCascade, BodyLinkColourReachesLinksBelowTheSheets) {
+    const Case cases[] = {
+        {"<body link=#00aa00><a id=x href=/>l</a>", "x", "color", "#00aa00",
+         "body link= colours links"},
+        {"<body link=#00aa00><a id=x name=n>l</a>", "x", "color", "#000000",
+         "an anchor without href is no link"},
+        {"<style>a{color:red}</style><body link=#00aa00><a id=x href=/>l</a>", "x", "color",
+         "#ff0000", "a sheet rule beats the attribute"},
+    };
+    Check(cases, std::size(cases));
+}

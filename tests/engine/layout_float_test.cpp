@@ -117,6 +117,16 @@ TEST(FloatLayout, PlacementCases) {
              ids.push_back(fl);
          },
          {{40, 0, 184, 16}}},
+        {"a floated or block picture without a size in its style is 0 high",
+         [](LayoutFixture& f, auto& ids) {
+             ids.push_back(
+                 f.Image(f.root, 120, 60, [](ComputedStyle& s) { s.float_ = Float::Right; }));
+             ids.push_back(f.Image(f.root, 100, 50, [](ComputedStyle& s) {
+                 s.display = Display::Block;
+                 s.width = Px(50);
+             }));
+         },
+         {{680, 0, 120, 60}, {0, 0, 50, 25}}},
         {"a block formatting context does not grow to hold its floats",
          [](LayoutFixture& f, auto& ids) {
              BoxId bfc = f.Block(
