@@ -28,10 +28,10 @@ class FixedMeasurer : public engine::TextMeasurer {
     }
 };
 
-const char* kWords[] = {"lorem",  "ipsum",      "dolor", "sit",     "amet",   "consectetur",
-                        "adipiscing", "elit",   "sed",   "do",      "eiusmod", "tempor",
-                        "incididunt", "ut",     "labore", "et",     "dolore", "magna",
-                        "aliqua"};
+const char* kWords[] = {"lorem",       "ipsum",      "dolor",      "sit",   "amet",
+                        "consectetur", "adipiscing", "elit",       "sed",   "do",
+                        "eiusmod",     "tempor",     "incididunt", "ut",    "labore",
+                        "et",          "dolore",     "magna",      "aliqua"};
 
 std::string ParagraphsPage(size_t size) {
     std::string out = "<html><head><title>Paragraphs</title></head><body>\n";

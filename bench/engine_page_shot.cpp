@@ -9,8 +9,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -161,14 +161,18 @@ int main(int argc, char** argv) {
     for (const engine::PaintItem& it : list.items) {
         const float y = it.rect.y - scroll;
         switch (it.kind) {
-        case engine::PaintItem::kBackground: c.Fill(it.rect.x, y, it.rect.width, it.rect.height, it.color); break;
+        case engine::PaintItem::kBackground:
+            c.Fill(it.rect.x, y, it.rect.width, it.rect.height, it.color);
+            break;
         case engine::PaintItem::kBorder: {
             const engine::ComputedStyle& s = *it.style;
             const auto& r = it.rect;
             c.Fill(r.x, y, r.width, it.widths.top, s.border_top.color);
-            c.Fill(r.x, y + r.height - it.widths.bottom, r.width, it.widths.bottom, s.border_bottom.color);
+            c.Fill(r.x, y + r.height - it.widths.bottom, r.width, it.widths.bottom,
+                   s.border_bottom.color);
             c.Fill(r.x, y, it.widths.left, r.height, s.border_left.color);
-            c.Fill(r.x + r.width - it.widths.right, y, it.widths.right, r.height, s.border_right.color);
+            c.Fill(r.x + r.width - it.widths.right, y, it.widths.right, r.height,
+                   s.border_right.color);
             break;
         }
         case engine::PaintItem::kText: {
@@ -186,10 +190,17 @@ int main(int argc, char** argv) {
             }
             break;
         }
-        case engine::PaintItem::kDecoration: c.Fill(it.rect.x, y, it.rect.width, it.rect.height, it.color); break;
-        case engine::PaintItem::kReplaced: c.Fill(it.rect.x, y, it.rect.width, it.rect.height, engine::Color::Rgb(200, 200, 200)); break;
-        case engine::PaintItem::kBackgroundImage: break;
-        case engine::PaintItem::kPushClip: c.clips.push_back({it.rect.x, y, it.rect.width, it.rect.height}); break;
+        case engine::PaintItem::kDecoration:
+            c.Fill(it.rect.x, y, it.rect.width, it.rect.height, it.color);
+            break;
+        case engine::PaintItem::kReplaced:
+            c.Fill(it.rect.x, y, it.rect.width, it.rect.height, engine::Color::Rgb(200, 200, 200));
+            break;
+        case engine::PaintItem::kBackgroundImage:
+            break;
+        case engine::PaintItem::kPushClip:
+            c.clips.push_back({it.rect.x, y, it.rect.width, it.rect.height});
+            break;
         case engine::PaintItem::kPopClip:
             if (!c.clips.empty())
                 c.clips.pop_back();
@@ -205,8 +216,9 @@ int main(int argc, char** argv) {
             const engine::Box& b = tree.box(id);
             std::string name = b.node != engine::kNoNode && doc.is_element(b.node)
                                    ? std::string(doc.tag_name(doc.tag(b.node)))
-                                   : b.kind == engine::BoxKind::Text ? "\"" + std::string(tree.text_of(id).substr(0, 20)) + "\""
-                                                                     : "";
+                               : b.kind == engine::BoxKind::Text
+                                   ? "\"" + std::string(tree.text_of(id).substr(0, 20)) + "\""
+                                   : "";
             std::printf("%*s%d %s %.1f,%.1f %.1fx%.1f margin %.1f %.1f %.1f %.1f lines=%u\n",
                         depth * 2, "", int(b.kind), name.c_str(), b.x, b.y, b.width, b.height,
                         b.margin.top, b.margin.right, b.margin.bottom, b.margin.left, b.line_count);

@@ -49,6 +49,8 @@ bool EstablishesBfc(const Box& b) {
     const ComputedStyle& s = *b.style;
     if (b.parent == kNoBox)
         return true;
+    if (b.kind == BoxKind::Replaced)
+        return true;
     if (b.kind == BoxKind::InlineBlock || b.kind == BoxKind::TableCell ||
         b.kind == BoxKind::Table || b.kind == BoxKind::Flex)
         return true;
@@ -166,8 +168,8 @@ float Layout::ShrinkToFit(BoxId id, float available) {
     }
     if (b.kind == BoxKind::TableCell)
         extra += b.border.left + b.border.right + s.padding.left.px + s.padding.right.px;
-    const float room = available - b.margin.left - b.margin.right -
-                       (b.kind == BoxKind::Table ? 0 : edges);
+    const float room =
+        available - b.margin.left - b.margin.right - (b.kind == BoxKind::Table ? 0 : edges);
     float content = std::min(std::max(in.min - extra, room), in.max - extra);
     if (b.kind == BoxKind::Table) // a table's widths hold its edges: no edges in `extra`
         return std::max(content + 0.f, edges);
@@ -338,6 +340,8 @@ void Layout::BlockInFlow(BoxId id, float cb_x, float cb_width, float cb_height, 
     float width;
     if (b.kind == BoxKind::Table && (s.width.is_auto() || anon))
         width = ShrinkToFit(id, avail_w);
+    else if (b.kind == BoxKind::Replaced && s.width.is_auto())
+        width = IntrinsicWidths(id).max - b.margin.left - b.margin.right; // its own width
     else
         width = UsedWidth(id, cb_width, avail_w);
     if (!anon && !s.width.is_auto()) {
@@ -464,6 +468,23 @@ void Layout::Contained(BoxId id, float x, float y, float width, float height) {
         TableBox(id, x, y, width, false);
         return;
     }
+    if (b.kind == BoxKind::Replaced) {
+        // A picture or control: the height its style gives, else the pane's, in the
+        // picture's proportions when only the width is set.
+        const ComputedStyle& s = *b.style;
+        ReplacedSize size = options.replaced ? options.replaced->SizeOf(b.node) : ReplacedSize{};
+        const float ew = b.border.left + b.border.right + b.padding.left + b.padding.right;
+        const float eh = b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
+        float h = height;
+        if (IsNan(h)) {
+            h = size.height;
+            if (size.width > 0 && !s.width.is_auto())
+                h = size.height * std::max(0.f, width - ew) / size.width;
+            h = ClampHeight(id, h, kIndefinite);
+        }
+        b.height = h + eh;
+        return;
+    }
     FloatContext floats;
     FlowState flow;
     flow.tree = &tree;
@@ -572,6 +593,7 @@ void Layout::Run() {
         return;
     tree.lines_.clear();
     tree.fragments_.clear();
+    tree.runs_.Clear(); // measured again: fonts or zoom may have changed
     intrinsic_.assign(tree.size(), {});
     intrinsic_done_.assign(tree.size(), 0);
     absolutes_.clear();

@@ -262,6 +262,9 @@ class Builder {
         const BoxKind kind = B(b).kind;
         const bool container =
             kind == BoxKind::Block || kind == BoxKind::InlineBlock || kind == BoxKind::TableCell;
+        if (container)
+            if (const ComputedStyle* fl = styles.pseudo(e, engine::Pseudo::FirstLine))
+                tree.SetFirstLineStyle(b, fl);
         if (container && !first_letter_)
             if (const ComputedStyle* fl = styles.pseudo(e, engine::Pseudo::FirstLetter)) {
                 first_letter_ = fl;

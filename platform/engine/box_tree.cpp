@@ -401,4 +401,48 @@ void NormalizeBoxTree(BoxTree& tree) {
     Normalizer(tree).Run();
 }
 
+std::string PlainText(const BoxTree& tree) {
+    std::string out;
+    if (tree.size() == 0)
+        return out;
+    bool space = false;
+    auto block_of = [&](BoxId id) {
+        for (BoxId a = tree.box(id).parent; a != kNoBox; a = tree.box(a).parent) {
+            BoxKind k = tree.box(a).kind;
+            if (k != BoxKind::Inline)
+                return a;
+        }
+        return BoxId(0);
+    };
+    BoxId last_block = kNoBox;
+    std::vector<BoxId> stack{0};
+    while (!stack.empty()) {
+        BoxId id = stack.back();
+        stack.pop_back();
+        const Box& b = tree.box(id);
+        if (b.kind == BoxKind::Text) {
+            const BoxId blk = block_of(id);
+            if (blk != last_block && !out.empty())
+                space = true;
+            last_block = blk;
+            for (char c : tree.text_of(id)) {
+                if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+                    space = !out.empty();
+                    continue;
+                }
+                if (space)
+                    out += ' ';
+                space = false;
+                out += c;
+            }
+            continue;
+        }
+        const size_t at = stack.size();
+        for (BoxId c = b.first_child; c != kNoBox; c = tree.box(c).next_sibling)
+            stack.push_back(c);
+        std::reverse(stack.begin() + long(at), stack.end());
+    }
+    return out;
+}
+
 } // namespace engine

@@ -8,6 +8,7 @@
 // and into the line and fragment arrays here.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -102,11 +103,15 @@ struct Box {
 // Whether a box floats or is absolutely positioned. Text, markers and anonymous boxes
 // never are, whatever the style they share with their element.
 inline bool OwnsBoxStyle(const Box& b) {
-    return b.kind != BoxKind::Text && b.kind != BoxKind::Marker &&
-           b.kind != BoxKind::LineBreak && !b.anonymous();
+    return b.kind != BoxKind::Text && b.kind != BoxKind::Marker && b.kind != BoxKind::LineBreak &&
+           !b.anonymous();
 }
-inline bool BoxFloats(const Box& b) { return OwnsBoxStyle(b) && b.style->is_floating(); }
-inline bool BoxOutOfFlow(const Box& b) { return OwnsBoxStyle(b) && b.style->is_out_of_flow(); }
+inline bool BoxFloats(const Box& b) {
+    return OwnsBoxStyle(b) && b.style->is_floating();
+}
+inline bool BoxOutOfFlow(const Box& b) {
+    return OwnsBoxStyle(b) && b.style->is_out_of_flow();
+}
 
 // One line of a block container.
 struct LineBox {
@@ -122,10 +127,10 @@ struct Fragment {
     Kind kind = kText;
     // Inline boxes split over lines: whether this part holds the box's start and end
     // (only those get the left and right padding, border and margin).
-    enum : uint8_t { kStart = 1, kEnd = 2 };
+    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4 }; // kFirstLine: ::first-line text
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
-    uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
+    uint32_t word_begin = 0, word_end = 0;     // kText: word indices into TextRuns
     float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
     float baseline = 0;
     float justify = 0; // extra px given to each space (text-align: justify)
@@ -168,6 +173,17 @@ class BoxTree {
 
     size_t memory_bytes() const;
 
+    // ::first-line styles of block containers, set in box order.
+    void SetFirstLineStyle(BoxId block, const ComputedStyle* style) {
+        first_line_.push_back({block, style});
+    }
+    const ComputedStyle* FirstLineStyle(BoxId block) const {
+        auto it = std::lower_bound(first_line_.begin(), first_line_.end(), block,
+                                   [](const auto& e, BoxId b) { return e.first < b; });
+        return it != first_line_.end() && it->first == block ? it->second : nullptr;
+    }
+    bool HasFirstLineStyles() const { return !first_line_.empty(); }
+
     // Markers and generated text: the index text_of() reads.
     uint32_t texts_size() const { return uint32_t(texts_.size()); }
     void push_text(std::string_view text) { texts_.push_back(text); }
@@ -177,11 +193,17 @@ class BoxTree {
     std::vector<Box> boxes_;
     std::vector<std::string_view> texts_; // before measuring: the text of Text boxes
     std::vector<std::unique_ptr<std::string>> owned_;
+    std::vector<std::pair<BoxId, const ComputedStyle*>> first_line_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
     TextRuns runs_;
     std::vector<LineBox> lines_;
     std::vector<Fragment> fragments_;
 };
+
+// The text of every Text box in tree order (generated content included), as the page
+// reads without its layout: white space collapsed to single spaces, a space between
+// the texts of different blocks, none at the ends.
+std::string PlainText(const BoxTree& tree);
 
 // Copies the inherited properties of `parent` into `style`.
 void InheritFrom(ComputedStyle& style, const ComputedStyle& parent);

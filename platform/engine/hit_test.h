@@ -10,8 +10,8 @@
 namespace engine {
 
 struct HitResult {
-    BoxId box = kNoBox;   // the topmost box drawn at the point
-    NodeId node = kNoNode; // its node: a text node for text, else the nearest element
+    BoxId box = kNoBox;       // the topmost box drawn at the point
+    NodeId node = kNoNode;    // its node: a text node for text, else the nearest element
     NodeId element = kNoNode; // the element holding the point (text's parent)
 };
 
@@ -31,8 +31,8 @@ NodeRect RectOfNode(const BoxTree& tree, NodeId node);
 // The rectangles bytes [begin, end) of a Text box's text cover on the page, one per
 // line piece (for find-in-page highlights). Offsets count in the text the box was made
 // from; partial words are measured with `measurer`.
-std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t begin,
-                                     uint32_t end, TextMeasurer& measurer);
+std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t begin, uint32_t end,
+                                     TextMeasurer& measurer);
 
 // The nearest element at or above `node` that is a link (an `a` or `area` with href),
 // or kNoNode.

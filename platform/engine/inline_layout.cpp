@@ -304,6 +304,46 @@ void Layout::Lines(BoxId block, FlowState& flow) {
     if (items.empty())
         return;
 
+    // ::first-line: the style of the element whose first line this is (this block, or
+    // an ancestor this block opens), and runs of its direct text measured in it.
+    const ComputedStyle* fl_style = nullptr;
+    const ComputedStyle* fl_owner = nullptr;
+    std::vector<uint32_t> fl_runs;
+    if (tree.HasFirstLineStyles()) {
+        for (BoxId at = block; at != kNoBox;) {
+            if ((fl_style = tree.FirstLineStyle(at))) {
+                fl_owner = box(at).style;
+                break;
+            }
+            const BoxId parent = box(at).parent;
+            if (parent == kNoBox)
+                break;
+            BoxId first = box(parent).first_child;
+            while (first != kNoBox && (box(first).kind == BoxKind::Marker ||
+                                       BoxFloats(box(first)) || BoxOutOfFlow(box(first))))
+                first = box(first).next_sibling;
+            if (first != at)
+                break;
+            at = parent;
+        }
+        if (fl_style) {
+            fl_runs.assign(items.size(), 0xffffffffu);
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Box& tb = box(items[i].box);
+                if (items[i].kind != Item::kText || tb.style != fl_owner)
+                    continue;
+                // Same white space and transform, so the words fall as in the run.
+                TextStyle ts;
+                ts.white_space = tb.style->white_space;
+                ts.transform = tb.style->text_transform;
+                ts.letter_spacing = fl_style->letter_spacing;
+                ts.word_spacing = fl_style->word_spacing;
+                fl_runs[i] =
+                    tree.runs_.Add(tree.text_of(items[i].box), ts, FontOf(*fl_style), measurer);
+            }
+        }
+    }
+
     Box& blk = box(block);
     blk.first_line = uint32_t(tree.lines_.size());
     blk.line_count = 0;
@@ -321,6 +361,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         std::vector<uint32_t> close_at; // per inline box fragment: fragment count at its end
     } em;
     Pos stop; // emitting ends here: where the measuring scan ended the line
+    bool on_first_line = true;
     auto scan = [&](Pos start, float avail, float x0, bool emit, float line_y,
                     std::vector<uint32_t>* deferred) -> ScanResult {
         ScanResult r;
@@ -371,7 +412,9 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             switch (it.kind) {
             case Item::kText: {
                 const Box& tb = box(it.box);
-                const TextRun& run = tree.runs_.run(tb.run);
+                const bool alt =
+                    on_first_line && !fl_runs.empty() && fl_runs[p.item] != 0xffffffffu;
+                const TextRun& run = tree.runs_.run(alt ? fl_runs[p.item] : tb.run);
                 if (p.word == 0 && run.leading_space && !run.preserves && has && pending == 0) {
                     pending = run.space_width;
                     pending_wraps = run.wraps;
@@ -408,6 +451,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                             Fragment f;
                             f.kind = Fragment::kText;
                             f.box = it.box;
+                            if (alt)
+                                f.edges |= Fragment::kFirstLine;
                             f.word_begin = run.first_word + p.word;
                             f.word_end = f.word_begin + 1;
                             f.x = at;
@@ -570,6 +615,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
     float line_y = flow.y + flow.margin.value();
     for (uint32_t guard = 0; pos.item < items.size() && guard < 4 * items.size() + 100000;
          ++guard) {
+        on_first_line = box(block).line_count == 0;
         const float x0 = first ? indent : 0;
         // Find the room beside the floats, then where the line ends.
         FloatContext::Band band{content_x, content_x + content_w};
@@ -745,9 +791,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 }
             };
             if (f.kind == Fragment::kText) {
-                FontMetrics m = Metrics(s);
+                const ComputedStyle& ts = (f.edges & Fragment::kFirstLine) ? *fl_style : s;
+                FontMetrics m = Metrics(ts);
                 v[i] = {sh, m.ascent, m.descent};
-                const float hl = (LineHeight(s) - (m.ascent + m.descent)) / 2;
+                const float hl = (LineHeight(ts) - (m.ascent + m.descent)) / 2;
                 top = std::min(top, sh - m.ascent - hl);
                 bottom = std::max(bottom, sh + m.descent + hl);
             } else if (f.kind == Fragment::kInlineBox) {

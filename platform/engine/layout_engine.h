@@ -103,7 +103,9 @@ class Layout {
     std::vector<uint8_t> intrinsic_done_;
 };
 
-inline bool IsNan(float v) { return std::isnan(v); }
+inline bool IsNan(float v) {
+    return std::isnan(v);
+}
 constexpr float kIndefinite = NAN;
 
 // Whether a block-level box starts a block formatting context of its own.

@@ -310,6 +310,9 @@ class Painter {
                 return;
             const TextRuns& runs = tree.runs();
             const TextRun& run = runs.run(b.run);
+            const ComputedStyle* fl =
+                (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
+            const size_t first_item = list.items.size();
             if (f.justify != 0) {
                 // Justified: each word where the line put it.
                 float x = f.x;
@@ -334,7 +337,13 @@ class Painter {
                     joined.pop_back();
                 Text(f.box, b, joined, f.x, f.baseline, dx, dy, f.width, f.y, f.height);
             }
-            Decorations(f, s, dx, dy, f.box);
+            if (fl) // the first line's text in its own style
+                for (size_t i = first_item; i < list.items.size(); ++i) {
+                    list.items[i].style = fl;
+                    list.items[i].color = fl->color;
+                    list.items[i].letter_spacing = fl->letter_spacing;
+                }
+            Decorations(f, fl ? *fl : s, dx, dy, f.box);
             return;
         }
         case Fragment::kInlineBox: {
@@ -373,6 +382,14 @@ class Painter {
             Layer(f.box);
             return;
         }
+    }
+
+    // The ::first-line style a first-line fragment of a text box is drawn in.
+    const ComputedStyle* FirstLineStyleOf(BoxId text) const {
+        for (BoxId a = B(text).parent; a != kNoBox; a = B(a).parent)
+            if (const ComputedStyle* s = tree.FirstLineStyle(a))
+                return s;
+        return nullptr;
     }
 
   public:

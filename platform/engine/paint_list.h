@@ -61,7 +61,7 @@ class PaintList {
 };
 
 struct PaintOptions {
-    PaintRect region;              // page coordinates
+    PaintRect region;                 // page coordinates
     float scroll_x = 0, scroll_y = 0; // where the window's top left sits on the page
     // Hit testing also wants the boxes that draw nothing (transparent backgrounds).
     bool include_transparent = false;

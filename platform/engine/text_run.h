@@ -31,12 +31,12 @@ struct Word {
 struct TextRun {
     uint32_t first_word = 0;
     uint32_t word_count = 0;
-    float space_width = 0;        // one space, word- and letter-spacing included
-    bool leading_space = false;   // collapsible white space before the first word
-    bool wraps = true;            // lines may break at this run's spaces
-    bool preserves = false;       // spaces are kept as written (pre, pre-wrap)
-    bool transformed = false;     // the text lives in TextRuns::own_text(), not the source
-    const char* text = nullptr;   // the bytes words' offsets count from
+    float space_width = 0;      // one space, word- and letter-spacing included
+    bool leading_space = false; // collapsible white space before the first word
+    bool wraps = true;          // lines may break at this run's spaces
+    bool preserves = false;     // spaces are kept as written (pre, pre-wrap)
+    bool transformed = false;   // the text lives in TextRuns::own_text(), not the source
+    const char* text = nullptr; // the bytes words' offsets count from
 };
 
 struct TextStyle {

@@ -137,7 +137,7 @@ int Number(std::optional<std::string_view> value, int fallback) {
 }
 
 // Colour attributes: names and #rgb pass; bare hex digits ("ff0000") get their '#'.
-std::string Colour(std::optional<std::string_view> value) {
+std::string ColourAttr(std::optional<std::string_view> value) {
     if (!value)
         return {};
     std::string v = Trim(*value);
@@ -190,8 +190,8 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
     TagId tag = node.tag;
     switch (tag) {
     case Tag::body:
-        add("background-color", Colour(attr(Attr::bgcolor)));
-        add("color", Colour(attr(Attr::text)));
+        add("background-color", ColourAttr(attr(Attr::bgcolor)));
+        add("color", ColourAttr(attr(Attr::text)));
         if (auto bg = attr(Attr::background))
             add("background-image", Url(*bg));
         add("margin-left",
@@ -228,7 +228,7 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
             add("float", align);
         add("width", LengthAttr(attr(Attr::width)));
         add("height", LengthAttr(attr(Attr::height)));
-        add("background-color", Colour(attr(Attr::bgcolor)));
+        add("background-color", ColourAttr(attr(Attr::bgcolor)));
         if (auto bg = attr(Attr::background))
             add("background-image", Url(*bg));
         if (auto spacing = attr(Attr::cellspacing))
@@ -239,7 +239,7 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
         break;
     }
     case Tag::tr:
-        add("background-color", Colour(attr(Attr::bgcolor)));
+        add("background-color", ColourAttr(attr(Attr::bgcolor)));
         add("text-align", AlignAttr(attr(Attr::align)));
         [[fallthrough]];
     case Tag::col:
@@ -255,7 +255,7 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
     case Tag::th: {
         add("width", LengthAttr(attr(Attr::width)));
         add("height", LengthAttr(attr(Attr::height)));
-        add("background-color", Colour(attr(Attr::bgcolor)));
+        add("background-color", ColourAttr(attr(Attr::bgcolor)));
         if (auto bg = attr(Attr::background))
             add("background-image", Url(*bg));
         add("text-align", AlignAttr(attr(Attr::align)));
@@ -274,7 +274,7 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
         else if (align == "right")
             css += "margin-left:auto;margin-right:0;";
         int size = Number(attr(Attr::size), 0);
-        std::string colour = Colour(attr(Attr::color));
+        std::string colour = ColourAttr(attr(Attr::color));
         if (attr(Attr::noshade) || !colour.empty()) {
             std::string c = colour.empty() ? "#808080" : colour;
             css += "border:1px solid " + c + ";background-color:" + c + ";";
@@ -304,7 +304,7 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
             if (Safe(f) && !f.empty())
                 add("font-family", f);
         }
-        add("color", Colour(attr(Attr::color)));
+        add("color", ColourAttr(attr(Attr::color)));
         if (auto size = attr(Attr::size)) {
             // 1..7, or relative to 3 with a sign.
             std::string v = Trim(*size);
@@ -358,6 +358,11 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
             css += "height:" + std::to_string(std::min(rows, 50) * 18 + 4) + "px;";
         break;
     }
+    case Tag::a:
+        // <body link=...> colours the page's links (visited links are not told apart).
+        if (attr(Attr::href) && doc.body() != kNoNode)
+            add("color", ColourAttr(doc.attr(doc.body(), Attr::link)));
+        break;
     case Tag::br: {
         std::string clear = Lower(attr(Attr::clear).value_or(""));
         if (clear == "all" || clear == "both")

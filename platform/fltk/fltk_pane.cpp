@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
@@ -14,6 +15,7 @@
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
 #include "platform/html_pane.h"
+#include "platform/page_engine.h"
 #include "platform/text.h"
 
 namespace {
@@ -290,6 +292,8 @@ void FltkHtmlPane::Relayout() {
 std::unique_ptr<Window> FltkWindowSystem::CreateHtmlPane(Window& parent, unsigned id,
                                                          const std::u16string& name,
                                                          const Rect& rect) {
+    if (CurrentPageEngine() == PageEngineKind::Own)
+        return CreateFltkEnginePane(parent, id, name, rect);
     auto pane = std::make_unique<FltkHtmlPane>();
     if (!pane->Create(WindowKind::Child, &parent, rect, id, name) || !pane->Attach())
         return nullptr;
@@ -307,6 +311,8 @@ PaneFormWidgets* FltkPaneFormsOf(Window& pane) {
     return p && p->Widget() ? &p->Widget()->Forms() : nullptr;
 }
 int FltkPaneScrollOf(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneScroll(pane);
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p && p->Widget() ? p->Widget()->Scroll() : 0;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/fltk/fltk_bars.h"
+#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_pane_document.h"
 #include "platform/fltk/fltk_pane_forms.h"
 #include "platform/fltk/fltk_peers.h"
@@ -92,6 +93,8 @@ bool FltkClickPane(Window& pane, int x, int y) {
 }
 
 Rect FltkPaneElementRect(Window& pane, const std::string& id) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneElementRect(pane, id);
     PaneDocument* doc = FltkPaneDocumentOf(pane);
     if (!doc || !doc->Document() || !doc->Document()->root())
         return {};

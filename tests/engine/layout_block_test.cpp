@@ -98,7 +98,8 @@ TEST(BlockLayout, WidthsHeightsAndMargins) {
          {{0, 0, 800, 10}, {0, 0, 800, 10}, {0, 40, 800, 10}}},
         {"a block with overflow other than visible lets its children's margins out",
          [](LayoutFixture& f, auto& ids) {
-             BoxId div = f.Block(f.root, [](ComputedStyle& s) { s.overflow_x = s.overflow_y = Overflow::Hidden; });
+             BoxId div = f.Block(
+                 f.root, [](ComputedStyle& s) { s.overflow_x = s.overflow_y = Overflow::Hidden; });
              ids.push_back(div);
              ids.push_back(f.Block(div, Height(10, Margins(20, 20))));
          },

@@ -35,10 +35,18 @@ class FixedSizer : public ReplacedSizer {
 
 using Mod = std::function<void(ComputedStyle&)>;
 
-inline Length Px(float v) { return Length::Px(v); }
-inline Length Pct(float v) { return Length::Percent(v); }
-inline Length Auto() { return Length::Auto(); }
-inline Edges All(Length l) { return {l, l, l, l}; }
+inline Length Px(float v) {
+    return Length::Px(v);
+}
+inline Length Pct(float v) {
+    return Length::Percent(v);
+}
+inline Length Auto() {
+    return Length::Auto();
+}
+inline Edges All(Length l) {
+    return {l, l, l, l};
+}
 inline BorderSide Solid(float w, Color c = Color::Rgb(0, 0, 0)) {
     return {w, BorderStyle::Solid, c};
 }
@@ -160,18 +168,18 @@ struct Rect {
 };
 
 inline std::string Describe(const Box& b) {
-    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " +
-           std::to_string(b.width) + ", " + std::to_string(b.height) + ")";
+    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.width) +
+           ", " + std::to_string(b.height) + ")";
 }
 
 } // namespace engine::test
 
 // The border box of a box, within half a pixel.
-#define EXPECT_BOX(fixture, id, X, Y, W, H)                                                      \
-    do {                                                                                       \
-        const ::engine::Box& b_ = (fixture)[id];                                               \
-        EXPECT_NEAR(b_.x, X, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_);     \
-        EXPECT_NEAR(b_.y, Y, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_);     \
-        EXPECT_NEAR(b_.width, W, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_); \
-        EXPECT_NEAR(b_.height, H, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_); \
+#define EXPECT_BOX(fixture, id, X, Y, W, H)                                                        \
+    do {                                                                                           \
+        const ::engine::Box& b_ = (fixture)[id];                                                   \
+        EXPECT_NEAR(b_.x, X, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_);        \
+        EXPECT_NEAR(b_.y, Y, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_);        \
+        EXPECT_NEAR(b_.width, W, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_);    \
+        EXPECT_NEAR(b_.height, H, 0.5) << "box " << (id) << " " << ::engine::test::Describe(b_);   \
     } while (0)

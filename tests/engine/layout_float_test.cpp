@@ -47,16 +47,15 @@ TEST(FloatLayout, PlacementCases) {
     const std::vector<Case> cases = {
         {"the sidebar of float:left; margin-left:-100% vanishes or leaves its column empty",
          [](LayoutFixture& f, auto& ids) {
-             BoxId doc = f.Block(f.root, Floating(Float::Left, 0, 100, [](ComputedStyle& s) {
-                 s.width = Pct(100);
-             }));
+             BoxId doc = f.Block(f.root, Floating(Float::Left, 0, 100,
+                                                  [](ComputedStyle& s) { s.width = Pct(100); }));
              BoxId body = f.Block(doc, [](ComputedStyle& s) { s.margin.left = Px(230); });
              f.Text(body, "text");
              ids.push_back(doc);
              ids.push_back(body);
              ids.push_back(f.Block(f.root, Floating(Float::Left, 230, 50, [](ComputedStyle& s) {
-                 s.margin.left = Pct(-100);
-             })));
+                                       s.margin.left = Pct(-100);
+                                   })));
          },
          {{0, 0, 800, 100}, {230, 0, 570, 16}, {0, 0, 230, 50}}},
         {"left floats do not stack side by side",
@@ -118,11 +117,20 @@ TEST(FloatLayout, PlacementCases) {
              ids.push_back(fl);
          },
          {{40, 0, 184, 16}}},
+        {"a floated or block picture without a size in its style is 0 high",
+         [](LayoutFixture& f, auto& ids) {
+             ids.push_back(
+                 f.Image(f.root, 120, 60, [](ComputedStyle& s) { s.float_ = Float::Right; }));
+             ids.push_back(f.Image(f.root, 100, 50, [](ComputedStyle& s) {
+                 s.display = Display::Block;
+                 s.width = Px(50);
+             }));
+         },
+         {{680, 0, 120, 60}, {0, 0, 50, 25}}},
         {"a block formatting context does not grow to hold its floats",
          [](LayoutFixture& f, auto& ids) {
-             BoxId bfc = f.Block(f.root, [](ComputedStyle& s) {
-                 s.overflow_x = s.overflow_y = Overflow::Hidden;
-             });
+             BoxId bfc = f.Block(
+                 f.root, [](ComputedStyle& s) { s.overflow_x = s.overflow_y = Overflow::Hidden; });
              ids.push_back(bfc);
              ids.push_back(f.Block(bfc, Floating(Float::Left, 10, 70)));
          },

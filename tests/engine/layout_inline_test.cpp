@@ -51,30 +51,36 @@ struct TextCase {
 
 TEST(InlineLayout, LinesOfText) {
     const std::vector<TextCase> cases = {
-        {"words are not broken onto the next line at a space", Width(64),
+        {"words are not broken onto the next line at a space",
+         Width(64),
          [](LayoutFixture& f, BoxId b) { f.Text(b, "aaa bbb ccc"); },
          {{"aaa bbb", 0, 0, 56}, {"ccc", 0, 16, 24}}},
-        {"runs of white space, newlines and leading spaces do not collapse", Width(800),
+        {"runs of white space, newlines and leading spaces do not collapse",
+         Width(800),
          [](LayoutFixture& f, BoxId b) { f.Text(b, "  aa \n\t  bb  "); },
          {{"aa bb", 0, 0, 40}}},
-        {"a space between two text nodes collapses with the next one's", Width(800),
+        {"a space between two text nodes collapses with the next one's",
+         Width(800),
          [](LayoutFixture& f, BoxId b) {
              f.Text(b, "aa ");
              f.Text(f.Span(b), " bb");
          },
          {{"aa", 0, 0, 16}, {"bb", 24, 0, 16}}},
-        {"a line breaks inside a word that has no space (foo<b>bar</b>)", Width(40),
+        {"a line breaks inside a word that has no space (foo<b>bar</b>)",
+         Width(40),
          [](LayoutFixture& f, BoxId b) {
              f.Text(b, "x foo");
              f.Text(f.Span(b), "bar");
          },
          {{"x", 0, 0, 8}, {"foo", 0, 16, 24}, {"bar", 24, 16, 24}}},
-        {"text-align right and center do not move the line", Width(100, [](ComputedStyle& s) {
-             s.text_align = TextAlign::Right;
-         }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "ab cd"); }, {{"ab cd", 60, 0, 40}}},
-        {"text-align center", Width(100, [](ComputedStyle& s) { s.text_align = TextAlign::Center; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "ab cd"); }, {{"ab cd", 30, 0, 40}}},
+        {"text-align right and center do not move the line",
+         Width(100, [](ComputedStyle& s) { s.text_align = TextAlign::Right; }),
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "ab cd"); },
+         {{"ab cd", 60, 0, 40}}},
+        {"text-align center",
+         Width(100, [](ComputedStyle& s) { s.text_align = TextAlign::Center; }),
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "ab cd"); },
+         {{"ab cd", 30, 0, 40}}},
         {"justify does not fill the line, or stretches the last one",
          Width(80, [](ComputedStyle& s) { s.text_align = TextAlign::Justify; }),
          [](LayoutFixture& f, BoxId b) { f.Text(b, "aa bb cc dd"); },
@@ -85,30 +91,41 @@ TEST(InlineLayout, LinesOfText) {
          {{"a b", 0, 0, 32}, {"c", 0, 16, 8}}},
         {"white-space: nowrap wraps",
          Width(20, [](ComputedStyle& s) { s.white_space = WhiteSpace::Nowrap; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "aaa bbb"); }, {{"aaa bbb", 0, 0, 56}}},
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "aaa bbb"); },
+         {{"aaa bbb", 0, 0, 56}}},
         {"white-space: pre-line keeps spaces or drops newlines",
          Width(800, [](ComputedStyle& s) { s.white_space = WhiteSpace::PreLine; }),
          [](LayoutFixture& f, BoxId b) { f.Text(b, "a   b  \n  c"); },
          {{"a b", 0, 0, 24}, {"c", 0, 16, 8}}},
         {"letter-spacing is not applied after each letter",
          Width(800, [](ComputedStyle& s) { s.letter_spacing = 2; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "abc"); }, {{"abc", 0, 0, 30}}},
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "abc"); },
+         {{"abc", 0, 0, 30}}},
         {"word-spacing is not added to spaces",
          Width(800, [](ComputedStyle& s) { s.word_spacing = 4; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "a b"); }, {{"a b", 0, 0, 28}}},
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "a b"); },
+         {{"a b", 0, 0, 28}}},
         {"text-transform: uppercase leaves the letters alone",
          Width(800, [](ComputedStyle& s) { s.text_transform = TextTransform::Uppercase; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "abc de"); }, {{"ABC DE", 0, 0, 48}}},
-        {"capitalize", Width(800, [](ComputedStyle& s) { s.text_transform = TextTransform::Capitalize; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "abc de"); }, {{"Abc De", 0, 0, 48}}},
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "abc de"); },
+         {{"ABC DE", 0, 0, 48}}},
+        {"capitalize",
+         Width(800, [](ComputedStyle& s) { s.text_transform = TextTransform::Capitalize; }),
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "abc de"); },
+         {{"Abc De", 0, 0, 48}}},
         {"text-indent is not on the first line only",
          Width(64, [](ComputedStyle& s) { s.text_indent = Px(16); }),
          [](LayoutFixture& f, BoxId b) { f.Text(b, "aaa bbb ccc"); },
          {{"aaa", 16, 0, 24}, {"bbb ccc", 0, 16, 56}}},
         {"line-height does not set the line's height",
-         Width(800, [](ComputedStyle& s) { s.line_height = {LineHeight::kPx, 30}; }),
-         [](LayoutFixture& f, BoxId b) { f.Text(b, "a"); }, {{"a", 0, 7, 8}}},
-        {"<br> does not end the line, or two give no empty line", Width(800),
+         Width(800,
+               [](ComputedStyle& s) {
+                   s.line_height = {LineHeight::kPx, 30};
+               }),
+         [](LayoutFixture& f, BoxId b) { f.Text(b, "a"); },
+         {{"a", 0, 7, 8}}},
+        {"<br> does not end the line, or two give no empty line",
+         Width(800),
          [](LayoutFixture& f, BoxId b) {
              f.Text(b, "a");
              f.Br(b);
@@ -133,9 +150,7 @@ TEST(InlineLayout, InlinePaddingOnlyAtTheBoxEdges) {
     LayoutFixture f;
     BoxId b = f.Block(f.root);
     f.Text(b, "ab ");
-    BoxId span = f.Span(b, [](ComputedStyle& s) {
-        s.padding.left = s.padding.right = Px(10);
-    });
+    BoxId span = f.Span(b, [](ComputedStyle& s) { s.padding.left = s.padding.right = Px(10); });
     f.Text(span, "cd ef");
     f.Text(b, " gh");
     f.Run();

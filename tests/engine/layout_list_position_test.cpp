@@ -13,7 +13,7 @@ TEST(ListMarkers, CounterTexts) {
         int value;
         const char* marker;
     } cases[] = {
-        {ListStyleType::Decimal, 1, "1. "},   // every decimal marker was "0."
+        {ListStyleType::Decimal, 1, "1. "}, // every decimal marker was "0."
         {ListStyleType::Decimal, 12, "12. "},
         {ListStyleType::Decimal, -3, "-3. "},
         {ListStyleType::DecimalLeadingZero, 7, "07. "},
@@ -58,9 +58,8 @@ TEST(ListMarkers, OutsideMarkerSitsLeftOfTheFirstLine) {
 
 TEST(ListMarkers, InsideMarkerIsTheFirstThingOnTheLine) {
     LayoutFixture f;
-    BoxId li = f.Add(f.root, BoxKind::Block, Display::ListItem, [](ComputedStyle& s) {
-        s.list_style_position = ListStylePosition::Inside;
-    });
+    BoxId li = f.Add(f.root, BoxKind::Block, Display::ListItem,
+                     [](ComputedStyle& s) { s.list_style_position = ListStylePosition::Inside; });
     BoxId marker = f.Marker(li, "iv. ");
     BoxId t = f.Text(li, "item");
     f.Run();
@@ -101,10 +100,10 @@ TEST(PositionedLayout, Cases) {
         {"a relative offset moves the boxes after it too",
          [](LayoutFixture& f, auto& ids) {
              ids.push_back(f.Block(f.root, Positioned(Position::Relative, [](ComputedStyle& s) {
-                 s.height = Px(10);
-                 s.offset.top = Px(5);
-                 s.offset.left = Px(7);
-             })));
+                                       s.height = Px(10);
+                                       s.offset.top = Px(5);
+                                       s.offset.left = Px(7);
+                                   })));
              ids.push_back(f.Block(f.root, [](ComputedStyle& s) { s.height = Px(10); }));
          },
          {{7, 5, 800, 10}, {0, 10, 800, 10}}},
@@ -112,17 +111,18 @@ TEST(PositionedLayout, Cases) {
          [](LayoutFixture& f, auto& ids) {
              f.Block(f.root, [](ComputedStyle& s) { s.height = Px(30); });
              BoxId rel = f.Block(f.root, Positioned(Position::Relative, [](ComputedStyle& s) {
-                 s.height = Px(100);
-                 s.width = Px(200);
-                 s.border_left = s.border_top = s.border_right = s.border_bottom = Solid(5);
-             }));
+                                     s.height = Px(100);
+                                     s.width = Px(200);
+                                     s.border_left = s.border_top = s.border_right =
+                                         s.border_bottom = Solid(5);
+                                 }));
              ids.push_back(rel);
              ids.push_back(f.Block(rel, Positioned(Position::Absolute, [](ComputedStyle& s) {
-                 s.offset.right = Px(10);
-                 s.offset.bottom = Px(0);
-                 s.width = Px(50);
-                 s.height = Px(20);
-             })));
+                                       s.offset.right = Px(10);
+                                       s.offset.bottom = Px(0);
+                                       s.width = Px(50);
+                                       s.height = Px(20);
+                                   })));
          },
          {{0, 30, 210, 110}, {145, 115, 50, 20}}},
         {"an absolute box with auto offsets leaves the place it had in flow",
@@ -138,34 +138,34 @@ TEST(PositionedLayout, Cases) {
          [](LayoutFixture& f, auto& ids) {
              f.Block(f.root, [](ComputedStyle& s) { s.height = Px(300); });
              BoxId fixed = f.Block(f.root, Positioned(Position::Fixed, [](ComputedStyle& s) {
-                 s.width = Px(40);
-                 s.height = Px(40);
-             }));
+                                       s.width = Px(40);
+                                       s.height = Px(40);
+                                   }));
              ids.push_back(fixed);
          },
          {{0, 300, 40, 40}}},
         {"a fixed box's offsets are not taken against the window",
          [](LayoutFixture& f, auto& ids) {
              BoxId rel = f.Block(f.root, Positioned(Position::Relative, [](ComputedStyle& s) {
-                 s.margin.top = Px(100);
-                 s.height = Px(10);
-             }));
+                                     s.margin.top = Px(100);
+                                     s.height = Px(10);
+                                 }));
              ids.push_back(f.Block(rel, Positioned(Position::Fixed, [](ComputedStyle& s) {
-                 s.offset.bottom = Px(0);
-                 s.offset.left = Px(0);
-                 s.offset.right = Px(0);
-                 s.height = Px(20);
-             })));
+                                       s.offset.bottom = Px(0);
+                                       s.offset.left = Px(0);
+                                       s.offset.right = Px(0);
+                                       s.height = Px(20);
+                                   })));
          },
          {{0, 580, 800, 20}}},
         {"left and right with width auto do not stretch the box between them",
          [](LayoutFixture& f, auto& ids) {
              ids.push_back(f.Block(f.root, Positioned(Position::Absolute, [](ComputedStyle& s) {
-                 s.offset.left = Px(100);
-                 s.offset.right = Px(100);
-                 s.offset.top = Px(10);
-                 s.padding.left = Px(10);
-             })));
+                                       s.offset.left = Px(100);
+                                       s.offset.right = Px(100);
+                                       s.offset.top = Px(10);
+                                       s.padding.left = Px(10);
+                                   })));
          },
          {{100, 10, 600, 0}}},
     };

@@ -11,6 +11,7 @@
 #include "platform/engine/document.h"
 #include "platform/engine/hit_test.h"
 #include "platform/engine/layout.h"
+#include "platform/engine/paint_list.h"
 #include "tests/engine/layout_fixture.h"
 
 namespace engine::test {
@@ -116,15 +117,19 @@ TEST(PageLayout, ListNumbers) {
     } cases[] = {
         {"every decimal marker is 0.", "<ol><li>a<li>b<li>c</ol>", {"1. ", "2. ", "3. "}},
         {"start is ignored", "<ol start=5><li>a<li>b</ol>", {"5. ", "6. "}},
-        {"value does not renumber the items after it", "<ol><li>a<li value=10>b<li>c</ol>",
+        {"value does not renumber the items after it",
+         "<ol><li>a<li value=10>b<li>c</ol>",
          {"1. ", "10. ", "11. "}},
         {"reversed does not count down from the number of items",
-         "<ol reversed><li>a<li>b<li>c</ol>", {"3. ", "2. ", "1. "}},
+         "<ol reversed><li>a<li>b<li>c</ol>",
+         {"3. ", "2. ", "1. "}},
         {"reversed with start", "<ol reversed start=10><li>a<li>b</ol>", {"10. ", "9. "}},
         {"a nested list does not start again, or the outer one loses its count",
-         "<ol><li>a<ol><li>x<li>y</ol><li>b</ol>", {"1. ", "1. ", "2. ", "2. "}},
+         "<ol><li>a<ol><li>x<li>y</ol><li>b</ol>",
+         {"1. ", "1. ", "2. ", "2. "}},
         {"bullets do not change with depth (disc, circle, square)",
-         "<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>", {"\u2022 ", "\u25e6 ", "\u25aa "}},
+         "<ul><li>a<ul><li>b<ul><li>c</ul></ul></ul>",
+         {"\u2022 ", "\u25e6 ", "\u25aa "}},
         {"list-style-type alpha and roman",
          "<style>#a li{list-style-type:lower-alpha} #r li{list-style-type:upper-roman}</style>"
          "<ol id=a><li>x<li>y</ol><ol id=r start=4><li>x</ol>",
@@ -150,6 +155,38 @@ TEST(PageLayout, GeneratedContentAndCounters) {
     BoxId letter = p.first_child;
     ASSERT_NE(letter, kNoBox);
     EXPECT_EQ(page.tree.box(letter).style->font_size, 32);
+}
+
+TEST(PageLayout, FirstLineInItsOwnStyle) {
+    Page page("<style>body{margin:0} p{width:100px;margin:0} p::first-line{font-size:32px;"
+              "color:red}</style><p id=p>aa bb cc dd</p>");
+    auto lines = std::vector<LineBox>(page.tree.lines().begin(), page.tree.lines().end());
+    ASSERT_EQ(lines.size(), 2u);
+    // 16px glyphs on the first line: "aa bb" (80px) fits, "cc" does not.
+    EXPECT_NEAR(lines[0].height, 32, 0.5);
+    EXPECT_NEAR(lines[1].y, 32, 0.5);
+    const Fragment& first = page.tree.fragments()[lines[0].first_fragment];
+    const Fragment& second = page.tree.fragments()[lines[1].first_fragment];
+    EXPECT_TRUE(first.edges & Fragment::kFirstLine);
+    EXPECT_NEAR(first.width, 80, 0.5);
+    EXPECT_FALSE(second.edges & Fragment::kFirstLine);
+    EXPECT_NEAR(second.width, 40, 0.5);
+    PaintOptions o;
+    o.region = {0, 0, 800, 600};
+    PaintList list = BuildPaintList(page.tree, o);
+    std::vector<std::pair<std::string, float>> texts;
+    for (const PaintItem& it : list.items)
+        if (it.kind == PaintItem::kText)
+            texts.push_back({std::string(list.text(it)), it.style->font_size});
+    EXPECT_EQ(texts, (std::vector<std::pair<std::string, float>>{{"aa bb", 32}, {"cc dd", 16}}));
+    // Laid out again, the tree gives the same lines (the runs are measured anew).
+    LayoutOptions lo;
+    lo.viewport_width = 800;
+    lo.measurer = &page.measurer;
+    const size_t runs = page.tree.runs().size();
+    LayoutTree(page.tree, lo);
+    EXPECT_EQ(page.tree.lines().size(), 2u);
+    EXPECT_EQ(page.tree.runs().size(), runs);
 }
 
 TEST(PageLayout, TableGroupsInDisplayOrder) {
@@ -199,6 +236,13 @@ TEST(PageLayout, MarginsCollapseThroughListItems) {
     EXPECT_NEAR(page["q"].y, 16 + 16 + 16, 0.5);
 }
 
+TEST(PageLayout, PlainTextReadsThePageInOrder) {
+    Page page("<style>h1::before{content:'1 '} .gone{display:none}</style><h1>Title</h1>\n"
+              "<p>some   <b>bold</b>text<span class=gone>hidden</span></p><ul><li>one<li>two</ul>"
+              "<table><tr><td>a<td>b</table>");
+    EXPECT_EQ(PlainText(page.tree), "1 Title some boldtext one two a b");
+}
+
 TEST(PageLayout, ButtonIsOneControl) {
     Page page("<p><button id=b>Go <b>now</b></button></p>");
     const Box& b = page["b"];
@@ -246,7 +290,8 @@ TEST(PageLayout, HostilePagesLayOutWhole) {
         {"lists", nest("<ol><li>", "</li></ol>", 600)},
         {"spans", nest("<span style='padding:1px'>", "</span>", 600)},
         {"positioned", nest("<div style='position:absolute;left:1px'>", "</div>", 600)},
-        {"huge spans", "<table><tr><td colspan=100000 rowspan=100000>a<td>b</table><i id=deep>x</i>"},
+        {"huge spans",
+         "<table><tr><td colspan=100000 rowspan=100000>a<td>b</table><i id=deep>x</i>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

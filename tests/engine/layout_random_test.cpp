@@ -13,18 +13,25 @@
 namespace engine::test {
 namespace {
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
 
 TEST(RandomTrees, LayOutPaintAndHitTestWithFiniteGeometry) {
     std::mt19937 rng(20261231);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     auto length = [&]() -> Length {
         switch (pick(5)) {
-        case 0: return Auto();
-        case 1: return Px(float(pick(300)) - 50);
-        case 2: return Pct(float(pick(150)));
-        case 3: return {float(pick(40)), float(pick(50)), Length::kFixed};
-        default: return Px(float(pick(40)));
+        case 0:
+            return Auto();
+        case 1:
+            return Px(float(pick(300)) - 50);
+        case 2:
+            return Pct(float(pick(150)));
+        case 3:
+            return {float(pick(40)), float(pick(50)), Length::kFixed};
+        default:
+            return Px(float(pick(40)));
         }
     };
     for (int round = 0; round < 300; ++round) {
@@ -73,17 +80,39 @@ TEST(RandomTrees, LayOutPaintAndHitTestWithFiniteGeometry) {
             };
             BoxId b;
             switch (pick(12)) {
-            case 0: b = f.Span(parent, mod); break;
-            case 1: b = f.InlineBlock(parent, mod); break;
-            case 2: b = f.Table(parent, mod); break;
-            case 3: b = f.Row(parent, mod); break;
-            case 4: b = f.Cell(parent, mod, 1 + pick(3), 1 + pick(3)); break;
-            case 5: b = f.Flex(parent, mod); break;
-            case 6: b = f.Image(parent, float(pick(200)), float(pick(100)), mod); break;
-            case 7: b = f.Br(parent); break;
-            case 8: b = f.Text(parent, pick(2) ? "some words here" : "  \n "); break;
-            case 9: b = f.Marker(parent, "3. "); break;
-            default: b = f.Block(parent, mod); break;
+            case 0:
+                b = f.Span(parent, mod);
+                break;
+            case 1:
+                b = f.InlineBlock(parent, mod);
+                break;
+            case 2:
+                b = f.Table(parent, mod);
+                break;
+            case 3:
+                b = f.Row(parent, mod);
+                break;
+            case 4:
+                b = f.Cell(parent, mod, 1 + pick(3), 1 + pick(3));
+                break;
+            case 5:
+                b = f.Flex(parent, mod);
+                break;
+            case 6:
+                b = f.Image(parent, float(pick(200)), float(pick(100)), mod);
+                break;
+            case 7:
+                b = f.Br(parent);
+                break;
+            case 8:
+                b = f.Text(parent, pick(2) ? "some words here" : "  \n ");
+                break;
+            case 9:
+                b = f.Marker(parent, "3. ");
+                break;
+            default:
+                b = f.Block(parent, mod);
+                break;
             }
             const BoxKind k = f[b].kind;
             if (k != BoxKind::Text && k != BoxKind::LineBreak && k != BoxKind::Replaced &&

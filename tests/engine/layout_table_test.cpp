@@ -136,14 +136,16 @@ TEST(TableLayout, Cases) {
          {{1, 1, 17, 16}, {18, 1, 16, 16}, {0, 0, 35, 18}}},
         {"a collapsed border between cells is not the wider of the two",
          [](LayoutFixture& f, auto& ids) {
-             BoxId t = f.Table(f.root, [](ComputedStyle& s) {
-                 s.border_collapse = BorderCollapse::Collapse;
-             });
+             BoxId t = f.Table(
+                 f.root, [](ComputedStyle& s) { s.border_collapse = BorderCollapse::Collapse; });
              BoxId g = f.Group(t);
              BoxId r1 = f.Row(g), r2 = f.Row(g);
-             ids.push_back(TextCell(f, r1, "aa", [](ComputedStyle& s) { s.border_right = Solid(1); }));
-             ids.push_back(TextCell(f, r1, "bb", [](ComputedStyle& s) { s.border_left = Solid(3); }));
-             ids.push_back(TextCell(f, r2, "cc", [](ComputedStyle& s) { s.border_top = Solid(2); }));
+             ids.push_back(
+                 TextCell(f, r1, "aa", [](ComputedStyle& s) { s.border_right = Solid(1); }));
+             ids.push_back(
+                 TextCell(f, r1, "bb", [](ComputedStyle& s) { s.border_left = Solid(3); }));
+             ids.push_back(
+                 TextCell(f, r2, "cc", [](ComputedStyle& s) { s.border_top = Solid(2); }));
          },
          {{0, 0, 19, 18}, {19, 0, 16, 18}, {0, 18, 19, 16}}},
         {"the caption is not above the grid",
@@ -160,7 +162,8 @@ TEST(TableLayout, Cases) {
         {"vertical-align: middle does not centre the cell's content",
          [](LayoutFixture& f, auto& ids) {
              BoxId r = f.Row(f.Group(f.Table(f.root)));
-             BoxId a = f.Cell(r, [](ComputedStyle& s) { s.vertical_align = VerticalAlign::Middle; });
+             BoxId a =
+                 f.Cell(r, [](ComputedStyle& s) { s.vertical_align = VerticalAlign::Middle; });
              ids.push_back(f.Block(a, [](ComputedStyle& s) { s.height = Px(10); }));
              f.Cell(r, [](ComputedStyle& s) { s.height = Px(50); });
          },

@@ -56,22 +56,21 @@ TEST(PaintList, StackingOrder) {
     };
     BoxId a = f.Block(f.root, Background(1, 0, 0, h([](ComputedStyle&) {})));
     BoxId pos = f.Block(f.root, Background(2, 0, 0, h([](ComputedStyle& s) {
-                            s.position = Position::Relative;
-                            s.z_index_auto = false;
-                            s.z_index = 1;
-                        })));
+                                               s.position = Position::Relative;
+                                               s.z_index_auto = false;
+                                               s.z_index = 1;
+                                           })));
     BoxId neg = f.Block(f.root, Background(3, 0, 0, h([](ComputedStyle& s) {
-                            s.position = Position::Relative;
-                            s.z_index_auto = false;
-                            s.z_index = -1;
-                        })));
-    BoxId autoz = f.Block(f.root, Background(4, 0, 0, h([](ComputedStyle& s) {
-                              s.position = Position::Relative;
-                          })));
+                                               s.position = Position::Relative;
+                                               s.z_index_auto = false;
+                                               s.z_index = -1;
+                                           })));
+    BoxId autoz = f.Block(
+        f.root, Background(4, 0, 0, h([](ComputedStyle& s) { s.position = Position::Relative; })));
     BoxId fl = f.Block(f.root, Background(5, 0, 0, h([](ComputedStyle& s) {
-                           s.float_ = Float::Left;
-                           s.width = Px(10);
-                       })));
+                                              s.float_ = Float::Left;
+                                              s.width = Px(10);
+                                          })));
     BoxId text_block = f.Block(f.root, Background(6, 0, 0));
     f.Text(text_block, "x");
     f.Run();

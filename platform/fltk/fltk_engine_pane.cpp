@@ -1,0 +1,610 @@
+// The HTML pane on FLTK with the page engine: message handling, the page widget that
+// draws the paint list (words through the Xft batch), scrolling and link clicks.
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Scrollbar.H>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "platform/engine/hit_test.h"
+#include "platform/engine/text_run.h"
+#include "platform/fltk/fltk_engine_pane.h"
+#include "platform/fltk/fltk_peers.h"
+#include "platform/fltk/fltk_system.h"
+#include "platform/fltk/fltk_text_batch.h"
+#include "platform/fltk/fltk_text_metrics.h"
+#include "platform/html/engine_pane_document.h"
+#include "platform/html_pane.h"
+#include "platform/text.h"
+
+namespace {
+constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
+constexpr unsigned kRelayout = WM_USER + 0x3F1;
+constexpr unsigned kRestyle = WM_USER + 0x3F2;
+constexpr int kLineStep = 40; // px per wheel step and arrow key
+
+Fl_Color ToFl(const engine::Color& c) {
+    return fl_rgb_color(c.r, c.g, c.b);
+}
+
+int Px(float v) {
+    return static_cast<int>(std::floor(std::clamp(v, -1e7f, 1e7f) + 0.5f));
+}
+
+class EnginePageWidget : public Fl_Group {
+  public:
+    static constexpr int kBarSize = 16;
+    EnginePageWidget(EnginePaneDocument& doc, int x, int y, int w, int h)
+        : Fl_Group(x, y, w, h), m_doc(doc) {
+        m_scroll = new Fl_Scrollbar(x + w - kBarSize, y, kBarSize, h);
+        m_scroll->type(FL_VERTICAL);
+        m_scroll->callback(
+            [](Fl_Widget* bar, void* self) {
+                static_cast<EnginePageWidget*>(self)->ScrollTo(
+                    static_cast<Fl_Scrollbar*>(bar)->value());
+            },
+            this);
+        end();
+        resizable(nullptr);
+        box(FL_NO_BOX);
+    }
+    ~EnginePageWidget() override { m_text.End(); }
+
+    int PageWidth() const { return std::max(50, w() - kBarSize); }
+    int PageHeight() const { return std::max(1, h()); }
+    int Scroll() const { return m_scrollY; }
+    int MaxScroll() const { return std::max(0, m_doc.ContentHeight() - PageHeight()); }
+
+    void ScrollTo(int y) {
+        y = std::clamp(y, 0, MaxScroll());
+        if (y == m_scrollY)
+            return;
+        m_scrollY = y;
+        UpdateBar();
+        redraw();
+    }
+    void PageChanged() {
+        m_scrollY = std::clamp(m_scrollY, 0, MaxScroll());
+        m_images.clear();
+        UpdateBar();
+        redraw();
+    }
+    void Cleared() {
+        m_scrollY = 0;
+        m_images.clear();
+        UpdateBar();
+        redraw();
+    }
+    void resize(int nx, int ny, int nw, int nh) override {
+        const bool wider = nw != w();
+        Fl_Widget::resize(nx, ny, nw, nh);
+        m_scroll->resize(nx + nw - kBarSize, ny, kBarSize, nh);
+        if (wider && onWidthChanged)
+            onWidthChanged();
+        UpdateBar();
+    }
+
+    void draw() override {
+        fl_push_clip(x(), y(), PageWidth(), h());
+        DrawPage(x(), y(), PageWidth(), h());
+        fl_pop_clip();
+        draw_child(*m_scroll);
+    }
+
+    int handle(int event) override {
+        if (Fl::event_inside(m_scroll) && event != FL_MOUSEWHEEL && event != FL_MOVE)
+            return Fl_Group::handle(event);
+        const float px = float(Fl::event_x() - x()), py = float(Fl::event_y() - y() + m_scrollY);
+        switch (event) {
+        case FL_ENTER:
+            return 1;
+        case FL_MOVE: {
+            bool onLink = !m_doc.LinkAt(px, py).empty();
+            if (onLink != m_hand && window()) {
+                m_hand = onLink;
+                window()->cursor(onLink ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
+            }
+            return 1;
+        }
+        case FL_LEAVE:
+            if (m_hand && window())
+                window()->cursor(FL_CURSOR_DEFAULT);
+            m_hand = false;
+            return 1;
+        case FL_PUSH:
+            if (Fl::event_button() != FL_LEFT_MOUSE)
+                return 1;
+            take_focus();
+            m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
+            return 1;
+        case FL_DRAG:
+            return 1;
+        case FL_RELEASE: {
+            if (Fl::event_button() != FL_LEFT_MOUSE)
+                return 1;
+            size_t index = 0;
+            std::string link = m_doc.LinkAt(px, py, &index);
+            // A click follows the link it began and ended on.
+            if (!link.empty() && link == m_pressed && index == m_pressedIndex && onLink)
+                onLink(link);
+            m_pressed.clear();
+            return 1;
+        }
+        case FL_MOUSEWHEEL:
+            ScrollTo(m_scrollY + Fl::event_dy() * kLineStep);
+            return 1;
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+            return 1;
+        case FL_KEYBOARD:
+            return Key(Fl::event_key());
+        default:
+            return Fl_Group::handle(event);
+        }
+    }
+
+    std::function<void(const std::string&)> onLink;
+    std::function<void()> onWidthChanged;
+
+  private:
+    int Key(int key) {
+        const int page = std::max(kLineStep, PageHeight() - kLineStep);
+        switch (key) {
+        case FL_Down:
+            ScrollTo(m_scrollY + kLineStep);
+            return 1;
+        case FL_Up:
+            ScrollTo(m_scrollY - kLineStep);
+            return 1;
+        case FL_Page_Down:
+        case ' ':
+            ScrollTo(m_scrollY + page);
+            return 1;
+        case FL_Page_Up:
+            ScrollTo(m_scrollY - page);
+            return 1;
+        case FL_Home:
+            ScrollTo(0);
+            return 1;
+        case FL_End:
+            ScrollTo(MaxScroll());
+            return 1;
+        default:
+            return 0;
+        }
+    }
+    void UpdateBar() {
+        const int total = std::max(m_doc.ContentHeight(), PageHeight());
+        m_scroll->value(m_scrollY, PageHeight(), 0, total);
+        m_scroll->linesize(kLineStep);
+    }
+
+    // The picture of `image` at w x h, made once per size.
+    Fl_RGB_Image* Scaled(const PaneImage& image, int w, int h) {
+        if (!image.bitmap || w <= 0 || h <= 0 || w > 8000 || h > 8000)
+            return nullptr;
+        auto key = std::make_tuple(image.cookie, w, h);
+        auto it = m_images.find(key);
+        if (it != m_images.end())
+            return it->second.get();
+        std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(*image.bitmap));
+        Fl_RGB_Image* result = nullptr;
+        if (full)
+            result = full->w() == w && full->h() == h
+                         ? full.release()
+                         : static_cast<Fl_RGB_Image*>(full->copy(w, h));
+        m_images[key].reset(result);
+        return result;
+    }
+
+    // Draws the page's part under the screen rectangle (ox, oy, w, h), scrolled.
+    void DrawPage(int ox, int oy, int w, int h) {
+        const float sy = float(m_scrollY);
+        fl_rectf(ox, oy, w, h, ToFl(m_doc.CanvasColour()));
+        engine::PaintList list = m_doc.Paint(0, sy, float(w), float(h), 0, sy);
+        auto X = [&](float v) { return ox + Px(v); };
+        auto Y = [&](float v) { return oy + Px(v - sy); };
+        auto fill = [&](const engine::PaintRect& r, const engine::Color& c) {
+            if (c.transparent() || r.width <= 0 || r.height <= 0)
+                return;
+            const int x0 = X(r.x), y0 = Y(r.y);
+            fl_rectf(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, ToFl(c));
+        };
+        m_text.Begin();
+        for (const engine::PaintItem& it : list.items) {
+            if (it.kind != engine::PaintItem::kText)
+                m_text.Flush(); // the words before lie under what comes
+            switch (it.kind) {
+            case engine::PaintItem::kBackground:
+                fill(it.rect, it.color);
+                break;
+            case engine::PaintItem::kDecoration:
+                fill(it.rect, it.color);
+                break;
+            case engine::PaintItem::kBorder: {
+                const engine::ComputedStyle& s = *it.style;
+                const engine::PaintRect& r = it.rect;
+                fill({r.x, r.y, r.width, it.widths.top}, s.border_top.color);
+                fill({r.x, r.y + r.height - it.widths.bottom, r.width, it.widths.bottom},
+                     s.border_bottom.color);
+                fill({r.x, r.y, it.widths.left, r.height}, s.border_left.color);
+                fill({r.x + r.width - it.widths.right, r.y, it.widths.right, r.height},
+                     s.border_right.color);
+                break;
+            }
+            case engine::PaintItem::kText:
+                DrawText(list, it, X(it.rect.x), Y(it.baseline));
+                break;
+            case engine::PaintItem::kReplaced:
+                DrawReplaced(it, X(it.rect.x), Y(it.rect.y), Px(it.rect.width), Px(it.rect.height));
+                break;
+            case engine::PaintItem::kBackgroundImage:
+                DrawBackgroundImage(it, X, Y);
+                break;
+            case engine::PaintItem::kPushClip: {
+                const int x0 = X(it.rect.x), y0 = Y(it.rect.y);
+                fl_push_clip(x0, y0, X(it.rect.x + it.rect.width) - x0,
+                             Y(it.rect.y + it.rect.height) - y0);
+                ++m_clipDepth;
+                break;
+            }
+            case engine::PaintItem::kPopClip:
+                if (m_clipDepth > 0) {
+                    fl_pop_clip();
+                    --m_clipDepth;
+                }
+                break;
+            }
+        }
+        m_text.End();
+        for (; m_clipDepth > 0; --m_clipDepth)
+            fl_pop_clip();
+    }
+
+    void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y) {
+        std::string text(list.text(it));
+        if (text.empty() || !it.style)
+            return;
+        FltkTextMeasurer::Select(engine::FontOf(*it.style));
+        fl_color(ToFl(it.color));
+        if (it.letter_spacing == 0) {
+            if (!m_text.Add(text.c_str(), x, y))
+                fl_draw(text.c_str(), x, y);
+            return;
+        }
+        // Letter-spaced text goes a character at a time.
+        float at = float(x);
+        for (size_t i = 0; i < text.size();) {
+            size_t n = 1;
+            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+                ++n;
+            std::string ch = text.substr(i, n);
+            if (!m_text.Add(ch.c_str(), Px(at), y))
+                fl_draw(ch.c_str(), Px(at), y);
+            at += float(fl_width(ch.c_str(), static_cast<int>(n))) + it.letter_spacing;
+            i += n;
+        }
+    }
+
+    void DrawReplaced(const engine::PaintItem& it, int x, int y, int w, int h) {
+        if (w <= 0 || h <= 0)
+            return;
+        const engine::Box& box = m_doc.Tree()->box(it.box);
+        const PaneImage* image = m_doc.ImageOfElement(box.node);
+        if (image && image->state == PaneImage::State::Shown) {
+            if (Fl_RGB_Image* picture = Scaled(*image, w, h))
+                picture->draw(x, y);
+            return;
+        }
+        // A picture on its way, a failed one (its alt text in a frame) or a form control
+        // the pane does not offer on this engine yet: a frame keeps its place.
+        fl_color(fl_rgb_color(160, 160, 160));
+        fl_rect(x, y, w, h);
+        if (image && image->state == PaneImage::State::Failed && !image->alt.empty()) {
+            fl_push_clip(x + 1, y + 1, w - 2, h - 2);
+            fl_font(FL_HELVETICA, 12);
+            fl_color(FL_BLACK);
+            fl_draw(image->alt.c_str(), x + 4, y + h - 2 - fl_descent());
+            fl_pop_clip();
+        }
+    }
+
+    template <class FX, class FY>
+    void DrawBackgroundImage(const engine::PaintItem& it, FX X, FY Y) {
+        if (!it.style)
+            return;
+        const PaneImage* image = nullptr;
+        for (const PaneImage& i : m_doc.Images())
+            if (i.background && i.src == it.style->background_image &&
+                i.state == PaneImage::State::Shown)
+                image = &i;
+        if (!image || !image->bitmap)
+            return;
+        Fl_RGB_Image* picture = Scaled(*image, image->bitmap->width, image->bitmap->height);
+        if (!picture)
+            return;
+        const int x0 = X(it.rect.x), y0 = Y(it.rect.y);
+        const int x1 = X(it.rect.x + it.rect.width), y1 = Y(it.rect.y + it.rect.height);
+        fl_push_clip(x0, y0, x1 - x0, y1 - y0);
+        const int ox = X(it.origin.x), oy = Y(it.origin.y);
+        const int pw = picture->w(), ph = picture->h();
+        const bool tileX = it.style->background_repeat == engine::BackgroundRepeat::Repeat ||
+                           it.style->background_repeat == engine::BackgroundRepeat::RepeatX;
+        const bool tileY = it.style->background_repeat == engine::BackgroundRepeat::Repeat ||
+                           it.style->background_repeat == engine::BackgroundRepeat::RepeatY;
+        // Tiles from the padding box's corner; at most a screenful of them.
+        int startX = tileX ? ox - ((ox - x0 + pw - 1) / pw) * pw : ox;
+        int startY = tileY ? oy - ((oy - y0 + ph - 1) / ph) * ph : oy;
+        int drawn = 0;
+        for (int ty = startY; ty < y1 && drawn < 20000; ty += ph) {
+            for (int tx = startX; tx < x1 && drawn < 20000; tx += pw, ++drawn) {
+                picture->draw(tx, ty);
+                if (!tileX)
+                    break;
+            }
+            if (!tileY)
+                break;
+        }
+        fl_pop_clip();
+    }
+
+    EnginePaneDocument& m_doc;
+    Fl_Scrollbar* m_scroll;
+    FltkTextBatch m_text;
+    std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_images;
+    int m_scrollY = 0;
+    int m_clipDepth = 0;
+    bool m_hand = false;
+    std::string m_pressed;
+    size_t m_pressedIndex = 0;
+};
+
+class FltkEngineHtmlPane : public Window {
+  public:
+    FltkEngineHtmlPane();
+    ~FltkEngineHtmlPane() override { Destroy(); }
+    bool Attach();
+    EnginePageWidget* Widget() { return m_widget; }
+    EnginePaneDocument& Doc() { return m_doc; }
+
+  private:
+    void QueueHotspot(const std::string& target);
+    void ReportRequests();
+    void Relayout();
+    FltkTextMeasurer m_measurer;
+    EnginePaneDocument m_doc;
+    EnginePageWidget* m_widget = nullptr;
+    std::deque<std::string> m_hotspots;
+    bool m_relayoutPending = false;
+};
+
+FltkEngineHtmlPane::FltkEngineHtmlPane() {
+    m_doc.SetMeasurer(&m_measurer);
+    OnMessage(WM_SIZE, [this](WParam, LParam) {
+        if (m_widget) {
+            Rect r = GetWindowRect();
+            auto* peer = dynamic_cast<FltkPeerBase*>(Peer());
+            if (Fl_Group* g = peer ? peer->Group() : nullptr)
+                m_widget->resize(g->x(), g->y(), std::max(r.Width(), 1), std::max(r.Height(), 1));
+        }
+        return 0;
+    });
+    OnMessage(WM_SETTEXT, [this](WParam, LParam) {
+        m_relayoutPending = false;
+        m_doc.Clear();
+        if (m_widget)
+            m_widget->Cleared();
+        return 1;
+    });
+    OnMessage(DTM_ADDTEXT, [this](WParam, LParam l) {
+        if (const char* text = reinterpret_cast<const char*>(l))
+            m_doc.AddText(text);
+        return 0;
+    });
+    OnMessage(DTM_ADDTEXTW, [this](WParam, LParam l) {
+        if (const char16_t* text = reinterpret_cast<const char16_t*>(l))
+            m_doc.AddTextWide(text);
+        return 0;
+    });
+    OnMessage(DTM_ENDOFSOURCE, [this](WParam, LParam) {
+        if (m_widget)
+            m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+        m_doc.End(m_widget ? m_widget->PageWidth() : 600);
+        if (m_widget)
+            m_widget->PageChanged();
+        ReportRequests(); // every inline image before end of source returns
+        return 0;
+    });
+    OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
+        const char16_t* url = reinterpret_cast<const char16_t*>(l);
+        m_doc.SetBaseUrl(url ? WideToAnsi(url) : std::string());
+        return 0;
+    });
+    auto sheetAnswered = [this](bool known) -> LResult {
+        if (known && m_doc.NeedsRestyle())
+            PostMessage(kRestyle); // one restyle once the last sheet is in
+        return known ? 1 : 0;
+    };
+    OnMessage(DTM_SETSTYLESHEET, [this, sheetAnswered](WParam, LParam l) {
+        auto* info = reinterpret_cast<const StyleSheetInfo*>(l);
+        if (!info)
+            return LResult{0};
+        return sheetAnswered(
+            m_doc.SheetArrived(info->cookie, std::string_view(info->text ? info->text : "",
+                                                              info->text ? info->length : 0)));
+    });
+    OnMessage(DTM_STYLESHEETFAIL, [this, sheetAnswered](WParam, LParam l) {
+        return sheetAnswered(m_doc.SheetFailed(static_cast<uint32_t>(l)));
+    });
+    OnMessage(kRestyle, [this](WParam, LParam) {
+        if (!m_doc.NeedsRestyle() || !m_widget)
+            return 0;
+        m_doc.Restyle(m_widget->PageWidth());
+        m_widget->PageChanged();
+        ReportRequests(); // sheets the new ones import, backgrounds they name
+        return 0;
+    });
+    OnMessage(DTM_SETIMAGE, [this](WParam, LParam l) -> LResult {
+        auto* info = reinterpret_cast<InlineImageInfo*>(l);
+        if (!info || !info->bitmap)
+            return 0;
+        std::shared_ptr<Bitmap> bitmap = info->ownBitmap ? std::shared_ptr<Bitmap>(info->bitmap)
+                                                         : std::make_shared<Bitmap>(*info->bitmap);
+        if (info->ownBitmap)
+            info->bitmap = nullptr;
+        if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap))
+            return 0;
+        Relayout();
+        return 1;
+    });
+    OnMessage(DTM_IMAGEFAIL, [this](WParam, LParam l) -> LResult {
+        if (!m_doc.FailImage(static_cast<uint32_t>(l)))
+            return 0;
+        Relayout(); // its alt text takes the place
+        return 1;
+    });
+    auto anchor = [this](const std::string& name) -> LResult {
+        int y = m_doc.AnchorY(name);
+        if (y < 0)
+            return 0;
+        if (m_widget)
+            m_widget->ScrollTo(y);
+        return 1;
+    };
+    OnMessage(DTM_ANCHOR, [anchor](WParam, LParam l) {
+        const char* name = reinterpret_cast<const char*>(l);
+        return anchor(name ? name : "");
+    });
+    OnMessage(DTM_ANCHORW, [anchor](WParam, LParam l) {
+        const char16_t* name = reinterpret_cast<const char16_t*>(l);
+        return anchor(name ? WideToAnsi(name) : "");
+    });
+    OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
+    // Find in page is not offered on this engine yet: no match, no bar.
+    OnMessage(DTM_FINDBAR, [](WParam, LParam) { return 0; });
+    OnMessage(DTM_FINDSTEP, [](WParam, LParam) { return 0; });
+    OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
+        const int before = std::max(1, m_doc.ContentHeight());
+        const long long place = m_widget ? m_widget->Scroll() : 0;
+        m_doc.SetZoom(static_cast<int>(w));
+        if (m_widget && m_doc.Ended()) {
+            m_doc.Rebuild(m_widget->PageWidth());
+            m_widget->PageChanged();
+            m_widget->ScrollTo(static_cast<int>(place * m_doc.ContentHeight() / before));
+        }
+        return m_doc.Zoom();
+    });
+    OnMessage(kRelayout, [this](WParam, LParam) {
+        m_relayoutPending = false;
+        if (m_widget) {
+            m_doc.Layout(m_widget->PageWidth());
+            m_widget->PageChanged();
+        }
+        return 0;
+    });
+    OnMessage(kDeliverHotspot, [this](WParam, LParam) {
+        if (m_hotspots.empty())
+            return 0;
+        std::string target = std::move(m_hotspots.front());
+        m_hotspots.pop_front();
+        NmHtmlView nm;
+        nm.hdr.code = NM_HOTSPOT;
+        nm.target = target.c_str();
+        NotifyParent(nm.hdr);
+        return 0;
+    });
+}
+
+bool FltkEngineHtmlPane::Attach() {
+    auto* peer = dynamic_cast<FltkPeerBase*>(Peer());
+    if (!peer)
+        return false;
+    Fl_Group* g = peer->Group();
+    g->begin();
+    m_widget =
+        new EnginePageWidget(m_doc, g->x(), g->y(), std::max(g->w(), 1), std::max(g->h(), 1));
+    g->end();
+    m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
+    m_widget->onWidthChanged = [this] {
+        if (m_doc.Ended())
+            Relayout();
+    };
+    m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+    return true;
+}
+
+void FltkEngineHtmlPane::QueueHotspot(const std::string& target) {
+    // Delivered from the queue: the parent may clear or refill the pane in its handler.
+    m_hotspots.push_back(target);
+    PostMessage(kDeliverHotspot);
+}
+
+void FltkEngineHtmlPane::Relayout() {
+    // One layout for a run of pictures arriving together.
+    if (!m_relayoutPending) {
+        m_relayoutPending = true;
+        PostMessage(kRelayout);
+    }
+}
+
+void FltkEngineHtmlPane::ReportRequests() {
+    for (const PaneImage& image : m_doc.TakeImageRequests()) {
+        NmHtmlView nm;
+        nm.hdr.code = NM_INLINE_IMAGE;
+        nm.target = image.src.c_str();
+        nm.cookie = image.cookie;
+        NotifyParent(nm.hdr);
+    }
+    for (const PaneSheet& sheet : m_doc.TakeSheetRequests()) {
+        NmHtmlView nm;
+        nm.hdr.code = NM_STYLESHEET;
+        nm.target = sheet.url.c_str();
+        nm.cookie = sheet.cookie;
+        NotifyParent(nm.hdr);
+    }
+}
+} // namespace
+
+std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
+                                             const std::u16string& name, const Rect& rect) {
+    auto pane = std::make_unique<FltkEngineHtmlPane>();
+    if (!pane->Create(WindowKind::Child, &parent, rect, id, name) || !pane->Attach())
+        return nullptr;
+    pane->SendMessage(WM_SIZE, 0, MakeLParam(rect.Width(), rect.Height()));
+    return pane;
+}
+
+bool IsFltkEnginePane(Window& pane) {
+    return dynamic_cast<FltkEngineHtmlPane*>(&pane) != nullptr;
+}
+
+int FltkEnginePaneScroll(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->Scroll() : 0;
+}
+
+Rect FltkEnginePaneElementRect(Window& pane, const std::string& id) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    const engine::Document* doc = p ? p->Doc().Doc() : nullptr;
+    if (!doc || !p->Doc().Tree())
+        return {};
+    for (engine::NodeId n = 0; n < doc->size(); ++n) {
+        if (!doc->is_element(n) || doc->attr(n, engine::Attr::id) != std::string_view(id))
+            continue;
+        engine::NodeRect r = engine::RectOfNode(*p->Doc().Tree(), n);
+        if (!r.found)
+            return {};
+        const int scroll = FltkEnginePaneScroll(pane);
+        return Rect{Px(r.x), Px(r.y) - scroll, Px(r.x + r.width), Px(r.y + r.height) - scroll};
+    }
+    return {};
+}

@@ -1,0 +1,17 @@
+// The HTML pane on FLTK with the page engine of our own (the PageEngine setting): the
+// page laid out by platform/engine, its paint list drawn for the visible region, a
+// scroll bar, link clicks by hit test; messages and notifications as the litehtml pane's.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+
+std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
+                                             const std::u16string& name, const Rect& rect);
+
+// For the display tests: whether `pane` is one, its scroll position, and the rectangle
+// (pane client coordinates) of the element with id `id` (empty when none).
+bool IsFltkEnginePane(Window& pane);
+int FltkEnginePaneScroll(Window& pane);
+Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);

@@ -1,0 +1,60 @@
+// The engine's fonts as the toolkit's faces.
+#include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+
+#include "platform/fltk/fltk_text_metrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+// The first family of the list that names a kind of face decides; sans-serif otherwise.
+int BaseFace(std::string_view families) {
+    size_t start = 0;
+    while (start < families.size()) {
+        size_t end = families.find(',', start);
+        if (end == std::string_view::npos)
+            end = families.size();
+        std::string name(families.substr(start, end - start));
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name.find("mono") != std::string::npos || name.find("courier") != std::string::npos)
+            return FL_COURIER;
+        if (name.find("sans") != std::string::npos || name.find("arial") != std::string::npos ||
+            name.find("helvetica") != std::string::npos ||
+            name.find("verdana") != std::string::npos)
+            return FL_HELVETICA;
+        if (name.find("serif") != std::string::npos || name.find("times") != std::string::npos ||
+            name.find("georgia") != std::string::npos)
+            return FL_TIMES;
+        start = end + 1;
+    }
+    return FL_HELVETICA;
+}
+
+int PixelSize(float size) {
+    if (!(size > 0))
+        return 4;
+    return static_cast<int>(std::clamp(std::lround(size), 4L, 200L));
+}
+} // namespace
+
+void FltkTextMeasurer::Select(const engine::FontDesc& font) {
+    int face =
+        BaseFace(font.family) + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
+    fl_font(face, PixelSize(font.size));
+}
+
+engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
+    Select(font);
+    const float descent = float(fl_descent());
+    const float ascent = float(fl_height()) - descent;
+    return {ascent, descent, 0, std::floor(ascent / 2)};
+}
+
+float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
+    if (utf8.empty())
+        return 0;
+    Select(font);
+    return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+}

@@ -1,0 +1,13 @@
+// The page engine's text measuring on the toolkit's fonts: a font description of the
+// engine becomes one of the toolkit's faces (sans-serif, serif or monospace, bold and
+// italic) at a whole pixel size, measured as the pane then draws it.
+#pragma once
+#include "platform/engine/text_metrics.h"
+
+class FltkTextMeasurer : public engine::TextMeasurer {
+  public:
+    engine::FontMetrics Metrics(const engine::FontDesc& font) override;
+    float Width(const engine::FontDesc& font, std::string_view utf8) override;
+    // Makes `font` the toolkit's current font (for drawing with what was measured).
+    static void Select(const engine::FontDesc& font);
+};

@@ -1,0 +1,179 @@
+// The pane on the page engine of our own (PageEngine 1) in the main window under real X
+// input: backgrounds, borders, words and a delivered picture drawn where layout put them,
+// a click on a link reported, the wheel and an anchor scrolling the page. Screenshots
+// (engine_pane_* in $WAVELARK_SHOTS, else /tmp/wavelark-shots) are for a person to look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "gui/gui_support.h"
+#include "gui/png_writer.h"
+#include "platform/fltk/fltk_screen_testing.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/html_pane.h"
+#include "platform/page_engine.h"
+#include "platform/window_system.h"
+#include "support/temp_env.h"
+#include "support/x_input.h"
+#include "ui/main_frame.h"
+
+namespace {
+std::string EnginePage() {
+    std::string html =
+        "<html><head><style>"
+        "body { margin: 0; background: #f4f4e8; font-family: sans-serif }"
+        ".link { display: block; height: 60px; background: #b8d8b8 }"
+        "#framed { border: 6px solid #2040c0; padding: 8px; margin: 10px; width: 200px }"
+        "</style></head><body>"
+        "<a id=one class=link href='http://127.0.0.1:9/one'>link one</a>"
+        "<a id=two class=link href='http://127.0.0.1:9/two' style='background:#d8b8b8'>"
+        "link two</a>"
+        "<div id=framed>A framed box <b>with bold words</b> in it.</div>"
+        "<p>A picture: <img id=pic src=pic.png></p>";
+    for (int i = 0; i < 80; ++i)
+        html += "<p>Line " + std::to_string(i) + " of the long page below the links.</p>";
+    return html + "<p id=bottom style='background:#ffd040'>The bottom</p></body></html>";
+}
+
+uint32_t PixelAt(const Bitmap& b, int x, int y) {
+    if (x < 0 || y < 0 || x >= b.width || y >= b.height)
+        return 0;
+    return b.pixels[size_t(y) * b.width + x] & 0xFFFFFF;
+}
+
+class EnginePaneDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (FltkDisplayOpened()) {
+            REQUIRE_DISPLAY();
+            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
+        } else {
+            REQUIRE_X_INPUT();
+        }
+        SetPageEngineSetting(1);
+        auto system = MakeFltkWindowSystem();
+        ASSERT_TRUE(system);
+        InstallWindowSystem(std::move(system));
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->CreateMainFrame());
+        Rect vr = frame->GetViewRect();
+        host = std::make_unique<Window>();
+        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
+        log = std::make_unique<NoticeLog>(*host);
+        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
+        ASSERT_TRUE(pane);
+        frame->SetClient(host.get());
+        std::string page = EnginePage();
+        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
+        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+        frame->Show(true);
+        FltkPump(0.3);
+        auto window = WindowOfProcess(getpid());
+        ASSERT_TRUE(window) << "the main window is not on the display";
+        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
+        screen = FltkScreenRect(*pane);
+        ASSERT_GT(screen.Height(), 200);
+    }
+    void TearDown() override {
+        pane.reset();
+        log.reset();
+        host.reset();
+        frame.reset();
+        InstallWindowSystem(nullptr);
+        SetPageEngineSetting(0);
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            FltkPump(0.02);
+        return done();
+    }
+    std::string At(const std::string& id) {
+        Rect r = FltkPaneElementRect(*pane, id);
+        EXPECT_FALSE(r.Width() == 0 || r.Height() == 0) << "no element " << id;
+        return std::to_string(screen.left + (r.left + r.right) / 2) + " " +
+               std::to_string(screen.top + (r.top + r.bottom) / 2);
+    }
+    // The pane's pixels as they are on the screen, saved for a person to look at.
+    Bitmap Shot(const std::string& name) {
+        FltkPump(0.1);
+        Bitmap pixels;
+        EXPECT_TRUE(FltkReadScreen(screen, pixels));
+        SaveScreenshot(pixels, "engine_pane_" + name);
+        return pixels;
+    }
+    // The colour at the middle of element `id`'s left edge, inside by `inset`.
+    uint32_t ColourIn(const Bitmap& shot, const std::string& id, int inset) {
+        Rect r = FltkPaneElementRect(*pane, id);
+        return PixelAt(shot, r.left + inset, (r.top + r.bottom) / 2);
+    }
+
+    TempEnvironment env;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<Window> host, pane;
+    std::unique_ptr<NoticeLog> log;
+    Rect screen;
+};
+
+TEST_F(EnginePaneDisplayTest, DrawsThePageAndFollowsAClickedLink) {
+    // The picture is asked for before end of source returned; it arrives, 40 x 30 red.
+    auto images = log->Of(NM_INLINE_IMAGE);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].target, "pic.png");
+    auto* bitmap = new Bitmap;
+    bitmap->width = 40;
+    bitmap->height = 30;
+    bitmap->pixels.assign(40 * 30, 0xFFE01010u);
+    InlineImageInfo info{images[0].cookie, 30, 40, bitmap, true};
+    ASSERT_EQ(pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)), 1);
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, "pic").Width() == 40; }));
+
+    Bitmap top = Shot("top");
+    EXPECT_EQ(ColourIn(top, "one", 5), 0xB8D8B8u) << "link one's background";
+    EXPECT_EQ(ColourIn(top, "two", 5), 0xD8B8B8u) << "link two's own background";
+    EXPECT_EQ(ColourIn(top, "framed", 2), 0x2040C0u) << "the frame's left border";
+    EXPECT_EQ(ColourIn(top, "pic", 20), 0xE01010u) << "the delivered picture";
+    // Words are drawn: dark pixels inside link one's block, on its green.
+    Rect one = FltkPaneElementRect(*pane, "one");
+    int dark = 0;
+    for (int y = one.top; y < one.bottom; ++y)
+        for (int x = one.left; x < one.left + 120; ++x)
+            if (((PixelAt(top, x, y) >> 16) & 0xFF) < 0x80) // the text, not the green
+                ++dark;
+    EXPECT_GT(dark, 20) << "the link's words";
+
+    log->notices.clear();
+    XdoTool("mousemove " + At("two") + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return !log->Of(NM_HOTSPOT).empty(); }));
+    EXPECT_EQ(log->Of(NM_HOTSPOT)[0].target, "http://127.0.0.1:9/two");
+    // A click on the framed box, which is no link, reports nothing.
+    log->notices.clear();
+    XdoTool("mousemove " + At("framed") + " click 1 mousemove " + At("one") + " click 1");
+    ASSERT_TRUE(PumpUntil([&] { return !log->Of(NM_HOTSPOT).empty(); }));
+    ASSERT_EQ(log->Of(NM_HOTSPOT).size(), 1u);
+    EXPECT_EQ(log->Of(NM_HOTSPOT)[0].target, "http://127.0.0.1:9/one");
+}
+
+TEST_F(EnginePaneDisplayTest, TheWheelAndAnAnchorScrollThePage) {
+    Rect before = FltkPaneElementRect(*pane, "framed");
+    XdoTool("mousemove " + At("framed") + " click 5 click 5");
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) > 0; }));
+    const int scroll = FltkPaneScroll(*pane);
+    Rect after = FltkPaneElementRect(*pane, "framed");
+    EXPECT_EQ(after.top, before.top - scroll);
+    Bitmap scrolled = Shot("wheel");
+    if (after.top > 0)
+        EXPECT_EQ(ColourIn(scrolled, "framed", 2), 0x2040C0u) << "the frame drawn where it went";
+
+    ASSERT_EQ(pane->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("bottom")), 1);
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) > scroll + 500; }));
+    Bitmap bottom = Shot("bottom");
+    Rect r = FltkPaneElementRect(*pane, "bottom");
+    ASSERT_GE(r.top, 0);
+    ASSERT_LT(r.bottom, screen.Height());
+    EXPECT_EQ(ColourIn(bottom, "bottom", 300), 0xFFD040u) << "the last paragraph in view";
+}
+} // namespace
