@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "menu_pointer.h"
 #include "platform/bitmap.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
@@ -228,44 +229,10 @@ void ClickAt(int x, int y) {
            << "," << outer.y;
 }
 
-// The colour of a highlighted menu row.
-constexpr uint32_t kMenuSelection = 0x000080;
-constexpr int kMenuFirstRow = 36, kMenuRow = 21;
-constexpr int kFileMenu = 18, kEditMenu = 63, kFavMenu = 155, kHelpMenu = 198;
-
-// The rightmost pixel of the highlighted menu row through (x, y) right of x; 0 when the row
-// there is not highlighted.
-int HighlightRight(int x, int y) {
-    Bitmap row;
-    if (!FltkDisplayOpened())
-        FltkScreenShot("dialogs_every_first.png"); // opens this program's display connection
-    if (!FltkReadScreen(Rect{x, y, x + 600, y + 1}, row))
-        return 0;
-    int right = 0;
-    for (int i = 0; i < row.width; ++i)
-        if ((row.pixels[i] & 0xFFFFFF) == kMenuSelection)
-            right = x + i;
-    return right;
-}
-
-// Opens the menu whose title is at `titleX` of the menu bar, rests on row rows[0], on each
-// further row of the submenu that opens to the right of the highlighted row, and clicks the
-// last row, each step once the screen shows the row highlighted.
+// Opens the menu whose title is at `titleX` of the main window's menu bar and picks
+// `rows` (menu_pointer.h).
 bool PickMenu(const Geometry& main, int titleX, const std::vector<int>& rows) {
-    ClickAt(main.x + titleX, main.y + 12);
-    int x = main.x + titleX, y = main.y + kMenuFirstRow + kMenuRow * rows[0];
-    for (size_t i = 0;; ++i) {
-        PointerTo(x, y);
-        int right = 0;
-        if (!WaitUntil([&] { return (right = HighlightRight(x, y)) > x; }, 4))
-            return false;
-        if (i + 1 == rows.size())
-            break;
-        x = right + 30;
-        y += kMenuRow * rows[i + 1];
-    }
-    ClickAt(x, y);
-    return true;
+    return PickMenuAt(main.x, main.y, titleX, rows);
 }
 
 enum class CloseBy { Ok, Cancel, Escape };
