@@ -95,7 +95,7 @@ TEST(CommandLine, SigtermWhileTheFirstRequestWaitsEndsTheProgramWithoutWaitingOu
     Child child = Start(env, {"--headless", silent.Url("/never.html")}, out);
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(silent.WaitForRequests(1, 10000)) << env.ReadFile(out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntilCatching(child.pid, SIGTERM, 30)) << "the program does not catch it";
     kill(child.pid, SIGTERM);
     int status = WaitFor(child.pid, 5);
     close(child.input);

@@ -91,6 +91,7 @@ TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
     second = SettleAt(second->id, "40,30 700x500");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Str(), "40,30 700x500");
+    EXPECT_TRUE(WaitUntilCatching(pid, SIGTERM, 30));
     kill(pid, SIGTERM);
     status = WaitFor(pid, 60);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -126,6 +127,7 @@ TEST(WindowPlaceDisplayTest, AStoredPlaceOnNoScreenComesUpOnTheScreen) {
         EXPECT_LE(g->y + g->height, sh) << c.what << ": " << g->Str();
         EXPECT_EQ(g->width, std::min(c.width, sw)) << c.what;
         EXPECT_EQ(g->height, std::min(c.height, sh)) << c.what;
+        EXPECT_TRUE(WaitUntilCatching(pid, SIGTERM, 30)) << c.what;
         kill(pid, SIGTERM);
         int status = WaitFor(pid, 60);
         EXPECT_TRUE(status != -1 && WIFEXITED(status)) << c.what;
