@@ -214,7 +214,7 @@ class Cascade {
         tag_rules_.resize(Tag::kCount + 1024);
         AddSheet(UserAgentSheet(), true, MediaQueryList());
         for (const auto& s : sheets)
-            if (s.sheet)
+            if (s.sheet && (!s.import_media || s.import_media->Matches(env_)))
                 AddSheet(*s.sheet, false, ParseMediaQueryList(s.media), &s.base_url);
         initial_.font_family = "sans-serif";
         initial_.font_size = 16 * options.zoom;

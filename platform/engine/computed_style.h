@@ -303,7 +303,8 @@ struct ComputedStyle {
 // What pseudo-element a style belongs to.
 enum class Pseudo : uint8_t { None, Before, After, Marker, FirstLine, FirstLetter };
 
-class StyleSheet; // css_parser.h
+class StyleSheet;      // css_parser.h
+struct MediaQueryList; // media_query.h
 
 // Answers the font metrics ex and ch need: the x-height and the width of "0" of a style's
 // font, in px. Without one, ex is 0.5em and ch 0.5em.
@@ -332,6 +333,9 @@ struct AuthorSheet {
     // The sheet's own address when it came from a <link> or @import, so the images it
     // names resolve against it ("" for sheets in the page).
     std::string base_url;
+    // A sheet brought in by @import also holds only under the import's media list
+    // (ImportRule::media of the importing sheet); nullptr for none.
+    const MediaQueryList* import_media = nullptr;
 };
 
 // The styles of a document: one shared ComputedStyle per element, and for the

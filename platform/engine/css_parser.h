@@ -41,8 +41,10 @@ class StyleSheet {
     std::vector<StyleRule> rules;
     std::vector<std::vector<Declaration>> blocks;
     std::vector<MediaQueryList> media; // [0] matches everything
-    // @import rules, in order. The caller fetches each and hands it to the cascade before
-    // this sheet, under the import's media.
+    // @import rules, in order. The caller fetches each (its address resolved against this
+    // sheet's), parses it, and hands it to the cascade just before this sheet, with
+    // AuthorSheet::import_media pointing at the rule's media list; an imported sheet's
+    // own imports go before it in the same way.
     std::vector<ImportRule> imports;
 };
 

@@ -50,7 +50,6 @@ Child Start(const TempEnvironment& env, const std::vector<std::string>& args,
     return Child{pid, fds[1]};
 }
 
-
 // Runs the program with `args` and `script` on its standard input; answers its exit
 // status, a line feed and what it wrote.
 std::string Shell(const TempEnvironment& env, const std::string& args,
@@ -96,7 +95,7 @@ TEST(CommandLine, SigtermWhileTheFirstRequestWaitsEndsTheProgramWithoutWaitingOu
     Child child = Start(env, {"--headless", silent.Url("/never.html")}, out);
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(silent.WaitForRequests(1, 10000)) << env.ReadFile(out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntilCatching(child.pid, SIGTERM, 30)) << "the program does not catch it";
     kill(child.pid, SIGTERM);
     int status = WaitFor(child.pid, 5);
     close(child.input);
@@ -149,11 +148,15 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
                       host + "/home.html\"\n\"ConfirmDelete\"=dword:00000000\n");
     std::string script = "state 1000\nwait 10000\n"
                          "state 57600\nstate 57601\nstate 57603\nstate 57634\n"
-                         "url " + host + "/a.html\nenter\nwait\ntext 103\nstate 1000\n"
+                         "url " +
+                         host +
+                         "/a.html\nenter\nwait\ntext 103\nstate 1000\n"
                          "link 103 b.html\nwait\ntext 103\n"
                          "back\nwait\ntext 103\nforward\nwait\ntext 103\n"
                          "reload\nwait\n"
-                         "url " + host + "/slow.html\nenter\nsleep 200\nstop\nwait\n"
+                         "url " +
+                         host +
+                         "/slow.html\nenter\nsleep 200\nstop\nwait\n"
                          "home\nwait\ntext 103\n"
                          "state 32793\nclear history\nstate 32793\nstate 32809\n"
                          "clear cache\nquit\n";
@@ -175,15 +178,15 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
     // only New and Open are handled.
     EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
     EXPECT_LT(result.find("state 1000 disabled"), result.find("state 1000 enabled")) << result;
-    for (const char* state : {"state 57600 enabled", "state 57601 enabled",
-                              "state 57603 disabled", "state 57634 disabled"})
+    for (const char* state : {"state 57600 enabled", "state 57601 enabled", "state 57603 disabled",
+                              "state 57634 disabled"})
         EXPECT_NE(result.find(state), std::string::npos) << state;
     // Fav "Add..." waits for the first committed page; of the accelerators' commands
     // only New and Open are handled.
     EXPECT_NE(result.find("state 1000 disabled"), std::string::npos) << result;
     EXPECT_LT(result.find("state 1000 disabled"), result.find("state 1000 enabled")) << result;
-    for (const char* state : {"state 57600 enabled", "state 57601 enabled",
-                              "state 57603 disabled", "state 57634 disabled"})
+    for (const char* state : {"state 57600 enabled", "state 57601 enabled", "state 57603 disabled",
+                              "state 57634 disabled"})
         EXPECT_NE(result.find(state), std::string::npos) << state;
     EXPECT_NE(result.find("state 32793 enabled"), std::string::npos) << result;
     EXPECT_NE(result.find("state 32793 disabled"), std::string::npos) << result;
@@ -193,8 +196,9 @@ TEST(HeadlessSession, AScriptTypesFollowsLinksMovesReloadsStopsGoesHomeAndClears
     std::vector<std::string> targets;
     for (const auto& r : server.Requests())
         targets.push_back(r.target);
-    EXPECT_EQ(targets, (std::vector<std::string>{"/home.html", "/a.html", "/b.html", "/a.html",
-                                                 "/b.html", "/b.html", "/slow.html", "/home.html"}));
+    EXPECT_EQ(targets,
+              (std::vector<std::string>{"/home.html", "/a.html", "/b.html", "/a.html", "/b.html",
+                                        "/b.html", "/slow.html", "/home.html"}));
 }
 
 } // namespace
@@ -207,7 +211,8 @@ TEST(CommandLine, NoSplashWithAFileOrAddressNamedOrWithSplashOff) {
         std::string registry, args;
         bool splash;
     };
-    const std::string key = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n";
+    const std::string key =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n";
     TempEnvironment env;
     env.WriteFile(env.Root() + "/page.html", "<html><body>named</body></html>");
     const Case cases[] = {
@@ -218,9 +223,18 @@ TEST(CommandLine, NoSplashWithAFileOrAddressNamedOrWithSplashOff) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        env.WriteFile(env.Registry(), c.registry);
-        // The first line runs at once, well inside the splash's two seconds.
-        std::string result = Shell(env, "--headless " + c.args, "tap\nquit\n");
+        // The first line comes at once. A run with the splash that took two seconds or
+        // more without a consumed tap may have met a machine too busy to read it while the
+        // splash was up, and is run again; a run of under two seconds must show it.
+        std::string result;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            env.WriteFile(env.Registry(), c.registry);
+            auto begin = std::chrono::steady_clock::now();
+            result = Shell(env, "--headless " + c.args, "tap\nquit\n");
+            if (!c.splash || result.find("consumed tap") != std::string::npos ||
+                std::chrono::steady_clock::now() - begin < std::chrono::seconds(2))
+                break;
+        }
         EXPECT_EQ(result.substr(0, 2), "0\n") << result;
         EXPECT_EQ(result.find("consumed tap") != std::string::npos, c.splash) << result;
     }

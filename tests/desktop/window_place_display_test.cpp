@@ -26,23 +26,23 @@ pid_t StartProgram() {
     return pid;
 }
 
-
 std::string Dword(const char* name, uint32_t value) {
     char line[64];
     std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\n", name, value);
     return line;
 }
 
-// Geometry of the window once it is `wanted` (at most a few seconds); the last seen else.
+// Geometry of the window once it is `wanted` (waited for up to 20 seconds); the last seen
+// else.
 std::optional<WindowGeometry> SettleAt(const std::string& id, const std::string& wanted) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::optional<WindowGeometry> g;
-    for (int i = 0; i < 50; ++i) {
+    for (;;) {
         g = GeometryOf(id);
-        if (g && g->Str() == wanted)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if ((g && g->Str() == wanted) || std::chrono::steady_clock::now() > end)
+            return g;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return g;
 }
 
 TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
@@ -55,11 +55,14 @@ TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
     // First run: the default size, cut to the screen, centred.
     pid_t pid = StartProgram();
     ASSERT_GT(pid, 0);
-    auto first = WindowOfProcess(pid);
+    // A loaded machine (or a sanitizer build) may take a while to map the window.
+    auto first = WindowOfProcess(pid, 30);
     ASSERT_TRUE(first) << "no window";
     // Room is left for a window manager's borders and title bar.
     int w = std::min(1024, sw - 16), h = std::min(768, sh - 48);
     WindowGeometry centred{"", (sw - w) / 2, (sh - h) / 2, w, h};
+    first = SettleAt(first->id, centred.Str());
+    ASSERT_TRUE(first);
     EXPECT_EQ(first->Str(), centred.Str());
     // Its class is the one the desktop entry names (StartupWMClass).
     EXPECT_NE(XdoTool("search --all --pid " + std::to_string(pid) + " --class '^Wavelark$'")
@@ -73,7 +76,7 @@ TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
     ASSERT_EQ(moved->Str(), "40,30 700x500");
     XdoTool("windowraise " + first->id + " windowfocus --sync " + first->id +
             " mousemove --window " + first->id + " 300 300 key ctrl+q");
-    int status = WaitFor(pid, 20);
+    int status = WaitFor(pid, 60);
     ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "Ctrl+Q did not end the program";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string saved = env.ReadFile(env.Registry());
@@ -83,11 +86,14 @@ TEST(WindowPlaceDisplayTest, TheWindowKeepsItsSizeAndPlaceAcrossTwoRuns) {
 
     // Second run: where the user left it.
     pid = StartProgram();
-    auto second = WindowOfProcess(pid);
+    auto second = WindowOfProcess(pid, 30);
     ASSERT_TRUE(second) << "no window on the second run";
+    second = SettleAt(second->id, "40,30 700x500");
+    ASSERT_TRUE(second);
     EXPECT_EQ(second->Str(), "40,30 700x500");
+    EXPECT_TRUE(WaitUntilCatching(pid, SIGTERM, 30));
     kill(pid, SIGTERM);
-    status = WaitFor(pid, 20);
+    status = WaitFor(pid, 60);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -121,8 +127,9 @@ TEST(WindowPlaceDisplayTest, AStoredPlaceOnNoScreenComesUpOnTheScreen) {
         EXPECT_LE(g->y + g->height, sh) << c.what << ": " << g->Str();
         EXPECT_EQ(g->width, std::min(c.width, sw)) << c.what;
         EXPECT_EQ(g->height, std::min(c.height, sh)) << c.what;
+        EXPECT_TRUE(WaitUntilCatching(pid, SIGTERM, 30)) << c.what;
         kill(pid, SIGTERM);
-        int status = WaitFor(pid, 20);
+        int status = WaitFor(pid, 60);
         EXPECT_TRUE(status != -1 && WIFEXITED(status)) << c.what;
     }
 }

@@ -591,3 +591,21 @@ TEST(EngineCascade, BodyLinkColourReachesLinksBelowTheSheets) {
     };
     Check(cases, std::size(cases));
 }
+
+TEST(EngineCascade, ImportedSheetsComeBeforeTheImporterUnderTheirMedia) {
+    Document doc = Document::Parse("<p id=x>t</p>");
+    StyleSheet main_sheet = StyleSheet::Parse("@import 'base.css'; @import 'print.css' print;"
+                                              "p{font-weight:bold}");
+    ASSERT_EQ(main_sheet.imports.size(), 2u);
+    StyleSheet base = StyleSheet::Parse("p{color:green;font-weight:normal}");
+    StyleSheet print = StyleSheet::Parse("p{color:red}");
+    std::vector<AuthorSheet> sheets = {
+        {&base, "", "http://127.0.0.1/base.css", &main_sheet.imports[0].media},
+        {&print, "", "http://127.0.0.1/print.css", &main_sheet.imports[1].media},
+        {&main_sheet, "", "http://127.0.0.1/main.css"},
+    };
+    auto styles = StyleDocument(doc, sheets, {});
+    const ComputedStyle* s = styles.style(ById(doc, "x"));
+    EXPECT_EQ(Col(s->color), "#008000") << "the print import is not applied";
+    EXPECT_EQ(s->font_weight, 700) << "the importing sheet comes after what it imports";
+}

@@ -7,24 +7,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <future>
-#include <string>
+#include <memory>
 #include <signal.h>
+#include <string>
 #include <unistd.h>
 
 #include <thread>
 
 #include "gui_support.h"
-#include "png_writer.h"
 #include "nav/wavelark_doc.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/text.h"
+#include "png_writer.h"
 #include "store/favorites.h"
 #include "support/loopback_server.h"
 #include "support/private_display.h"
 #include "support/temp_env.h"
+#include "support/x_input.h"
 #include "ui/main_frame.h"
 #include "ui/run_browser.h"
 #include "ui/splash_screen.h"
@@ -34,8 +35,8 @@ namespace {
 
 // A page filled with one colour, so the screen shows which one is up.
 std::string Page(const std::string& colour, const std::string& body) {
-    return "<html><body style='margin:0'><div style='background:" + colour +
-           "; height:3000px'>" + body + "</div></body></html>";
+    return "<html><body style='margin:0'><div style='background:" + colour + "; height:3000px'>" +
+           body + "</div></body></html>";
 }
 
 std::string Answer(const std::string& body) {
@@ -55,13 +56,17 @@ template <class F> auto OnUi(F f) -> decltype(f()) {
     return future.get();
 }
 
+// Asks `done` on the user-interface thread every 50 ms until it holds; false once
+// `maxMs` have passed, however long the loop took to answer.
 bool WaitUntil(const std::function<bool()>& done, int maxMs = 8000) {
-    for (int waited = 0; waited < maxMs; waited += 50) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    for (;;) {
         if (OnUi(done))
             return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 bool Xdo(const std::string& args) {
@@ -69,11 +74,8 @@ bool Xdo(const std::string& args) {
 }
 
 bool ClickAt(int x, int y) {
-    // Not "--sync": it waits for a move that never comes when the pointer is there.
-    if (!Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)))
-        return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return Xdo("click 1");
+    // The click once the server has the pointer there.
+    return MovePointer(x, y) && Xdo("click 1");
 }
 
 bool ClickIn(const Rect& r) {
@@ -281,9 +283,12 @@ TEST(BrowseDisplayTest, TheWindowStaysAliveWhileARequestWaitsAndStopOrSigtermEnd
                 return fail("the request was not sent");
             // While it waits: the status line shows the wait, the window resizes and
             // repaints, and Stop is enabled.
-            if (!WaitUntil([&] { return frame.GetUrlBoxText() != silent.WideUrl("/never.html") &&
-                                        frame.GetUrlBoxText().find(u"Waiting") == 0; },
-                           3000))
+            if (!WaitUntil(
+                    [&] {
+                        return frame.GetUrlBoxText() != silent.WideUrl("/never.html") &&
+                               frame.GetUrlBoxText().find(u"Waiting") == 0;
+                    },
+                    3000))
                 fail("the URL box does not show the wait: " +
                      WideToAnsi(OnUi([&] { return frame.GetUrlBoxText(); })));
             int before = OnUi([&] { return view.GetWindowRect().Width(); });
@@ -329,53 +334,97 @@ TEST(BrowseDisplayTest, TheSplashStaysCentredOverThePlacedWindowAndATapOnItIsCon
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
     ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
-    TempEnvironment env;
-    std::filesystem::create_directories(env.Root() + "/Temp");
-    std::string failure;
-    std::thread driver;
-    BrowserRun run; // Splash is on by default
-    run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
-        driver = std::thread([&] {
-            struct Close {
-                CMainFrame& frame;
-                ~Close() { frame.PostMessage(WM_CLOSE); }
-            } close{frame};
-            auto fail = [&](const std::string& why) {
-                if (failure.empty())
-                    failure = why;
-            };
-            auto centred = [&] {
-                Window* splash = SplashWindow();
-                if (!splash || !frame.IsVisible())
-                    return false;
-                Rect s = FltkScreenRect(*splash), f = FltkScreenRect(frame);
-                return std::abs((s.left + s.right) - (f.left + f.right)) <= 2 &&
-                       std::abs((s.top + s.bottom) - (f.top + f.bottom)) <= 2;
-            };
-            if (!WaitUntil(centred, 1500))
-                return fail("the splash is not centred over the main window");
-            // The window manager (here xdotool) places the window elsewhere: the splash
-            // follows it.
-            Xdo("search --name '^Wavelark$' windowmove 300 200");
-            if (!WaitUntil([&] { return FltkScreenRect(frame).left >= 290 && centred(); }, 1500))
-                return fail("the splash did not follow the placed window");
-            Bitmap whole;
-            Rect screen{0, 0, 1024, 768};
-            OnUi([&] { return FltkReadScreen(screen, whole); });
-            SaveScreenshot(whole, "splash_centred");
-            // A tap on it closes it, and nothing under it sees the tap.
-            std::u16string before = OnUi([&] { return frame.GetUrlBoxText(); });
-            ClickIn(OnUi([&] { return FltkScreenRect(*SplashWindow()); }));
-            if (!WaitUntil([] { return !IsSplashShown(); }, 1000))
-                return fail("the tap did not close the splash");
-            if (OnUi([&] { return frame.GetUrlBoxText(); }) != before)
-                fail("the tap reached the page");
-        });
-    };
-    EXPECT_EQ(RunBrowser(run), 0);
-    if (driver.joinable())
-        driver.join();
-    EXPECT_EQ(failure, "");
+    // All of it has to happen within the splash's two seconds. A run in which the splash
+    // went by itself before the tap reached it (a machine too busy) shows nothing and is
+    // run again, a few times at most.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        TempEnvironment env;
+        std::filesystem::create_directories(env.Root() + "/Temp");
+        std::string failure;
+        bool tooLate = false;
+        // What the program's input filter did with the tap, seen where it takes it.
+        bool tapSeen = false, tapWhileShown = false, tapConsumed = false;
+        std::thread driver;
+        BrowserRun run; // Splash is on by default
+        run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
+            driver = std::thread([&] {
+                struct Close {
+                    CMainFrame& frame;
+                    ~Close() { frame.PostMessage(WM_CLOSE); }
+                } close{frame};
+                auto fail = [&](const std::string& why) {
+                    if (failure.empty())
+                        failure = why;
+                };
+                OnUi([&] {
+                    SetInputFilter([&](unsigned message) {
+                        bool shown = IsSplashShown();
+                        bool consumed = FilterSplashInput(message);
+                        if (message == WM_LBUTTONDOWN && !tapSeen) {
+                            tapSeen = true;
+                            tapWhileShown = shown;
+                            tapConsumed = consumed;
+                        }
+                        return consumed;
+                    });
+                    return true;
+                });
+                auto gone = [] { return !IsSplashShown(); };
+                auto centred = [&] {
+                    Window* splash = SplashWindow();
+                    if (!splash || !frame.IsVisible())
+                        return false;
+                    Rect s = FltkScreenRect(*splash), f = FltkScreenRect(frame);
+                    return std::abs((s.left + s.right) - (f.left + f.right)) <= 2 &&
+                           std::abs((s.top + s.bottom) - (f.top + f.bottom)) <= 2;
+                };
+                if (!WaitUntil([&] { return centred() || gone(); }, 10000))
+                    return fail("the splash is not centred over the main window");
+                if (OnUi(gone))
+                    return void(tooLate = true);
+                // The window manager (here xdotool) places the window elsewhere: the
+                // splash follows it.
+                Xdo("search --name '^Wavelark$' windowmove 300 200");
+                if (!WaitUntil(
+                        [&] { return (FltkScreenRect(frame).left >= 290 && centred()) || gone(); },
+                        10000))
+                    return fail("the splash did not follow the placed window");
+                if (OnUi(gone))
+                    return void(tooLate = true);
+                Bitmap whole;
+                Rect screen{0, 0, 1024, 768};
+                OnUi([&] { return FltkReadScreen(screen, whole); });
+                // A tap on it closes it, and nothing under it sees the tap.
+                std::u16string before = OnUi([&] { return frame.GetUrlBoxText(); });
+                Rect splash = OnUi([] {
+                    Window* s = SplashWindow();
+                    return s ? FltkScreenRect(*s) : Rect{};
+                });
+                if (splash.Width() <= 0)
+                    return void(tooLate = true);
+                ClickIn(splash);
+                if (!WaitUntil([&] { return tapSeen; }, 10000))
+                    return fail("the tap did not reach the program");
+                if (!OnUi([&] { return tapWhileShown; }))
+                    return void(tooLate = true); // the splash had gone by itself
+                SaveScreenshot(whole, "splash_centred");
+                if (!OnUi([&] { return tapConsumed; }))
+                    fail("the tap on the splash was not consumed");
+                if (!WaitUntil(gone, 5000))
+                    return fail("the tap did not close the splash");
+                if (OnUi([&] { return frame.GetUrlBoxText(); }) != before)
+                    fail("the tap reached the page");
+            });
+        };
+        EXPECT_EQ(RunBrowser(run), 0);
+        if (driver.joinable())
+            driver.join();
+        if (!tooLate) {
+            EXPECT_EQ(failure, "");
+            return;
+        }
+    }
+    FAIL() << "on every try the splash went by itself before the tap came";
 }
 
 } // namespace

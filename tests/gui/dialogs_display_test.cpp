@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "menu_pointer.h"
 #include "platform/bitmap.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
@@ -101,27 +102,6 @@ Geometry FindWindow(const std::string& title, int seconds = 10) {
     return window ? GeometryOfId(window) : Geometry{};
 }
 
-void Click(const Geometry& w, int x, int y) {
-    Shell("xdotool mousemove --sync " + std::to_string(w.x + x) + " " + std::to_string(w.y + y) +
-          " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
-
-void Move(const Geometry& w, int x, int y) {
-    Shell("xdotool mousemove --sync " + std::to_string(w.x + x) + " " + std::to_string(w.y + y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
-
-void Keys(const std::string& keys) {
-    Shell("xdotool key --delay 30 " + keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-}
-
-void Type(const std::string& text) {
-    Shell("xdotool type --delay 30 '" + text + "'");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-}
-
 void Shot(const std::string& name) {
     FltkScreenShot(name + ".png");
 }
@@ -149,28 +129,6 @@ bool StopProgram(pid_t pid) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return false;
-}
-
-// Runs the pointer steps that open the dialog `title` until it shows (a busy machine may
-// drop a menu that opened before the window was ready); at most three tries.
-template <typename Steps> Geometry OpenWithPointer(Steps steps, const std::string& title) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        steps();
-        Geometry dlg = FindWindow(title, 4);
-        if (dlg.window)
-            return dlg;
-        Keys("Escape");
-    }
-    return {};
-}
-
-bool WaitGone(const std::string& title, int seconds = 10) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (Shell("xdotool search --onlyvisible --name '^" + title + "$'").empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     return false;
 }
 
@@ -213,99 +171,6 @@ class DialogsOnTheDisplay : public ::testing::Test {
     pid_t pid = 0;
     std::unique_ptr<PrivateDisplay> display;
 };
-
-TEST_F(DialogsOnTheDisplay, GeneralOptionsFromTheFileMenuKeepANewStartPageAcrossARestart) {
-    env.WriteFile(env.Root() + "/start.html",
-                  "<html><body style=\"background: #00c000\"><h1>The saved start page</h1>"
-                  "</body></html>");
-    pid = StartProgram();
-    Geometry main = FindWindow("Wavelark");
-    ASSERT_NE(main.window, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the start page is in
-
-    // File, then Options (its submenu opens under the pointer), then General...
-    Geometry dlg = OpenWithPointer(
-        [&] {
-            Click(main, 18, 12);
-            Move(main, 35, 57);
-            Move(main, 120, 57);
-            Move(main, 185, 57);
-            Shot("dialogs_file_options_menu");
-            Click(main, 185, 57);
-        },
-        "General Options");
-    ASSERT_NE(dlg.window, 0) << "General Options did not open";
-
-    // The start page field, all of its text replaced, then the dialog's OK button.
-    Click(dlg, 130, 117);
-    Keys("ctrl+a");
-    Type("file://\\start.html");
-    Shot("dialogs_general_options");
-    Click(dlg, 132, 204);
-    ASSERT_TRUE(WaitGone("General Options"));
-    ASSERT_TRUE(StopProgram(pid));
-    pid = 0;
-    std::string saved = Settings(env);
-    EXPECT_NE(saved.find("\"Start\"=\"file://\\\\start.html\""), std::string::npos) << saved;
-
-    // After a restart the program starts on the saved page.
-    pid = StartProgram();
-    main = FindWindow("Wavelark");
-    ASSERT_NE(main.window, 0);
-    Bitmap shot;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return FltkScreenShot("dialogs_restart_start_page.png", &shot) &&
-                   CountColour(shot, 0x00C000) > 5000;
-        },
-        30))
-        << "the saved start page is not shown";
-    ASSERT_TRUE(StopProgram(pid));
-    pid = 0;
-    EXPECT_NE(Settings(env).find("\"Start\"=\"file://\\\\start.html\""), std::string::npos);
-}
-
-TEST_F(DialogsOnTheDisplay, TheSourceEditorEditsAWordAndSavesToANewFile) {
-    const std::string source = "<p>quick</p>\n<p>The brown fox.</p>\n";
-    env.WriteFile(env.Root() + "/page.html", source);
-    pid = StartProgram(env.Root() + "/page.html");
-    Geometry main = FindWindow("Wavelark");
-    ASSERT_NE(main.window, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-
-    Geometry dlg = OpenWithPointer(
-        [&] {
-            Click(main, 63, 12); // Edit
-            Shot("dialogs_edit_menu");
-            Click(main, 90, 36); // Source Code...
-        },
-        "Edit HTML Source Code");
-    ASSERT_NE(dlg.window, 0) << "the source editor did not open";
-    Shot("dialogs_source_editor");
-
-    // A double click selects the word "quick"; typing replaces it. Enter goes to the
-    // hidden default button: no new line, and the editor stays open.
-    Shell("xdotool mousemove --sync " + std::to_string(dlg.x + 40) + " " +
-          std::to_string(dlg.y + 9) + " click --repeat 2 --delay 80 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Type("swift");
-    Keys("Return");
-    Shot("dialogs_source_edited");
-    ASSERT_NE(FindWindow("Edit HTML Source Code", 1).window, 0) << "Enter closed the editor";
-    Click(dlg, 220, 298); // OK
-
-    Geometry save = FindWindow("Save File");
-    ASSERT_NE(save.window, 0) << "the file browser did not open";
-    Click(save, 167, 16);
-    Keys("ctrl+a");
-    Type("edited");
-    Shot("dialogs_save_file");
-    Click(save, 132, 317);
-    ASSERT_TRUE(WaitGone("Save File"));
-    ASSERT_TRUE(WaitGone("Edit HTML Source Code"));
-    EXPECT_EQ(env.ReadFile(env.Root() + "/edited.html"), "<p>swift</p>\n<p>The brown fox.</p>\n");
-    EXPECT_EQ(env.ReadFile(env.Root() + "/page.html"), source) << "the page is not changed";
-}
 
 // ---- Every dialog, closed every way ----
 
@@ -364,44 +229,10 @@ void ClickAt(int x, int y) {
            << "," << outer.y;
 }
 
-// The colour of a highlighted menu row.
-constexpr uint32_t kMenuSelection = 0x000080;
-constexpr int kMenuFirstRow = 36, kMenuRow = 21;
-constexpr int kFileMenu = 18, kEditMenu = 63, kFavMenu = 155, kHelpMenu = 198;
-
-// The rightmost pixel of the highlighted menu row through (x, y) right of x; 0 when the row
-// there is not highlighted.
-int HighlightRight(int x, int y) {
-    Bitmap row;
-    if (!FltkDisplayOpened())
-        FltkScreenShot("dialogs_every_first.png"); // opens this program's display connection
-    if (!FltkReadScreen(Rect{x, y, x + 600, y + 1}, row))
-        return 0;
-    int right = 0;
-    for (int i = 0; i < row.width; ++i)
-        if ((row.pixels[i] & 0xFFFFFF) == kMenuSelection)
-            right = x + i;
-    return right;
-}
-
-// Opens the menu whose title is at `titleX` of the menu bar, rests on row rows[0], on each
-// further row of the submenu that opens to the right of the highlighted row, and clicks the
-// last row, each step once the screen shows the row highlighted.
+// Opens the menu whose title is at `titleX` of the main window's menu bar and picks
+// `rows` (menu_pointer.h).
 bool PickMenu(const Geometry& main, int titleX, const std::vector<int>& rows) {
-    ClickAt(main.x + titleX, main.y + 12);
-    int x = main.x + titleX, y = main.y + kMenuFirstRow + kMenuRow * rows[0];
-    for (size_t i = 0;; ++i) {
-        PointerTo(x, y);
-        int right = 0;
-        if (!WaitUntil([&] { return (right = HighlightRight(x, y)) > x; }, 4))
-            return false;
-        if (i + 1 == rows.size())
-            break;
-        x = right + 30;
-        y += kMenuRow * rows[i + 1];
-    }
-    ClickAt(x, y);
-    return true;
+    return PickMenuAt(main.x, main.y, titleX, rows);
 }
 
 enum class CloseBy { Ok, Cancel, Escape };
@@ -678,6 +509,123 @@ TEST_F(EveryDialogOnTheDisplay, TheDownloadFormAndTheLoginPromptCloseEveryWay) {
     EXPECT_EQ(files["/files/cancel.zip"], 0);
     EXPECT_EQ(files["/files/escape.zip"], 0);
     ExpectCleanEnd();
+}
+
+TEST_F(DialogsOnTheDisplay, GeneralOptionsFromTheFileMenuKeepANewStartPageAcrossARestart) {
+    env.WriteFile(env.Root() + "/start.html",
+                  "<html><body style=\"background: #00c000\"><h1>The saved start page</h1>"
+                  "</body></html>");
+    pid = StartProgram();
+    Geometry main = FindWindow("Wavelark", 30);
+    ASSERT_NE(main.window, 0);
+
+    // File, then Options (its submenu opens to the right), then General...
+    Geometry dlg;
+    for (int attempt = 0; attempt < 3 && !dlg.window; ++attempt) {
+        if (PickMenu(main, kFileMenu, {1, 0}))
+            dlg = FindOther("General Options", main.window, 10);
+        if (!dlg.window)
+            XdoTool("key Escape"); // a menu left open on a busy machine
+    }
+    ASSERT_NE(dlg.window, 0) << "General Options did not open";
+
+    // The start page field, all of its text replaced, then the dialog's OK button.
+    ClickAt(dlg.x + 130, dlg.y + 117);
+    XdoTool("key ctrl+a");
+    XdoTool("type --delay 30 'file://\\start.html'");
+    Shot("dialogs_general_options");
+    ClickAt(dlg.x + 132, dlg.y + 204);
+    ASSERT_TRUE(Gone(dlg.window)) << "General Options stays open";
+    ASSERT_TRUE(StopProgram(pid));
+    pid = 0;
+    std::string saved = Settings(env);
+    EXPECT_NE(saved.find("\"Start\"=\"file://\\\\start.html\""), std::string::npos) << saved;
+
+    // After a restart the program starts on the saved page.
+    pid = StartProgram();
+    main = FindWindow("Wavelark", 30);
+    ASSERT_NE(main.window, 0);
+    Bitmap shot;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return FltkScreenShot("dialogs_restart_start_page.png", &shot) &&
+                   CountColour(shot, 0x00C000) > 5000;
+        },
+        30))
+        << "the saved start page is not shown";
+    ASSERT_TRUE(StopProgram(pid));
+    pid = 0;
+    EXPECT_NE(Settings(env).find("\"Start\"=\"file://\\\\start.html\""), std::string::npos);
+}
+
+TEST_F(DialogsOnTheDisplay, TheSourceEditorEditsAWordAndSavesToANewFile) {
+    // The second paragraph's colour shows on the screen once the page is in.
+    const std::string source =
+        "<p>quick</p>\n<p style=\"background: #00c000\">The brown fox.</p>\n";
+    env.WriteFile(env.Root() + "/page.html", source);
+    pid = StartProgram(env.Root() + "/page.html");
+    Geometry main = FindWindow("Wavelark", 30);
+    ASSERT_NE(main.window, 0);
+    Bitmap shot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return FltkScreenShot("dialogs_source_page.png", &shot) &&
+                   CountColour(shot, 0x00C000) > 5000;
+        },
+        30))
+        << "the page did not come";
+
+    Geometry dlg;
+    for (int attempt = 0; attempt < 3 && !dlg.window; ++attempt) {
+        if (PickMenu(main, kEditMenu, {0})) // Source Code...
+            dlg = FindOther("Edit HTML Source Code", main.window, 10);
+        if (!dlg.window)
+            XdoTool("key Escape"); // a menu left open on a busy machine
+    }
+    ASSERT_NE(dlg.window, 0) << "the source editor did not open";
+    Shot("dialogs_source_editor");
+
+    // A double click selects the word "quick" (the selection shows in the editor's first
+    // line); typing replaces it. Enter goes to the hidden default button: no new line, and
+    // the editor stays open.
+    PointerTo(dlg.x + 40, dlg.y + 9);
+    XdoTool("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Bitmap line;
+            return FltkReadScreen(Rect{dlg.x, dlg.y, dlg.x + dlg.width, dlg.y + 18}, line) &&
+                   CountColour(line, kMenuSelection) > 50;
+        },
+        10))
+        << "the double click selected nothing";
+    XdoTool("type --delay 30 swift");
+    XdoTool("key Return");
+    Shot("dialogs_source_edited");
+    ASSERT_NE(FindWindow("Edit HTML Source Code", 1).window, 0) << "Enter closed the editor";
+    ClickAt(dlg.x + 220, dlg.y + 298); // OK
+
+    Geometry save = FindOther("Save File", main.window, 30);
+    ASSERT_NE(save.window, 0) << "the file browser did not open";
+    ClickAt(save.x + 167, save.y + 16);
+    XdoTool("key ctrl+a");
+    XdoTool("type --delay 30 edited");
+    Shot("dialogs_save_file");
+    ClickAt(save.x + 132, save.y + 317);
+    ASSERT_TRUE(Gone(save.window));
+    ASSERT_TRUE(Gone(dlg.window));
+    const std::string edited =
+        "<p>swift</p>\n<p style=\"background: #00c000\">The brown fox.</p>\n";
+    std::string written;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            written = std::filesystem::exists(env.Root() + "/edited.html")
+                          ? env.ReadFile(env.Root() + "/edited.html")
+                          : "";
+            return written == edited;
+        },
+        15))
+        << written;
+    EXPECT_EQ(env.ReadFile(env.Root() + "/page.html"), source) << "the page is not changed";
 }
 
 TEST_F(DialogsOnTheDisplay, ALongMessageIsWrappedToFitTheScreenAndCentredWithItsButtonInReach) {

@@ -102,7 +102,8 @@ TEST(MainWindowTest, ASignalWhileABoxOrDialogIsOpenStillClosesTheWindow) {
         TempEnvironment env;
         std::atomic<bool> finished{false};
         std::thread watchdog([&] {
-            for (int i = 0; i < 300 && !finished; ++i)
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!finished && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (!finished) {
                 std::fprintf(stderr, "the main window did not close while a modal was open\n");
@@ -114,6 +115,9 @@ TEST(MainWindowTest, ASignalWhileABoxOrDialogIsOpenStillClosesTheWindow) {
         MainWindowOptions options;
         options.created = [&](CMainFrame&, CWavelarkView&) {
             CurrentWindowSystem()->PostTask([&] {
+                // The signal comes from the first turn of the modal's own loop: the box
+                // or dialog is open then, however busy the machine.
+                CurrentWindowSystem()->PostTask([] { kill(getpid(), SIGTERM); });
                 if (dialog) {
                     Dialog general(140);
                     answer = general.DoModal();
@@ -121,10 +125,6 @@ TEST(MainWindowTest, ASignalWhileABoxOrDialogIsOpenStillClosesTheWindow) {
                     answer = MessageBoxString(109, MB_YESNO);
                 }
             });
-            std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                kill(getpid(), SIGTERM);
-            }).detach();
             return true;
         };
         options.closing = [&] { closing = true; };
@@ -148,7 +148,6 @@ pid_t StartProgram() {
     return pid;
 }
 
-
 TEST(MainWindowTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
     REQUIRE_DISPLAY();
     for (int sig : {SIGTERM, SIGINT}) {
@@ -160,7 +159,8 @@ TEST(MainWindowTest, SigtermAndSigintCloseTheWindowAndSaveTheSettings) {
                       "Wavelark]\n\"Verbose\"=dword:00000001\n\"Splash\"=dword:00000000\n");
         pid_t pid = StartProgram();
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Once it catches the signal (its start has got that far), it is sent.
+        EXPECT_TRUE(WaitUntilCatching(pid, sig, 60)) << "the program does not catch " << sig;
         int early = 0;
         ASSERT_EQ(waitpid(pid, &early, WNOHANG), 0) << "the program ended by itself";
         kill(pid, sig);

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "gui_support.h"
+#include "menu_pointer.h"
 #include "platform/bitmap.h"
 #include "platform/fltk/fltk_testing.h"
 #include "support/private_display.h"
@@ -29,11 +31,21 @@ WindowGeometry FindWindow(const std::string& title, double seconds = 10) {
     return WindowNamed(title, seconds).value_or(WindowGeometry{});
 }
 
-void Pointer(const WindowGeometry& w, int x, int y, bool click) {
-    // Without --sync when the pointer may be there already (it would wait for a move).
-    XdoTool(std::string("mousemove ") + (click ? "" : "--sync ") + std::to_string(w.x + x) +
-          " " + std::to_string(w.y + y) + (click ? " sleep 0.2 click 1" : ""));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// A click at (x, y) of window `w`, once the server has the pointer there.
+void ClickIn(const WindowGeometry& w, int x, int y) {
+    MovePointer(w.x + x, w.y + y);
+    XdoTool("click 1");
+}
+
+// Polls `done` every 50 ms for at most `seconds`.
+bool WaitUntil(const std::function<bool()>& done, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 size_t CountColour(const Bitmap& shot, uint32_t rgb) {
@@ -101,36 +113,37 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
                "\r\nConnection: close\r\n\r\n" + body;
     });
     Start();
-    WindowGeometry main = FindWindow("Wavelark");
+    WindowGeometry main = FindWindow("Wavelark", 30);
     ASSERT_FALSE(main.id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // the start page is in
 
-    // File, Options, Connection, Configure...: each submenu opens under the pointer.
+    // File, Options, Connection, Configure...: each submenu opens to the right of the row
+    // highlighted before it.
     WindowGeometry dlg;
     for (int attempt = 0; attempt < 3 && dlg.id.empty(); ++attempt) {
-        Pointer(main, 18, 12, true);
-        Pointer(main, 35, 57, false);
-        Pointer(main, 120, 57, false);
-        Pointer(main, 185, 129, false);
-        Pointer(main, 280, 129, false);
-        FltkScreenShot("secure_connection_menu.png");
-        Pointer(main, 280, 129, true);
-        dlg = FindWindow("Connection", 4);
+        if (PickMenuAt(main.x, main.y, kFileMenu, {1, 3, 0}))
+            dlg = FindWindow("Connection", 10);
         if (dlg.id.empty())
-            XdoTool("key Escape");
+            XdoTool("key Escape"); // a menu left open on a busy machine
     }
     ASSERT_FALSE(dlg.id.empty()) << "the Connection dialog did not open";
     FltkScreenShot("secure_connection_dialog.png");
-    Pointer(dlg, 19, 203, true); // the check box
+    // The check box, then OK once the box has changed on the screen (its tick drawn).
+    Bitmap unticked, box;
+    ASSERT_TRUE(FltkScreenShot("secure_connection_unticked.png", &unticked, dlg.x + 11, dlg.y + 195,
+                               17, 17));
+    ClickIn(dlg, 19, 203);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return FltkScreenShot("secure_connection_checked.png", &box, dlg.x + 11, dlg.y + 195,
+                                  17, 17) &&
+                   box.pixels != unticked.pixels;
+        },
+        10))
+        << "the check box did not take the click";
     FltkScreenShot("secure_connection_checked.png");
-    Pointer(dlg, 120, 252, true); // OK
-    // A loaded machine may take a while to close the dialog: up to five seconds.
-    bool closed = false;
-    for (int i = 0; i < 50 && !closed; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        closed = !WindowNamed("Connection", 0);
-    }
-    ASSERT_TRUE(closed) << "the dialog is still open";
+    ClickIn(dlg, 120, 252); // OK
+    ASSERT_TRUE(WaitUntil([] { return !WindowNamed("Connection", 0); }, 15))
+        << "the dialog is still open";
 
     ASSERT_TRUE(Stop());
     EXPECT_NE(env.ReadFile(env.Registry()).find("\"SecureHttp\"=dword:00000001"),
@@ -138,15 +151,15 @@ TEST_F(SecureOnTheDisplay, TheConnectionDialogSwitchesSecurePagesOn) {
 
     // The next run shows an https page named on the command line.
     Start(server.Url("/secure.htm"));
-    ASSERT_FALSE(FindWindow("Wavelark").id.empty());
+    ASSERT_FALSE(FindWindow("Wavelark", 30).id.empty());
     Bitmap shot;
-    size_t green = 0;
-    for (int i = 0; i < 40 && green < 5000; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        ASSERT_TRUE(FltkScreenShot("secure_page_shown.png", &shot));
-        green = CountColour(shot, 0x00C000);
-    }
-    EXPECT_GT(green, 5000u) << "the secure page is not shown";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return FltkScreenShot("secure_page_shown.png", &shot) &&
+                   CountColour(shot, 0x00C000) > 5000;
+        },
+        30))
+        << "the secure page is not shown";
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 

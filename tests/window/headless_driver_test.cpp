@@ -159,8 +159,18 @@ TEST(HeadlessDriverTest, SigtermClosesTheHeadlessBrowserToo) {
 
 TEST(HeadlessDriverTest, TheSplashTakesTheFirstTapOrGoesAfterTwoSeconds) {
     TempEnvironment env;
-    // Splash is on by default and nothing is named on the command line.
-    ProgramRun early = RunHeadless("tap\ntap\n");
+    // Splash is on by default and nothing is named on the command line. The first line
+    // comes at once; a run that took two seconds or more without a consumed tap may have
+    // met a machine too busy to read it while the splash was up, and is run again (a run
+    // of under two seconds must show it).
+    ProgramRun early;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto begin = std::chrono::steady_clock::now();
+        early = RunHeadless("tap\ntap\n");
+        if (Has(early, "consumed tap") ||
+            std::chrono::steady_clock::now() - begin < std::chrono::seconds(2))
+            break;
+    }
     ASSERT_NE(early.status, -1) << early.out;
     EXPECT_EQ(early.out.find("consumed tap"), early.out.rfind("consumed tap")) << early.out;
     EXPECT_NE(early.out.find("consumed tap"), std::string::npos) << early.out;
