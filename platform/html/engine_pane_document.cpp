@@ -20,6 +20,9 @@ constexpr size_t kMaxSheets = 64;
 constexpr uint64_t kMaxSheetBytes = 4 * 1024 * 1024;
 constexpr int kMaxImportDepth = 8;
 constexpr size_t kMaxImages = 4096;
+// Elements nested deeper than this become text before parsing, as in the litehtml pane:
+// the HTML parser's time grows with the square of the depth of what is left open.
+constexpr int kMaxNesting = 160;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -128,8 +131,10 @@ void EnginePaneDocument::End(int width) {
 void EnginePaneDocument::Parse() {
     m_tree.reset();
     m_styles.reset();
-    m_doc = std::make_unique<engine::Document>(engine::Document::Parse(m_source));
+    m_doc = std::make_unique<engine::Document>(
+        engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
     Scan();
+    m_forms = ScanEngineForms(*m_doc);
 }
 
 void EnginePaneDocument::Scan() {

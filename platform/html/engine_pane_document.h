@@ -33,6 +33,11 @@ class FixedTextMeasurer : public engine::TextMeasurer {
     float Width(const engine::FontDesc& font, std::string_view utf8) override;
 };
 
+// The page's forms and their fields in document order, read as the litehtml pane reads
+// them (engine_page_forms.cpp); `fieldNodes` gets each field's element in the same order.
+std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
+                                      std::vector<engine::NodeId>* fieldNodes = nullptr);
+
 class EnginePaneDocument : private engine::ReplacedSizer {
   public:
     EnginePaneDocument();
@@ -80,7 +85,8 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     const PaneImage* ImageOfElement(engine::NodeId element) const;
 
     const std::vector<std::string>& Links() const { return m_links; }
-    // Forms are not mapped onto the engine yet: always none.
+    // The forms, their fields as the user left them (the headless pane fills them in);
+    // no toolkit widgets stand for them on this engine yet.
     std::vector<PaneForm>& Forms() { return m_forms; }
     bool PageWasWindows1252() const { return m_windows1252; }
     bool HasDocument() const { return static_cast<bool>(m_doc); }

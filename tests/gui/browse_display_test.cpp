@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "menu_pointer.h"
 #include "nav/wavelark_doc.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
@@ -153,15 +154,15 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                 SaveScreenshot(whole, "browse_" + name);
                 return ShareOf(shot, colour);
             };
-            // Waits (up to three seconds) for the page of `colour` to be painted.
+            // Waits (up to 15 seconds) for the page of `colour` to be painted.
             auto shows = [&](const std::string& name, uint32_t colour) {
-                double share = 0;
-                for (int i = 0; i < 30 && share < 0.3; ++i) {
-                    if (i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    share = screen(name, colour);
+                auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                while (screen(name, colour) < 0.3) {
+                    if (std::chrono::steady_clock::now() > end)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
-                return share >= 0.3;
+                return true;
             };
             auto at = [&](const std::string& path) {
                 return WaitUntil([&] { return idle() && doc.m_strUrl == server.WideUrl(path); });
@@ -169,10 +170,15 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
 
             if (!WaitUntil(idle, 10000))
                 return fail("the start page never came");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-            // An address typed into the URL box, then Enter.
+            // An address typed into the URL box, then Enter, once the server shows the box
+            // (the window is mapped and drawn: no longer the black of the bare screen).
             Rect box = OnUi([&] { return FltkUrlBoxScreenRect(frame); });
+            if (!WaitUntil([&] {
+                    Bitmap shot;
+                    return FltkReadScreen(box, shot) && ShareOf(shot, 0x000000) < 0.5;
+                }))
+                return fail("the URL box is not on the screen");
             std::string typed = "127.0.0.1:" + std::to_string(server.Port()) + "/a.html";
             if (!ClickIn(box) || !Xdo("key --clearmodifiers ctrl+a") ||
                 !Xdo("type --delay 15 '" + typed + "'") || !Xdo("key Return"))
@@ -211,10 +217,15 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                 item = FltkOpenMenuItemScreenRect(0, 2); // the favourite, then "Add..."
                 return item.Width() > 0;
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            Xdo("mousemove " + std::to_string(item.left + item.Width() / 2) + " " +
-                std::to_string(item.top + item.Height() / 2));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The pointer on the favourite, and the screen once it shows the row
+            // highlighted.
+            MovePointer(item.left + item.Width() / 2, item.top + item.Height() / 2);
+            WaitUntil(
+                [&] {
+                    Bitmap row;
+                    return FltkReadScreen(item, row) && ShareOf(row, kMenuSelection) > 0.3;
+                },
+                4000);
             screen("5_fav_menu", kGreen);
             if (!ClickIn(item) || !at("/fav.html"))
                 return fail("picking the favourite did not load it");

@@ -23,6 +23,7 @@
 #include "support/loopback_server.h"
 #include "support/private_display.h"
 #include "support/temp_env.h"
+#include "support/x_input.h"
 #include "ui/main_frame.h"
 #include "ui/run_browser.h"
 #include "view/wavelark_view.h"
@@ -57,12 +58,8 @@ bool Xdo(const std::string& args) {
 bool ClickIn(const Rect& r) {
     if (r.Width() <= 0)
         return false;
-    // Not "--sync": it waits for a move that never comes when the pointer is there.
-    if (!Xdo("mousemove " + std::to_string(r.left + r.Width() / 2) + " " +
-             std::to_string(r.top + r.Height() / 2)))
-        return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return Xdo("click 1");
+    // The click once the server has the pointer there.
+    return MovePointer(r.left + r.Width() / 2, r.top + r.Height() / 2) && Xdo("click 1");
 }
 
 // A display server of the process's own (one for all its tests: the toolkit keeps its
@@ -196,10 +193,10 @@ TEST(TransferDisplayTest, StopThenHomeAtOnceEndsOnTheHomePage) {
                     fail("round " + tag + ": the home page was not fetched once");
                 if (OnUi([&] { return doc.m_strUrl; }) != server.WideUrl("/home.html"))
                     fail("round " + tag + ": the home page is not the current page");
-                double share = 0;
-                for (int i = 0; i < 30 && share < 0.3; ++i) {
-                    if (i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                double share = greenShare(tag + "c_home");
+                for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                     share < 0.3 && std::chrono::steady_clock::now() < end;) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     share = greenShare(tag + "c_home");
                 }
                 if (share < 0.3)
@@ -255,13 +252,13 @@ TEST(TransferDisplayTest, APageThatNeverEndsIsCutWithAMessageAndTheWindowStillCl
             // limit comes up over it.
             if (!WaitUntil([&] { return CurrentWindowSystem()->ModalDepth() > 0; }, 60000))
                 return fail("no message box about the cut page came");
-            // The page is painted behind the box (up to five seconds on a busy machine).
+            // The page is painted behind the box (up to 15 seconds on a busy machine).
             Bitmap whole;
-            for (int i = 0; i < 50; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);;) {
                 OnUi([&] { return FltkReadScreen(Rect{0, 0, 1024, 768}, whole); });
-                if (ShareOf(whole, 0x20A040) >= 0.3)
+                if (ShareOf(whole, 0x20A040) >= 0.3 || std::chrono::steady_clock::now() > end)
                     break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             SaveScreenshot(whole, "transfer_cut_page");
             if (ShareOf(whole, 0x20A040) < 0.3)

@@ -4,6 +4,7 @@
 // on a link finds it; the registry value chooses the engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -88,16 +89,12 @@ class EnginePaneTest : public ::testing::Test {
 
 TEST_F(EnginePaneTest, FixturePagesReportAsOnLitehtml) {
     for (const char* page : {"images.html", "sheets.html", "text.html", "headings.html",
-                             "attributes.html", "selectors.html", "tables.html"}) {
+                             "attributes.html", "selectors.html", "tables.html", "forms.html"}) {
         SCOPED_TRACE(page);
         const std::string html = Fixture(page);
         ASSERT_FALSE(html.empty());
         PageRun lite = LoadWith(0, html), own = LoadWith(1, html);
         EXPECT_EQ(own.notices, lite.notices);
-        // Forms are not mapped onto the engine yet: the end line counts none.
-        for (std::string& line : lite.events)
-            if (line.rfind("pane 103 end ", 0) == 0)
-                line = line.substr(0, line.find(" forms=")) + " forms=0";
         EXPECT_EQ(own.events, lite.events);
         EXPECT_EQ(own.links, lite.links);
         EXPECT_FALSE(own.text.empty());
@@ -171,6 +168,10 @@ TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
 }
 
 TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
+    // The environment's override would hide the setting.
+    std::string override =
+        std::getenv("WAVELARK_PAGE_ENGINE") ? std::getenv("WAVELARK_PAGE_ENGINE") : "";
+    unsetenv("WAVELARK_PAGE_ENGINE");
     env.WriteFile(env.Registry(),
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
                   "\"PageEngine\"=dword:00000001\n");
@@ -184,5 +185,11 @@ TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
     SetDefaultSettings();
     SetPageEngineSetting(g_settings.PageEngine);
     EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Litehtml);
+    setenv("WAVELARK_PAGE_ENGINE", "1", 1);
+    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own) << "the override wins";
+    if (override.empty())
+        unsetenv("WAVELARK_PAGE_ENGINE");
+    else
+        setenv("WAVELARK_PAGE_ENGINE", override.c_str(), 1);
 }
 } // namespace
