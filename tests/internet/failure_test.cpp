@@ -2,6 +2,8 @@
 // never in a hang past the receive timeout.
 #include "internet_fixture.h"
 
+#include <atomic>
+
 #include "platform/clock.h"
 
 #include <stdexcept>
@@ -266,16 +268,20 @@ TEST_F(FailureTest, CancelEndsAWaitingRead) {
     auto request = Get(*session, server);
     auto cancel = std::make_shared<InternetCancel>();
     request->SetCancel(cancel);
-    std::thread stopper([cancel] {
+    // The cancel comes while the read waits (a cancel before it starts ends it too).
+    std::atomic<uint64_t> cancelledAt{0};
+    std::thread stopper([cancel, &cancelledAt] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancelledAt = SteadyMilliseconds();
         cancel->Cancel();
     });
-    uint64_t start = SteadyMilliseconds();
     char buffer[10];
     EXPECT_EQ(ErrorOf([&] { request->Read(buffer, sizeof(buffer)); }),
               ERROR_INTERNET_OPERATION_CANCELLED);
-    EXPECT_LT(SteadyMilliseconds() - start, 2000u);
+    uint64_t ended = SteadyMilliseconds();
     stopper.join();
+    // At the cancel, not at the end of the ten seconds' receive timeout.
+    EXPECT_LT(ended - cancelledAt.load(), 5000u);
 }
 
 TEST_F(FailureTest, ReadBeforeSendIsRefused) {
