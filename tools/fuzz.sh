@@ -30,11 +30,13 @@ cmake --build build-fuzz --target "${targets[@]}" -j "$(nproc)"
 
 # Runs one target; prints its last figures and answers its exit status.
 run_one() {
-    local n="$1" log="build-fuzz/$1.log" rc
+    local n="$1" log="build-fuzz/$1.log" rc dict=()
+    # A target's words, when it has a list of them (fuzz/<name>.dict).
+    [ -f "fuzz/$n.dict" ] && dict=(-dict="fuzz/$n.dict")
     mkdir -p "build-fuzz/corpus/$n" "build-fuzz/artifacts/$n"
     set +e
     ASAN_OPTIONS=detect_leaks=1 nice -n 10 "build-fuzz/fuzz/${n}_fuzz" -max_total_time="$seconds" \
-        -print_final_stats=1 -rss_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 -rss_limit_mb=2048 -timeout=10 "${dict[@]}" \
         -artifact_prefix="build-fuzz/artifacts/$n/" \
         "build-fuzz/corpus/$n" "fuzz/corpus/$n" >"$log" 2>&1
     rc=$?

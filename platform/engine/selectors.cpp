@@ -3,6 +3,7 @@
 #include "platform/engine/selectors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace engine {
@@ -59,14 +60,16 @@ bool ParseNth(const Token* b, const Token* e, int* a_out, int* b_out) {
         case TokenType::Whitespace:
             break;
         case TokenType::Number:
-            if (!t->integer)
+            // Beyond nine digits an+b is refused anyway; the check keeps the
+            // conversion to long defined for numbers out of its range.
+            if (!t->integer || std::fabs(t->number) >= 1e9)
                 return false;
             if (!s.empty() && t->number >= 0)
                 s += '+';
             s += std::to_string(static_cast<long>(t->number));
             break;
         case TokenType::Dimension:
-            if (!t->integer)
+            if (!t->integer || std::fabs(t->number) >= 1e9)
                 return false;
             s += std::to_string(static_cast<long>(t->number)) + AsciiLower(t->value);
             break;

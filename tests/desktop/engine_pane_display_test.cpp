@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/gui_support.h"
@@ -119,15 +120,16 @@ class EnginePaneDisplayTest : public ::testing::Test {
 };
 
 TEST_F(EnginePaneDisplayTest, DrawsThePageAndFollowsAClickedLink) {
-    // The picture is asked for before end of source returned; it arrives, 40 x 30 red.
+    // The picture is asked for before end of source returned; it arrives, 40 x 30 red,
+    // shared with a cache as the view hands its pictures over.
     auto images = log->Of(NM_INLINE_IMAGE);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].target, "pic.png");
-    auto* bitmap = new Bitmap;
+    auto bitmap = std::make_shared<Bitmap>();
     bitmap->width = 40;
     bitmap->height = 30;
     bitmap->pixels.assign(40 * 30, 0xFFE01010u);
-    InlineImageInfo info{images[0].cookie, 30, 40, bitmap, true};
+    InlineImageInfo info{images[0].cookie, 30, 40, nullptr, false, bitmap};
     ASSERT_EQ(pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)), 1);
     ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, "pic").Width() == 40; }));
 

@@ -104,6 +104,11 @@ TEST(EngineSelectors, MatchTheElementsTheyName) {
         {"a > > b", "invalid"},
         {"p::before span", "invalid"},
         {":nth-child(foo)", "invalid"},
+        // Numbers too large for an+b, integers or not, and far outside any integer type.
+        {":nth-child(99999999999)", "invalid"},
+        {"li:nth-child(-5555555555555555555555555555555555555n+1)", "invalid"},
+        {"li:nth-child(2n+1e40)", "invalid"},
+        {"li:nth-child(123456789n+1)", "l1"},
         {":no-such-pseudo", "invalid"},
         {"#1bad", "invalid"},
     };
