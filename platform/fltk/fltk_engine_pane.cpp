@@ -166,8 +166,10 @@ class EnginePageWidget : public Fl_Group {
             ScrollTo(m_scrollY - kLineStep);
             return 1;
         case FL_Page_Down:
-        case ' ':
             ScrollTo(m_scrollY + page);
+            return 1;
+        case ' ':
+            ScrollTo(m_scrollY + (Fl::event_shift() ? -page : page));
             return 1;
         case FL_Page_Up:
             ScrollTo(m_scrollY - page);

@@ -177,5 +177,15 @@ TEST_F(EnginePaneDisplayTest, TheWheelAndAnAnchorScrollThePage) {
     ASSERT_GE(r.top, 0);
     ASSERT_LT(r.bottom, screen.Height());
     EXPECT_EQ(ColourIn(bottom, "bottom", 300), 0xFFD040u) << "the last paragraph in view";
+
+    // Keys, once a click on the page gave it the keyboard: Home, a page down with the
+    // space bar, and back up with shift and space.
+    XdoTool("mousemove " + At("bottom") + " click 1 key Home");
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) == 0; }));
+    XdoTool("key space");
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) > 0; }));
+    EXPECT_GT(FltkPaneScroll(*pane), screen.Height() / 2) << "a page, not a line";
+    XdoTool("key shift+space");
+    EXPECT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) == 0; }));
 }
 } // namespace
