@@ -85,10 +85,12 @@ int RunMainWindow(const MainWindowOptions& options) {
         frame->GetUrlBox().SetText(LoadStringResource(IDS_START_PAGE));
     }
     SetInputFilter(FilterSplashInput);
+    // The signals close the window the normal way from before it shows: a SIGTERM that
+    // comes as soon as the window is seen must save the settings, not end the program.
+    CloseOnSignals(frame.get());
     frame->Show(true);
     frame->UpdateWindow();
     g_bStartupComplete = true;
-    CloseOnSignals(frame.get());
     if (driver)
         driver->Start(std::cin);
 
