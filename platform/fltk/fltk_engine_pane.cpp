@@ -166,8 +166,10 @@ class EnginePageWidget : public Fl_Group {
             ScrollTo(m_scrollY - kLineStep);
             return 1;
         case FL_Page_Down:
-        case ' ':
             ScrollTo(m_scrollY + page);
+            return 1;
+        case ' ':
+            ScrollTo(m_scrollY + (Fl::event_shift() ? -page : page));
             return 1;
         case FL_Page_Up:
             ScrollTo(m_scrollY - page);
@@ -455,11 +457,14 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     });
     OnMessage(DTM_SETIMAGE, [this](WParam, LParam l) -> LResult {
         auto* info = reinterpret_cast<InlineImageInfo*>(l);
-        if (!info || !info->bitmap)
+        if (!info || (!info->bitmap && !info->shared))
             return 0;
-        std::shared_ptr<Bitmap> bitmap = info->ownBitmap ? std::shared_ptr<Bitmap>(info->bitmap)
-                                                         : std::make_shared<Bitmap>(*info->bitmap);
-        if (info->ownBitmap)
+        // A shared picture is only read, as every picture the pane shows.
+        std::shared_ptr<Bitmap> bitmap =
+            info->shared      ? std::const_pointer_cast<Bitmap>(info->shared)
+            : info->ownBitmap ? std::shared_ptr<Bitmap>(info->bitmap)
+                              : std::make_shared<Bitmap>(*info->bitmap);
+        if (info->ownBitmap && !info->shared)
             info->bitmap = nullptr;
         if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap))
             return 0;
@@ -590,6 +595,11 @@ bool IsFltkEnginePane(Window& pane) {
 int FltkEnginePaneScroll(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     return p && p->Widget() ? p->Widget()->Scroll() : 0;
+}
+
+Fl_Group* FltkEnginePaneWidget(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p ? p->Widget() : nullptr;
 }
 
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id) {

@@ -7,6 +7,8 @@
 
 #include "platform/window.h"
 
+class Fl_Group;
+
 std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
                                              const std::u16string& name, const Rect& rect);
 
@@ -14,4 +16,5 @@ std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
 // (pane client coordinates) of the element with id `id` (empty when none).
 bool IsFltkEnginePane(Window& pane);
 int FltkEnginePaneScroll(Window& pane);
+Fl_Group* FltkEnginePaneWidget(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);

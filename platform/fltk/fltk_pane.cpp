@@ -303,6 +303,8 @@ std::unique_ptr<Window> FltkWindowSystem::CreateHtmlPane(Window& parent, unsigne
 
 // For the display tests (fltk_testing.cpp): the insides of a pane.
 Fl_Group* FltkPaneWidgetOf(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneWidget(pane);
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p ? p->Widget() : nullptr;
 }

@@ -128,6 +128,9 @@ void ConfigureRound(RequestState& s) {
     if (session.accessType == INTERNET_OPEN_TYPE_PROXY) {
         std::string proxy = "http://" + session.proxyName;
         curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+        // The proxy's answer to CONNECT (an https request's tunnel) is not the server's:
+        // only the server's answer is taken.
+        curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (UrlHostPort(proxy, host, port))
             AddResolve(s, host, port);
     } else if (session.accessType == INTERNET_OPEN_TYPE_DIRECT) {

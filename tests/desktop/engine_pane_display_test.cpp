@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/gui_support.h"
@@ -119,15 +120,16 @@ class EnginePaneDisplayTest : public ::testing::Test {
 };
 
 TEST_F(EnginePaneDisplayTest, DrawsThePageAndFollowsAClickedLink) {
-    // The picture is asked for before end of source returned; it arrives, 40 x 30 red.
+    // The picture is asked for before end of source returned; it arrives, 40 x 30 red,
+    // shared with a cache as the view hands its pictures over.
     auto images = log->Of(NM_INLINE_IMAGE);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].target, "pic.png");
-    auto* bitmap = new Bitmap;
+    auto bitmap = std::make_shared<Bitmap>();
     bitmap->width = 40;
     bitmap->height = 30;
     bitmap->pixels.assign(40 * 30, 0xFFE01010u);
-    InlineImageInfo info{images[0].cookie, 30, 40, bitmap, true};
+    InlineImageInfo info{images[0].cookie, 30, 40, nullptr, false, bitmap};
     ASSERT_EQ(pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)), 1);
     ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, "pic").Width() == 40; }));
 
@@ -175,5 +177,15 @@ TEST_F(EnginePaneDisplayTest, TheWheelAndAnAnchorScrollThePage) {
     ASSERT_GE(r.top, 0);
     ASSERT_LT(r.bottom, screen.Height());
     EXPECT_EQ(ColourIn(bottom, "bottom", 300), 0xFFD040u) << "the last paragraph in view";
+
+    // Keys, once a click on the page gave it the keyboard: Home, a page down with the
+    // space bar, and back up with shift and space.
+    XdoTool("mousemove " + At("bottom") + " click 1 key Home");
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) == 0; }));
+    XdoTool("key space");
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) > 0; }));
+    EXPECT_GT(FltkPaneScroll(*pane), screen.Height() / 2) << "a page, not a line";
+    XdoTool("key shift+space");
+    EXPECT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) == 0; }));
 }
 } // namespace

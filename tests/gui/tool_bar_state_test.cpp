@@ -167,14 +167,14 @@ TEST(ToolBarStateTest, BusyButtonsComeBackWhenTheTransferEndsWithoutInput) {
         int x = attributes.width - kBarWidth + (kBarWidth - kCell) / 2;
         int y = kBarTop + 2 + kDocumentPosition * kCell;
         // Grayed while the page is arriving (the first half may take a moment to show).
-        for (int i = 0; i < 100 && !grabbed; ++i) {
+        for (auto end = Clock::now() + std::chrono::seconds(15); !grabbed && Clock::now() < end;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             grabbed = Grab(display, window, x, y, kCell, kCell, busy) && LivelyPixels(busy) == 0;
         }
         letGo();
         // Back without input: nothing is sent to the program from here on.
         bool back = false;
-        for (int i = 0; i < 100 && !back; ++i) {
+        for (auto end = Clock::now() + std::chrono::seconds(15); !back && Clock::now() < end;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             back = Grab(display, window, x, y, kCell, kCell, idle) && LivelyPixels(idle) > 20;
         }

@@ -252,6 +252,12 @@ TEST_F(SecureTest, ProxyCredentialsGoToTheProxyNotThroughTheTunnel) {
     auto request = m_connection->OpenRequest(u"GET", u"/index.htm");
     request->AddRequestHeaders("Accept: text/*\r\nProxy-Authorization: Basic cDpx");
     request->SendRequest();
+    // The answer is the server's, not the proxy's to CONNECT.
+    std::string length;
+    EXPECT_TRUE(request->QueryHeader("Content-Length", length)) << request->QueryRawHeaders();
+    EXPECT_EQ(length, "9");
+    EXPECT_EQ(request->QueryRawHeaders().rfind("HTTP/1.1 200 OK\r\n", 0), 0u)
+        << request->QueryRawHeaders();
     EXPECT_EQ(ReadAll(*request), "tunnelled");
     request->Close();
     EXPECT_EQ(proxy.Head().rfind("CONNECT 127.0.0.1:" + std::to_string(server.Port()), 0), 0u);
