@@ -15,6 +15,7 @@
 
 #include <thread>
 
+#include "browser_in_window.h"
 #include "gui_support.h"
 #include "menu_pointer.h"
 #include "nav/wavelark_doc.h"
@@ -40,72 +41,6 @@ std::string Page(const std::string& colour, const std::string& body) {
            body + "</div></body></html>";
 }
 
-std::string Answer(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// Runs `f` on the user-interface thread and answers its result (a default value when
-// the loop did not run it within five seconds).
-template <class F> auto OnUi(F f) -> decltype(f()) {
-    using R = decltype(f());
-    auto promise = std::make_shared<std::promise<R>>();
-    std::future<R> future = promise->get_future();
-    CurrentWindowSystem()->PostTask([promise, f] { promise->set_value(f()); });
-    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-        return R{};
-    return future.get();
-}
-
-// Asks `done` on the user-interface thread every 50 ms until it holds; false once
-// `maxMs` have passed, however long the loop took to answer.
-bool WaitUntil(const std::function<bool()>& done, int maxMs = 8000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-    for (;;) {
-        if (OnUi(done))
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-bool Xdo(const std::string& args) {
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool ClickAt(int x, int y) {
-    // The click once the server has the pointer there.
-    return MovePointer(x, y) && Xdo("click 1");
-}
-
-bool ClickIn(const Rect& r) {
-    return r.Width() > 0 && ClickAt(r.left + r.Width() / 2, r.top + r.Height() / 2);
-}
-
-// A display server of the process's own (one for all its tests: the toolkit keeps its
-// first display), so that no other test moves the pointer or takes the focus.
-bool UseOwnDisplay() {
-    static std::unique_ptr<PrivateDisplay> display;
-    if (!display && !FltkDisplayOpened())
-        display = std::make_unique<PrivateDisplay>("1024x768x24");
-    return !display || !display->Name().empty();
-}
-
-// The share of the pixels of `shot` near `rgb`.
-double ShareOf(const Bitmap& shot, uint32_t rgb) {
-    if (shot.pixels.empty())
-        return 0;
-    size_t near = 0;
-    for (uint32_t p : shot.pixels) {
-        int dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((rgb >> 16) & 255);
-        int dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((rgb >> 8) & 255);
-        int db = static_cast<int>(p & 255) - static_cast<int>(rgb & 255);
-        near += dr * dr + dg * dg + db * db < 40 * 40;
-    }
-    return static_cast<double>(near) / shot.pixels.size();
-}
-
 TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
     REQUIRE_DISPLAY();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
@@ -117,11 +52,11 @@ TEST(BrowseDisplayTest, TypeEnterFollowALinkBackForwardAndAFavourite) {
                   "\"Splash\"=dword:00000000\n");
     const uint32_t kRed = 0xD02020, kGreen = 0x20A040, kBlue = 0x2040C0;
     LoopbackServer server(LoopbackServer::Routes({
-        {"/a.html", Answer(Page("#D02020", "<a id=go href='b.html' style='display:block; "
-                                           "height:200px; font-size:40px; color:white'>"
-                                           "On to page B</a>"))},
-        {"/b.html", Answer(Page("#20A040", "<p style='font-size:40px'>Page B</p>"))},
-        {"/fav.html", Answer(Page("#2040C0", "<p style='font-size:40px'>Favourite</p>"))},
+        {"/a.html", HtmlAnswer(Page("#D02020", "<a id=go href='b.html' style='display:block; "
+                                               "height:200px; font-size:40px; color:white'>"
+                                               "On to page B</a>"))},
+        {"/b.html", HtmlAnswer(Page("#20A040", "<p style='font-size:40px'>Page B</p>"))},
+        {"/fav.html", HtmlAnswer(Page("#2040C0", "<p style='font-size:40px'>Favourite</p>"))},
     }));
     CUrlList favorites;
     favorites.push_back(std::make_unique<CUrlEntry>(server.WideUrl("/fav.html"), u"Blue page"));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "browser_in_window.h"
 #include "gui_support.h"
 #include "nav/doc_commands.h"
 #include "nav/transfer.h"
@@ -29,66 +30,6 @@
 #include "view/wavelark_view.h"
 
 namespace {
-
-// Runs `f` on the user-interface thread and answers its result (a default value when
-// the loop did not run it within five seconds).
-template <class F> auto OnUi(F f) -> decltype(f()) {
-    using R = decltype(f());
-    auto promise = std::make_shared<std::promise<R>>();
-    std::future<R> future = promise->get_future();
-    CurrentWindowSystem()->PostTask([promise, f] { promise->set_value(f()); });
-    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
-        return R{};
-    return future.get();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int maxMs = 8000) {
-    for (int waited = 0; waited < maxMs; waited += 50) {
-        if (OnUi(done))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-bool Xdo(const std::string& args) {
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool ClickIn(const Rect& r) {
-    if (r.Width() <= 0)
-        return false;
-    // The click once the server has the pointer there.
-    return MovePointer(r.left + r.Width() / 2, r.top + r.Height() / 2) && Xdo("click 1");
-}
-
-// A display server of the process's own (one for all its tests: the toolkit keeps its
-// first display), so that no other test moves the pointer or takes the focus.
-bool UseOwnDisplay() {
-    static std::unique_ptr<PrivateDisplay> display;
-    if (!display && !FltkDisplayOpened())
-        display = std::make_unique<PrivateDisplay>("1024x768x24");
-    return !display || !display->Name().empty();
-}
-
-// The share of the pixels of `shot` near `rgb`.
-double ShareOf(const Bitmap& shot, uint32_t rgb) {
-    if (shot.pixels.empty())
-        return 0;
-    size_t near = 0;
-    for (uint32_t p : shot.pixels) {
-        int dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((rgb >> 16) & 255);
-        int dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((rgb >> 8) & 255);
-        int db = static_cast<int>(p & 255) - static_cast<int>(rgb & 255);
-        near += dr * dr + dg * dg + db * db < 40 * 40;
-    }
-    return static_cast<double>(near) / shot.pixels.size();
-}
-
-std::string Answer(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
 
 void PrepareProfile(const TempEnvironment& env, const std::string& extra) {
     std::filesystem::create_directories(env.Root() + "/Temp");
@@ -112,8 +53,9 @@ TEST(TransferDisplayTest, StopThenHomeAtOnceEndsOnTheHomePage) {
     const uint32_t kGreen = 0x20A040;
     LoopbackServer server([](LoopbackConnection& c, const LoopbackRequest& r) {
         if (r.target == "/home.html")
-            c.Send(Answer("<html><body style='margin:0'><div style='background:#20A040; "
-                          "height:3000px; font-size:40px; color:white'>Home</div></body></html>"));
+            c.Send(
+                HtmlAnswer("<html><body style='margin:0'><div style='background:#20A040; "
+                           "height:3000px; font-size:40px; color:white'>Home</div></body></html>"));
         else
             c.WaitForStop(30000); // never answers
     });
