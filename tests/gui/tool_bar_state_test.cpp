@@ -43,11 +43,28 @@ struct Shot {
     std::vector<uint32_t> pixels; // 0xRRGGBB
 };
 
+// Errors of the window search: other programs' windows on the shared display may go
+// between the listing and the look at one of them (BadWindow), which must not end the
+// test through Xlib's default handler.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // The top-level window whose _NET_WM_PID is `pid`; 0 while there is none.
 XlibWindow FindWindowOf(Display* display, pid_t pid) {
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     if (pidAtom == 0)
         return 0;
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    struct Restore {
+        Display* display;
+        XErrorHandler previous;
+        ~Restore() {
+            XSync(display, False); // the search's errors reach the ignoring handler
+            XSetErrorHandler(previous);
+        }
+    } restore{display, previous};
     XlibWindow root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
