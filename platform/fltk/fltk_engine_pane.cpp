@@ -129,8 +129,8 @@ class EnginePageWidget : public Fl_Group {
         // Anything but a scroll (redraw(), an expose, a parent drawn whole) may have changed
         // what the page shows: the kept pixels go, and the whole pane is drawn.
         std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
-        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 &&
-                              toScreen && shape == m_drawnShape;
+        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
+                              shape == m_drawnShape;
         if (toScreen)
             m_drawnShape = shape;
         if (!scrolled && toScreen)
@@ -139,8 +139,9 @@ class EnginePageWidget : public Fl_Group {
         // The kept pixels serve the screen only (a drawing into an image is made whole),
         // and only pages whose every box scrolls with them.
         if (toScreen && !HasFixedBoxes()) {
-            m_buffer.Show(x(), y(), pw, ph, m_scrollX, m_scrollY,
-                          [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); });
+            m_buffer.Show(
+                x(), y(), pw, ph, m_scrollX, m_scrollY,
+                [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); });
         } else {
             if (toScreen)
                 m_buffer.Invalidate();
@@ -165,7 +166,8 @@ class EnginePageWidget : public Fl_Group {
     }
 
     int handle(int event) override {
-        const bool onBar = Fl::event_inside(m_scroll) || (m_hbarShown && Fl::event_inside(m_hscroll));
+        const bool onBar =
+            Fl::event_inside(m_scroll) || (m_hbarShown && Fl::event_inside(m_hscroll));
         if (onBar && event != FL_MOUSEWHEEL && event != FL_MOVE) {
             const int taken = Fl_Group::handle(event);
             if (event == FL_PUSH)
@@ -241,10 +243,10 @@ class EnginePageWidget : public Fl_Group {
     }
     void UpdateBar() {
         m_hbarShown = m_doc.ContentWidth() > PageWidth();
-        FltkPlaceScrollBars(*m_scroll, *m_hscroll, x(), y(), w(), h(), kBarSize, m_hbarShown,
-                            {m_doc.ContentWidth(), m_doc.ContentHeight(), PageWidth(),
-                             PageHeight()},
-                            m_scrollX, m_scrollY);
+        FltkPlaceScrollBars(
+            *m_scroll, *m_hscroll, x(), y(), w(), h(), kBarSize, m_hbarShown,
+            {m_doc.ContentWidth(), m_doc.ContentHeight(), PageWidth(), PageHeight()}, m_scrollX,
+            m_scrollY);
     }
     // Whether a box of the page is painted against the window (position: fixed): such a
     // page cannot move its drawn pixels when it scrolls. Looked for once per layout.

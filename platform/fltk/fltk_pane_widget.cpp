@@ -297,8 +297,7 @@ int FltkPaneWidget::handle(int event) {
         return 1;
     case FL_ENTER:
         return 1;
-    case FL_MOUSEWHEEL:
-    {
+    case FL_MOUSEWHEEL: {
         int wx = 0, wy = 0;
         FltkWheelScroll(kWheelStep, wx, wy);
         ScrollTo(m_scrollX + wx, m_scrollY + wy);

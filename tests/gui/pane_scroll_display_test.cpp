@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "gui_support.h"
-#include "png_writer.h"
+#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
-#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/frame_window.h"
 #include "platform/page_engine.h"
+#include "png_writer.h"
 #include "support/x_input.h"
 
 namespace {
@@ -34,7 +34,8 @@ std::string FormPage() {
                 "red words</span> and <u>underlined ones</u> to fill the line.</p>";
         if (i % 7 == 3)
             html += "<div style='background:#f8e0b0; border:3px solid #406080; padding:8px; "
-                    "height:40px'>A box " + std::to_string(i) + "</div>";
+                    "height:40px'>A box " +
+                    std::to_string(i) + "</div>";
         if (i == 6)
             html += "<form action='go'><input name=q value='typed text'> "
                     "<input type=submit value='Send it'></form>";
@@ -52,12 +53,20 @@ std::string WidePage() {
         html += "Link word " + std::to_string(i) + " and more words along the line. ";
     html += "</a></td></tr><tr><td>";
     for (int i = 0; i < 24; ++i)
-        html += "<span style='background:#" + std::string(i % 2 ? "e0c0f0" : "c0d8f0") +
-                "'>cell " + std::to_string(i) + " text</span> ";
+        html += "<span style='background:#" + std::string(i % 2 ? "e0c0f0" : "c0d8f0") + "'>cell " +
+                std::to_string(i) + " text</span> ";
     html += "</td></tr></table>";
     for (int i = 0; i < 12; ++i)
         html += "<p>Below the table, line " + std::to_string(i) + ".</p>";
     return html + "</body></html>";
+}
+
+// The wide page with a box fixed to the window's top left, over the link.
+std::string FixedBoxPage() {
+    std::string html = WidePage();
+    return html.insert(html.find("<table>"),
+                       "<div style='position:fixed; top:10px; left:10px; width:180px; "
+                       "height:50px; background:#d04040; color:white'>Fixed box</div>");
 }
 
 std::string FruitPage() {
@@ -148,8 +157,8 @@ class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
             SaveScreenshot(whole, "scroll_" + shot + "_whole");
         }
         EXPECT_EQ(differ, 0u) << shot << " after '" << input << "' at scroll (" << Scroll().first
-                              << ", " << Scroll().second << "): first at ("
-                              << first % screen.width << ", " << first / screen.width << ")";
+                              << ", " << Scroll().second << "): first at (" << first % screen.width
+                              << ", " << first / screen.width << ")";
     }
     void Steps(const std::string& input, int count, const std::string& shot) {
         for (int i = 0; i < count && !HasFailure(); ++i)
@@ -173,8 +182,13 @@ TEST_F(PaneScrollDisplayTest, EveryWheelStepShowsWhatAWholeDrawingShows) {
         // Sideways: the wheel's own buttons (6 left, 7 right) and Shift with the wheel.
         {"wide",
          WidePage(),
-         {{"click 7", 4}, {"click 6", 2}, {shifted(5), 3}, {shifted(4), 1}, {"click 5", 2},
-          {"click 4", 2}, {"click 6", 4}}},
+         {{"click 7", 4},
+          {"click 6", 2},
+          {shifted(5), 3},
+          {shifted(4), 1},
+          {"click 5", 2},
+          {"click 4", 2},
+          {"click 6", 4}}},
     };
     int farthestX = 0, farthestY = 0;
     for (const Case& c : cases) {
@@ -252,6 +266,13 @@ TEST_F(PaneScrollDisplayTest, TheEnginePaneScrollsAWidePageSidewaysByWheelAndKey
     EXPECT_GE(Scroll().first, 2400 - (510 - 16)) << "the last column is out of reach";
     StepAndCompare("key Home", "engine_home");
     EXPECT_EQ(Scroll(), std::make_pair(0, 0));
+    // A box fixed to the window stays where it is while the page moves under it.
+    Load(FixedBoxPage());
+    StepAndCompare("", "engine_fixed_start");
+    Steps("click 7", 3, "engine_fixed");
+    Steps("click 5", 2, "engine_fixed");
+    Steps("click 6", 1, "engine_fixed");
+    EXPECT_EQ(Scroll(), std::make_pair(2 * 40, 2 * 40));
     EXPECT_TRUE(log->Of(NM_HOTSPOT).empty());
 }
 } // namespace
