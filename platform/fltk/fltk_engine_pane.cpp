@@ -18,6 +18,7 @@
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
 #include "platform/fltk/fltk_engine_pane.h"
+#include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_text_batch.h"
@@ -44,7 +45,15 @@ class EnginePageWidget : public Fl_Group {
   public:
     static constexpr int kBarSize = 16;
     EnginePageWidget(EnginePaneDocument& doc, int x, int y, int w, int h)
-        : Fl_Group(x, y, w, h), m_doc(doc) {
+        : Fl_Group(x, y, w, h), m_doc(doc),
+          m_find(
+              doc, *this, [this] { return std::make_pair(0, m_scrollY); },
+              [this](int, int sy) {
+                  ScrollTo(sy);
+                  UpdateBar(); // the bar came or went: the page area changed
+                  redraw();
+              },
+              [this](int sx, int sy, int sw, int sh) { DrawWords(sx, sy, sw, sh); }) {
         m_scroll = new Fl_Scrollbar(x + w - kBarSize, y, kBarSize, h);
         m_scroll->type(FL_VERTICAL);
         m_scroll->callback(
@@ -62,7 +71,10 @@ class EnginePageWidget : public Fl_Group {
     int PageWidth() const { return std::max(50, w() - kBarSize); }
     int PageHeight() const { return std::max(1, h()); }
     int Scroll() const { return m_scrollY; }
-    int MaxScroll() const { return std::max(0, m_doc.ContentHeight() - PageHeight()); }
+    int MaxScroll() const {
+        return std::max(0, m_doc.ContentHeight() + m_find.BarHeight() - PageHeight());
+    }
+    FltkPaneFind& Find() { return m_find; }
 
     void ScrollTo(int y) {
         y = std::clamp(y, 0, MaxScroll());
@@ -73,12 +85,14 @@ class EnginePageWidget : public Fl_Group {
         redraw();
     }
     void PageChanged() {
+        m_find.PageChanged();
         m_scrollY = std::clamp(m_scrollY, 0, MaxScroll());
         m_images.clear();
         UpdateBar();
         redraw();
     }
     void Cleared() {
+        m_find.Cleared();
         m_scrollY = 0;
         m_images.clear();
         UpdateBar();
@@ -88,6 +102,7 @@ class EnginePageWidget : public Fl_Group {
         const bool wider = nw != w();
         Fl_Widget::resize(nx, ny, nw, nh);
         m_scroll->resize(nx + nw - kBarSize, ny, kBarSize, nh);
+        m_find.Place(nx, ny, PageWidth(), PageHeight());
         if (wider && onWidthChanged)
             onWidthChanged();
         UpdateBar();
@@ -96,13 +111,25 @@ class EnginePageWidget : public Fl_Group {
     void draw() override {
         fl_push_clip(x(), y(), PageWidth(), h());
         DrawPage(x(), y(), PageWidth(), h());
+        m_find.DrawMatches(x(), y(), PageWidth(), h(), m_scrollY);
         fl_pop_clip();
         draw_child(*m_scroll);
+        if (m_find.BarHeight() > 0)
+            draw_child(*m_find.BarWidget());
     }
 
     int handle(int event) override {
         if (Fl::event_inside(m_scroll) && event != FL_MOUSEWHEEL && event != FL_MOVE)
             return Fl_Group::handle(event);
+        // The find bar takes its own clicks and the keys typed into it.
+        if (Fl_Widget* bar = m_find.BarHeight() > 0 ? m_find.BarWidget() : nullptr) {
+            bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE ||
+                         event == FL_MOVE || event == FL_ENTER;
+            bool focused = Fl::focus() && Fl::focus()->inside(bar);
+            if ((mouse && Fl::event_inside(bar)) ||
+                (!mouse && event != FL_MOUSEWHEEL && event != FL_LEAVE && focused))
+                return Fl_Group::handle(event);
+        }
         const float px = float(Fl::event_x() - x()), py = float(Fl::event_y() - y() + m_scrollY);
         switch (event) {
         case FL_ENTER:
@@ -272,6 +299,21 @@ class EnginePageWidget : public Fl_Group {
             fl_pop_clip();
     }
 
+    // The words of the page (and nothing under them) in the screen rectangle (sx, sy, w, h):
+    // drawn again over a find match's colour.
+    void DrawWords(int sx, int sy, int w, int h) {
+        const float sy0 = float(m_scrollY);
+        const float px = float(sx - x()), py = float(sy - y()) + sy0;
+        engine::PaintList list = m_doc.Paint(px, py, float(w), float(h), 0, sy0);
+        fl_push_clip(sx, sy, w, h);
+        m_text.Begin();
+        for (const engine::PaintItem& it : list.items)
+            if (it.kind == engine::PaintItem::kText)
+                DrawText(list, it, x() + Px(it.rect.x), y() + Px(it.baseline - sy0));
+        m_text.End();
+        fl_pop_clip();
+    }
+
     void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y) {
         std::string text(list.text(it));
         if (text.empty() || !it.style)
@@ -360,6 +402,7 @@ class EnginePageWidget : public Fl_Group {
     }
 
     EnginePaneDocument& m_doc;
+    FltkPaneFind m_find;
     Fl_Scrollbar* m_scroll;
     FltkTextBatch m_text;
     std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_images;
@@ -494,9 +537,14 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return anchor(name ? WideToAnsi(name) : "");
     });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
-    // Find in page is not offered on this engine yet: no match, no bar.
-    OnMessage(DTM_FINDBAR, [](WParam, LParam) { return 0; });
-    OnMessage(DTM_FINDSTEP, [](WParam, LParam) { return 0; });
+    OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
+        if (m_widget)
+            m_widget->Find().Open();
+        return 1;
+    });
+    OnMessage(DTM_FINDSTEP, [this](WParam w, LParam l) -> LResult {
+        return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
+    });
     OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
         const int before = std::max(1, m_doc.ContentHeight());
         const long long place = m_widget ? m_widget->Scroll() : 0;
@@ -595,6 +643,12 @@ bool IsFltkEnginePane(Window& pane) {
 int FltkEnginePaneScroll(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     return p && p->Widget() ? p->Widget()->Scroll() : 0;
+}
+
+std::string FltkEnginePaneFindResult(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
+    return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
 }
 
 Fl_Group* FltkEnginePaneWidget(Window& pane) {

@@ -17,4 +17,6 @@ std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
 bool IsFltkEnginePane(Window& pane);
 int FltkEnginePaneScroll(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
+// What its find bar says ("" while the bar is closed).
+std::string FltkEnginePaneFindResult(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
