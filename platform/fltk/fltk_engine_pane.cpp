@@ -3,11 +3,13 @@
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include <FL/Fl.H>
+#include <FL/Fl_Device.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Scrollbar.H>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -18,6 +20,8 @@
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
 #include "platform/fltk/fltk_engine_pane.h"
+#include "platform/fltk/fltk_page_buffer.h"
+#include "platform/fltk/fltk_page_scroll.h"
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_text_batch.h"
@@ -49,37 +53,63 @@ class EnginePageWidget : public Fl_Group {
         m_scroll->type(FL_VERTICAL);
         m_scroll->callback(
             [](Fl_Widget* bar, void* self) {
-                static_cast<EnginePageWidget*>(self)->ScrollTo(
-                    static_cast<Fl_Scrollbar*>(bar)->value());
+                auto* page = static_cast<EnginePageWidget*>(self);
+                page->ScrollTo(page->m_scrollX, static_cast<Fl_Scrollbar*>(bar)->value());
             },
             this);
+        m_hscroll = new Fl_Scrollbar(x, y + h - kBarSize, std::max(1, w - kBarSize), kBarSize);
+        m_hscroll->type(FL_HORIZONTAL);
+        m_hscroll->callback(
+            [](Fl_Widget* bar, void* self) {
+                auto* page = static_cast<EnginePageWidget*>(self);
+                page->ScrollTo(static_cast<Fl_Scrollbar*>(bar)->value(), page->m_scrollY);
+            },
+            this);
+        m_hscroll->hide();
+        // The bars never hold the keyboard: the page keeps it for its keys.
+        m_scroll->clear_visible_focus();
+        m_hscroll->clear_visible_focus();
+        m_scroll->linesize(kLineStep);
+        m_hscroll->linesize(kLineStep);
         end();
         resizable(nullptr);
         box(FL_NO_BOX);
     }
     ~EnginePageWidget() override { m_text.End(); }
 
+    // The width the page is laid out at, and the height of the page's view.
     int PageWidth() const { return std::max(50, w() - kBarSize); }
-    int PageHeight() const { return std::max(1, h()); }
+    int PageHeight() const { return std::max(1, h() - (m_hbarShown ? kBarSize : 0)); }
     int Scroll() const { return m_scrollY; }
+    int ScrollX() const { return m_scrollX; }
+    bool HorizontalBarShown() const { return m_hbarShown; }
     int MaxScroll() const { return std::max(0, m_doc.ContentHeight() - PageHeight()); }
+    int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
 
-    void ScrollTo(int y) {
+    void ScrollTo(int y) { ScrollTo(m_scrollX, y); }
+    void ScrollTo(int x, int y) {
+        UpdateBar();
+        x = std::clamp(x, 0, MaxScrollX());
         y = std::clamp(y, 0, MaxScroll());
-        if (y == m_scrollY)
+        if (x == m_scrollX && y == m_scrollY)
             return;
+        m_scrollX = x;
         m_scrollY = y;
         UpdateBar();
-        redraw();
+        // Only the scroll position changed: draw() moves the page's pixels. Whatever else
+        // changes what the page shows asks for a whole drawing with redraw().
+        damage(FL_DAMAGE_SCROLL);
     }
     void PageChanged() {
-        m_scrollY = std::clamp(m_scrollY, 0, MaxScroll());
         m_images.clear();
+        UpdateBar();
+        m_scrollX = std::clamp(m_scrollX, 0, MaxScrollX());
+        m_scrollY = std::clamp(m_scrollY, 0, MaxScroll());
         UpdateBar();
         redraw();
     }
     void Cleared() {
-        m_scrollY = 0;
+        m_scrollX = m_scrollY = 0;
         m_images.clear();
         UpdateBar();
         redraw();
@@ -87,28 +117,68 @@ class EnginePageWidget : public Fl_Group {
     void resize(int nx, int ny, int nw, int nh) override {
         const bool wider = nw != w();
         Fl_Widget::resize(nx, ny, nw, nh);
-        m_scroll->resize(nx + nw - kBarSize, ny, kBarSize, nh);
         if (wider && onWidthChanged)
             onWidthChanged();
-        UpdateBar();
+        PageChanged();
     }
 
     void draw() override {
-        fl_push_clip(x(), y(), PageWidth(), h());
-        DrawPage(x(), y(), PageWidth(), h());
+        const uchar damaged = damage();
+        const int pw = PageWidth(), ph = PageHeight();
+        const bool toScreen = Fl_Surface_Device::surface() == Fl_Display_Device::display_device();
+        // Anything but a scroll (redraw(), an expose, a parent drawn whole) may have changed
+        // what the page shows: the kept pixels go, and the whole pane is drawn.
+        std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
+        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 &&
+                              toScreen && shape == m_drawnShape;
+        if (toScreen)
+            m_drawnShape = shape;
+        if (!scrolled && toScreen)
+            m_buffer.Invalidate();
+        fl_push_clip(x(), y(), pw, ph);
+        // The kept pixels serve the screen only (a drawing into an image is made whole),
+        // and only pages whose every box scrolls with them.
+        if (toScreen && !HasFixedBoxes()) {
+            m_buffer.Show(x(), y(), pw, ph, m_scrollX, m_scrollY,
+                          [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); });
+        } else {
+            if (toScreen)
+                m_buffer.Invalidate();
+            DrawPage(x(), y(), 0, 0, pw, ph);
+        }
         fl_pop_clip();
-        draw_child(*m_scroll);
+        if (scrolled) {
+            const bool vertical = m_scroll->damage() != 0;
+            update_child(*m_scroll);
+            update_child(*m_hscroll);
+            if (m_hbarShown && vertical) // the corner covers the vertical bar's end
+                fl_rectf(x() + w() - kBarSize, y() + h() - kBarSize, kBarSize, kBarSize,
+                         FL_BACKGROUND_COLOR);
+        } else {
+            draw_child(*m_scroll);
+            if (m_hbarShown) {
+                draw_child(*m_hscroll);
+                fl_rectf(x() + w() - kBarSize, y() + h() - kBarSize, kBarSize, kBarSize,
+                         FL_BACKGROUND_COLOR);
+            }
+        }
     }
 
     int handle(int event) override {
-        if (Fl::event_inside(m_scroll) && event != FL_MOUSEWHEEL && event != FL_MOVE)
-            return Fl_Group::handle(event);
-        const float px = float(Fl::event_x() - x()), py = float(Fl::event_y() - y() + m_scrollY);
+        const bool onBar = Fl::event_inside(m_scroll) || (m_hbarShown && Fl::event_inside(m_hscroll));
+        if (onBar && event != FL_MOUSEWHEEL && event != FL_MOVE) {
+            const int taken = Fl_Group::handle(event);
+            if (event == FL_PUSH)
+                Fl::focus(this); // a click on a scroll bar leaves the keyboard with the page
+            return taken;
+        }
+        const float px = float(Fl::event_x() - x() + m_scrollX),
+                    py = float(Fl::event_y() - y() + m_scrollY);
         switch (event) {
         case FL_ENTER:
             return 1;
         case FL_MOVE: {
-            bool onLink = !m_doc.LinkAt(px, py).empty();
+            bool onLink = !onBar && !m_doc.LinkAt(px, py).empty();
             if (onLink != m_hand && window()) {
                 m_hand = onLink;
                 window()->cursor(onLink ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
@@ -129,6 +199,8 @@ class EnginePageWidget : public Fl_Group {
         case FL_DRAG:
             return 1;
         case FL_RELEASE: {
+            // The other buttons (a sideways wheel's step ends with a release of its
+            // button) click nothing.
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 1;
             size_t index = 0;
@@ -139,14 +211,17 @@ class EnginePageWidget : public Fl_Group {
             m_pressed.clear();
             return 1;
         }
-        case FL_MOUSEWHEEL:
-            ScrollTo(m_scrollY + Fl::event_dy() * kLineStep);
+        case FL_MOUSEWHEEL: {
+            int dx = 0, dy = 0;
+            FltkWheelScroll(kLineStep, dx, dy);
+            ScrollTo(m_scrollX + dx, m_scrollY + dy);
             return 1;
+        }
         case FL_FOCUS:
         case FL_UNFOCUS:
             return 1;
         case FL_KEYBOARD:
-            return Key(Fl::event_key());
+            return Key();
         default:
             return Fl_Group::handle(event);
         }
@@ -156,38 +231,37 @@ class EnginePageWidget : public Fl_Group {
     std::function<void()> onWidthChanged;
 
   private:
-    int Key(int key) {
+    int Key() {
         const int page = std::max(kLineStep, PageHeight() - kLineStep);
-        switch (key) {
-        case FL_Down:
-            ScrollTo(m_scrollY + kLineStep);
-            return 1;
-        case FL_Up:
-            ScrollTo(m_scrollY - kLineStep);
-            return 1;
-        case FL_Page_Down:
-            ScrollTo(m_scrollY + page);
-            return 1;
-        case ' ':
-            ScrollTo(m_scrollY + (Fl::event_shift() ? -page : page));
-            return 1;
-        case FL_Page_Up:
-            ScrollTo(m_scrollY - page);
-            return 1;
-        case FL_Home:
-            ScrollTo(0);
-            return 1;
-        case FL_End:
-            ScrollTo(MaxScroll());
-            return 1;
-        default:
+        int sx = m_scrollX, sy = m_scrollY;
+        if (!FltkKeyScroll(kLineStep, page, MaxScroll(), sx, sy))
             return 0;
-        }
+        ScrollTo(sx, sy);
+        return 1;
     }
     void UpdateBar() {
-        const int total = std::max(m_doc.ContentHeight(), PageHeight());
-        m_scroll->value(m_scrollY, PageHeight(), 0, total);
-        m_scroll->linesize(kLineStep);
+        m_hbarShown = m_doc.ContentWidth() > PageWidth();
+        FltkPlaceScrollBars(*m_scroll, *m_hscroll, x(), y(), w(), h(), kBarSize, m_hbarShown,
+                            {m_doc.ContentWidth(), m_doc.ContentHeight(), PageWidth(),
+                             PageHeight()},
+                            m_scrollX, m_scrollY);
+    }
+    // Whether a box of the page is painted against the window (position: fixed): such a
+    // page cannot move its drawn pixels when it scrolls. Looked for once per layout.
+    bool HasFixedBoxes() {
+        const engine::BoxTree* tree = m_doc.Tree();
+        const unsigned layout = m_doc.LayoutCount();
+        if (tree != m_fixedTree || layout != m_fixedLayout) {
+            m_fixedTree = tree;
+            m_fixedLayout = layout;
+            m_hasFixed = false;
+            for (engine::BoxId b = 0; tree && b < tree->size() && !m_hasFixed; ++b) {
+                const engine::Box& box = tree->box(b);
+                m_hasFixed = (box.flags & engine::Box::kFixedSubtree) ||
+                             (box.style && box.style->position == engine::Position::Fixed);
+            }
+        }
+        return m_hasFixed;
     }
 
     // The picture of `image` at w x h, made once per size.
@@ -208,12 +282,17 @@ class EnginePageWidget : public Fl_Group {
         return result;
     }
 
-    // Draws the page's part under the screen rectangle (ox, oy, w, h), scrolled.
-    void DrawPage(int ox, int oy, int w, int h) {
-        const float sy = float(m_scrollY);
-        fl_rectf(ox, oy, w, h, ToFl(m_doc.CanvasColour()));
-        engine::PaintList list = m_doc.Paint(0, sy, float(w), float(h), 0, sy);
-        auto X = [&](float v) { return ox + Px(v); };
+    // Paints the rectangle (rx, ry, rw, rh) of the page area, in the area's coordinates,
+    // with the area's top left at (ox, oy) of the current drawing, as it shows scrolled.
+    void DrawPage(int ox, int oy, int rx, int ry, int rw, int rh) {
+        if (rw <= 0 || rh <= 0)
+            return;
+        const float sx = float(m_scrollX), sy = float(m_scrollY);
+        fl_push_clip(ox + rx, oy + ry, rw, rh);
+        fl_rectf(ox + rx, oy + ry, rw, rh, ToFl(m_doc.CanvasColour()));
+        engine::PaintList list =
+            m_doc.Paint(sx + float(rx), sy + float(ry), float(rw), float(rh), sx, sy);
+        auto X = [&](float v) { return ox + Px(v - sx); };
         auto Y = [&](float v) { return oy + Px(v - sy); };
         auto fill = [&](const engine::PaintRect& r, const engine::Color& c) {
             if (c.transparent() || r.width <= 0 || r.height <= 0)
@@ -270,6 +349,7 @@ class EnginePageWidget : public Fl_Group {
         m_text.End();
         for (; m_clipDepth > 0; --m_clipDepth)
             fl_pop_clip();
+        fl_pop_clip();
     }
 
     void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y) {
@@ -361,7 +441,18 @@ class EnginePageWidget : public Fl_Group {
 
     EnginePaneDocument& m_doc;
     Fl_Scrollbar* m_scroll;
+    Fl_Scrollbar* m_hscroll;
     FltkTextBatch m_text;
+    // The page area as last drawn on the screen, moved by a scroll; where the pane was and
+    // whether its horizontal bar showed then (a scroll alone moves the pixels only in the
+    // same place).
+    FltkPageBuffer m_buffer;
+    std::array<int, 5> m_drawnShape{};
+    const engine::BoxTree* m_fixedTree = nullptr;
+    unsigned m_fixedLayout = ~0u;
+    bool m_hasFixed = false;
+    int m_scrollX = 0;
+    bool m_hbarShown = false;
     std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_images;
     int m_scrollY = 0;
     int m_clipDepth = 0;
@@ -597,6 +688,16 @@ int FltkEnginePaneScroll(Window& pane) {
     return p && p->Widget() ? p->Widget()->Scroll() : 0;
 }
 
+int FltkEnginePaneScrollX(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->ScrollX() : 0;
+}
+
+bool FltkEnginePaneHorizontalBar(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() && p->Widget()->HorizontalBarShown();
+}
+
 Fl_Group* FltkEnginePaneWidget(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     return p ? p->Widget() : nullptr;
@@ -613,8 +714,9 @@ Rect FltkEnginePaneElementRect(Window& pane, const std::string& id) {
         engine::NodeRect r = engine::RectOfNode(*p->Doc().Tree(), n);
         if (!r.found)
             return {};
-        const int scroll = FltkEnginePaneScroll(pane);
-        return Rect{Px(r.x), Px(r.y) - scroll, Px(r.x + r.width), Px(r.y + r.height) - scroll};
+        const int scroll = FltkEnginePaneScroll(pane), sx = FltkEnginePaneScrollX(pane);
+        return Rect{Px(r.x) - sx, Px(r.y) - scroll, Px(r.x + r.width) - sx,
+                    Px(r.y + r.height) - scroll};
     }
     return {};
 }

@@ -1,6 +1,6 @@
 // The HTML pane on FLTK with the page engine of our own (the PageEngine setting): the
-// page laid out by platform/engine, its paint list drawn for the visible region, a
-// scroll bar, link clicks by hit test; messages and notifications as the litehtml pane's.
+// page laid out by platform/engine, its paint list drawn for the visible region, scroll
+// bars both ways, link clicks by hit test; messages and notifications as the litehtml pane's.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,9 +12,12 @@ class Fl_Group;
 std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
                                              const std::u16string& name, const Rect& rect);
 
-// For the display tests: whether `pane` is one, its scroll position, and the rectangle
+// For the display tests: whether `pane` is one, its scroll positions, whether its
+// horizontal bar shows, and the rectangle
 // (pane client coordinates) of the element with id `id` (empty when none).
 bool IsFltkEnginePane(Window& pane);
 int FltkEnginePaneScroll(Window& pane);
+int FltkEnginePaneScrollX(Window& pane);
+bool FltkEnginePaneHorizontalBar(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);

@@ -319,10 +319,14 @@ int FltkPaneScrollOf(Window& pane) {
     return p && p->Widget() ? p->Widget()->Scroll() : 0;
 }
 int FltkPaneScrollXOf(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneScrollX(pane);
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p && p->Widget() ? p->Widget()->ScrollX() : 0;
 }
 bool FltkPaneHorizontalBarOf(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneHorizontalBar(pane);
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p && p->Widget() && p->Widget()->HorizontalBarShown();
 }

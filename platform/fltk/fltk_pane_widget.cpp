@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "platform/fltk/fltk_page_scroll.h"
 #include "platform/fltk/fltk_pane_widget.h"
 #include "platform/html/visible_draw.h"
 
@@ -112,24 +113,10 @@ void FltkPaneWidget::Zoom(int percent) {
 }
 
 void FltkPaneWidget::UpdateScrollBars() {
-    bool wide = m_doc.ContentWidth() > PageWidth();
-    if (wide != m_hbarShown) {
-        m_hbarShown = wide;
-        if (wide)
-            m_hscroll->show();
-        else
-            m_hscroll->hide();
-    }
-    m_scroll->resize(x() + w() - kBarSize, y(), kBarSize, h());
-    m_hscroll->resize(x(), y() + h() - kBarSize, std::max(1, w() - kBarSize), kBarSize);
-    int view = PageHeight();
-    int total = std::max(m_doc.ContentHeight(), view);
-    m_scroll->value(std::min(m_scrollY, total - view), view, 0, total);
-    m_scroll->slider_size(std::min(1.0, static_cast<double>(view) / total));
-    int wview = PageWidth();
-    int wtotal = std::max(m_doc.ContentWidth(), wview);
-    m_hscroll->value(std::min(m_scrollX, wtotal - wview), wview, 0, wtotal);
-    m_hscroll->slider_size(std::min(1.0, static_cast<double>(wview) / wtotal));
+    m_hbarShown = m_doc.ContentWidth() > PageWidth();
+    FltkPlaceScrollBars(*m_scroll, *m_hscroll, x(), y(), w(), h(), kBarSize, m_hbarShown,
+                        {m_doc.ContentWidth(), m_doc.ContentHeight(), PageWidth(), PageHeight()},
+                        m_scrollX, m_scrollY);
 }
 
 void FltkPaneWidget::resize(int nx, int ny, int nw, int nh) {
@@ -222,37 +209,11 @@ bool FltkPaneWidget::Keyboard() {
     if (Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))
         return false;
     int page = std::max(kLine, PageHeight() - 40);
-    switch (Fl::event_key()) {
-    case FL_Up:
-        ScrollTo(m_scrollX, m_scrollY - kLine);
-        return true;
-    case FL_Down:
-        ScrollTo(m_scrollX, m_scrollY + kLine);
-        return true;
-    case FL_Left:
-        ScrollTo(m_scrollX - kLine, m_scrollY);
-        return true;
-    case FL_Right:
-        ScrollTo(m_scrollX + kLine, m_scrollY);
-        return true;
-    case FL_Page_Up:
-        ScrollTo(m_scrollX, m_scrollY - page);
-        return true;
-    case FL_Page_Down:
-        ScrollTo(m_scrollX, m_scrollY + page);
-        return true;
-    case ' ':
-        ScrollTo(m_scrollX, m_scrollY + (Fl::event_shift() ? -page : page));
-        return true;
-    case FL_Home:
-        ScrollTo(Fl::event_shift() ? m_scrollX : 0, 0);
-        return true;
-    case FL_End:
-        ScrollTo(m_scrollX, MaxScroll());
-        return true;
-    default:
+    int sx = m_scrollX, sy = m_scrollY;
+    if (!FltkKeyScroll(kLine, page, MaxScroll(), sx, sy))
         return false;
-    }
+    ScrollTo(sx, sy);
+    return true;
 }
 
 void FltkPaneWidget::Press(int button, bool onPage, int px, int py, int dx, int dy) {
@@ -337,13 +298,12 @@ int FltkPaneWidget::handle(int event) {
     case FL_ENTER:
         return 1;
     case FL_MOUSEWHEEL:
-        // Shift turns the wheel sideways; a sideways wheel scrolls sideways.
-        if (Fl::event_shift())
-            ScrollTo(m_scrollX + (Fl::event_dy() + Fl::event_dx()) * kWheelStep, m_scrollY);
-        else
-            ScrollTo(m_scrollX + Fl::event_dx() * kWheelStep,
-                     m_scrollY + Fl::event_dy() * kWheelStep);
+    {
+        int wx = 0, wy = 0;
+        FltkWheelScroll(kWheelStep, wx, wy);
+        ScrollTo(m_scrollX + wx, m_scrollY + wy);
         return 1;
+    }
     case FL_FOCUS:
     case FL_UNFOCUS:
         return 1;

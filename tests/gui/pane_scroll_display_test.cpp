@@ -18,7 +18,9 @@
 #include "png_writer.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
+#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/frame_window.h"
+#include "platform/page_engine.h"
 #include "support/x_input.h"
 
 namespace {
@@ -79,7 +81,11 @@ class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
-        ASSERT_TRUE(OpenPane(u"scroll test", 520, 420, Rect{10, 10, 510, 410})) << "the pane's windows could not be made";
+        OpenWindow();
+    }
+    void OpenWindow() {
+        ASSERT_TRUE(OpenPane(u"scroll test", 520, 420, Rect{10, 10, 510, 410}))
+            << "the pane's windows could not be made";
         frame->Show(true);
         FltkPump(0.3);
         auto window = WindowOfProcess(getpid());
@@ -101,6 +107,19 @@ class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
         XdoTool("mousemove " + std::to_string(r.left + r.Width() / 2) + " " +
                 std::to_string(r.top + r.Height() / 2));
         FltkPump(0.2);
+    }
+    // The window again, its pane on the page engine of our own (the PageEngine setting,
+    // which the environment's override would hide while the pane is made).
+    void OpenWindowOnThePageEngine() {
+        ClosePane();
+        const char* was = std::getenv("WAVELARK_PAGE_ENGINE");
+        const std::string override = was ? was : "";
+        unsetenv("WAVELARK_PAGE_ENGINE");
+        SetPageEngineSetting(1);
+        OpenWindow();
+        SetPageEngineSetting(0);
+        if (was)
+            setenv("WAVELARK_PAGE_ENGINE", override.c_str(), 1);
     }
     std::pair<int, int> Scroll() { return {FltkPaneScrollX(*pane), FltkPaneScroll(*pane)}; }
 
@@ -194,5 +213,45 @@ TEST_F(PaneScrollDisplayTest, FindHighlightsAndTheFindBarScrollRight) {
     StepAndCompare("", "find_next");
     Steps("click 5", 3, "find");
     Steps("click 4", 2, "find");
+}
+// The page engine's pane moves a wide page sideways as the other does: the wheel's own
+// buttons, Shift with the wheel and the Left and Right keys, every step on the screen
+// as a whole drawing shows it, the bar along the bottom moving with it.
+TEST_F(PaneScrollDisplayTest, TheEnginePaneScrollsAWidePageSidewaysByWheelAndKeys) {
+    OpenWindowOnThePageEngine();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(IsFltkEnginePane(*pane));
+    Load(WidePage());
+    ASSERT_TRUE(FltkPaneHorizontalBar(*pane));
+    StepAndCompare("", "engine_start");
+    Steps("click 7", 4, "engine");
+    EXPECT_EQ(Scroll(), std::make_pair(4 * 40, 0));
+    Steps("click 6", 1, "engine");
+    Steps("keydown shift click 5 keyup shift", 3, "engine");
+    EXPECT_EQ(Scroll(), std::make_pair(6 * 40, 0));
+    // The page takes the keyboard with a click below the table, beside the link.
+    Rect r = FltkScreenRect(*pane);
+    XdoTool("mousemove " + std::to_string(r.left + 60) + " " + std::to_string(r.bottom - 40) +
+            " click 1");
+    FltkPump(0.2);
+    Steps("key Right", 5, "engine");
+    Steps("key Left", 2, "engine");
+    EXPECT_EQ(Scroll(), std::make_pair(9 * 40, 0));
+    Steps("key Down", 2, "engine");
+    Steps("click 5", 2, "engine");
+    Steps("keydown shift click 4 keyup shift", 2, "engine");
+    EXPECT_EQ(Scroll(), std::make_pair(7 * 40, 4 * 40));
+    // Right to the last column (the step that finds it there moves nothing), then Home.
+    Steps("key End", 1, "engine");
+    int lastX = -1;
+    for (int i = 0; i < 80 && !HasFailure() && Scroll().first != lastX; ++i) {
+        lastX = Scroll().first;
+        StepAndCompare("key Right", "engine_" + std::to_string(steps));
+    }
+    EXPECT_GE(Scroll().first, 2400 - (510 - 16)) << "the last column is out of reach";
+    StepAndCompare("key Home", "engine_home");
+    EXPECT_EQ(Scroll(), std::make_pair(0, 0));
+    EXPECT_TRUE(log->Of(NM_HOTSPOT).empty());
 }
 } // namespace
