@@ -20,6 +20,7 @@
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
 #include "platform/fltk/fltk_engine_pane.h"
+#include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_page_scroll.h"
 #include "platform/fltk/fltk_peers.h"
@@ -48,7 +49,15 @@ class EnginePageWidget : public Fl_Group {
   public:
     static constexpr int kBarSize = 16;
     EnginePageWidget(EnginePaneDocument& doc, int x, int y, int w, int h)
-        : Fl_Group(x, y, w, h), m_doc(doc) {
+        : Fl_Group(x, y, w, h), m_doc(doc),
+          m_find(
+              doc, *this, [this] { return std::make_pair(m_scrollX, m_scrollY); },
+              [this](int sx, int sy) {
+                  ScrollTo(sx, sy);
+                  UpdateBar(); // the bar came or went: the page area changed
+                  redraw();
+              },
+              [this](int sx, int sy, int sw, int sh) { DrawWords(sx, sy, sw, sh); }) {
         m_scroll = new Fl_Scrollbar(x + w - kBarSize, y, kBarSize, h);
         m_scroll->type(FL_VERTICAL);
         m_scroll->callback(
@@ -83,7 +92,10 @@ class EnginePageWidget : public Fl_Group {
     int Scroll() const { return m_scrollY; }
     int ScrollX() const { return m_scrollX; }
     bool HorizontalBarShown() const { return m_hbarShown; }
-    int MaxScroll() const { return std::max(0, m_doc.ContentHeight() - PageHeight()); }
+    int MaxScroll() const {
+        return std::max(0, m_doc.ContentHeight() + m_find.BarHeight() - PageHeight());
+    }
+    FltkPaneFind& Find() { return m_find; }
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
 
     void ScrollTo(int y) { ScrollTo(m_scrollX, y); }
@@ -101,6 +113,7 @@ class EnginePageWidget : public Fl_Group {
         damage(FL_DAMAGE_SCROLL);
     }
     void PageChanged() {
+        m_find.PageChanged();
         m_images.clear();
         UpdateBar();
         m_scrollX = std::clamp(m_scrollX, 0, MaxScrollX());
@@ -109,6 +122,7 @@ class EnginePageWidget : public Fl_Group {
         redraw();
     }
     void Cleared() {
+        m_find.Cleared();
         m_scrollX = m_scrollY = 0;
         m_images.clear();
         UpdateBar();
@@ -120,6 +134,7 @@ class EnginePageWidget : public Fl_Group {
         if (wider && onWidthChanged)
             onWidthChanged();
         PageChanged();
+        m_find.Place(nx, ny, PageWidth(), PageHeight());
     }
 
     void draw() override {
@@ -129,8 +144,8 @@ class EnginePageWidget : public Fl_Group {
         // Anything but a scroll (redraw(), an expose, a parent drawn whole) may have changed
         // what the page shows: the kept pixels go, and the whole pane is drawn.
         std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
-        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 &&
-                              toScreen && shape == m_drawnShape;
+        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
+                              shape == m_drawnShape;
         if (toScreen)
             m_drawnShape = shape;
         if (!scrolled && toScreen)
@@ -139,8 +154,9 @@ class EnginePageWidget : public Fl_Group {
         // The kept pixels serve the screen only (a drawing into an image is made whole),
         // and only pages whose every box scrolls with them.
         if (toScreen && !HasFixedBoxes()) {
-            m_buffer.Show(x(), y(), pw, ph, m_scrollX, m_scrollY,
-                          [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); });
+            m_buffer.Show(
+                x(), y(), pw, ph, m_scrollX, m_scrollY,
+                [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); });
         } else {
             if (toScreen)
                 m_buffer.Invalidate();
@@ -162,10 +178,22 @@ class EnginePageWidget : public Fl_Group {
                          FL_BACKGROUND_COLOR);
             }
         }
+        if (m_find.BarHeight() > 0) // over the page's pixels, moved or drawn
+            draw_child(*m_find.BarWidget());
     }
 
     int handle(int event) override {
-        const bool onBar = Fl::event_inside(m_scroll) || (m_hbarShown && Fl::event_inside(m_hscroll));
+        // The find bar takes its own clicks and the keys typed into it.
+        if (Fl_Widget* bar = m_find.BarHeight() > 0 ? m_find.BarWidget() : nullptr) {
+            bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE ||
+                         event == FL_MOVE || event == FL_ENTER;
+            bool focused = Fl::focus() && Fl::focus()->inside(bar);
+            if ((mouse && Fl::event_inside(bar)) ||
+                (!mouse && event != FL_MOUSEWHEEL && event != FL_LEAVE && focused))
+                return Fl_Group::handle(event);
+        }
+        const bool onBar =
+            Fl::event_inside(m_scroll) || (m_hbarShown && Fl::event_inside(m_hscroll));
         if (onBar && event != FL_MOUSEWHEEL && event != FL_MOVE) {
             const int taken = Fl_Group::handle(event);
             if (event == FL_PUSH)
@@ -241,10 +269,10 @@ class EnginePageWidget : public Fl_Group {
     }
     void UpdateBar() {
         m_hbarShown = m_doc.ContentWidth() > PageWidth();
-        FltkPlaceScrollBars(*m_scroll, *m_hscroll, x(), y(), w(), h(), kBarSize, m_hbarShown,
-                            {m_doc.ContentWidth(), m_doc.ContentHeight(), PageWidth(),
-                             PageHeight()},
-                            m_scrollX, m_scrollY);
+        FltkPlaceScrollBars(
+            *m_scroll, *m_hscroll, x(), y(), w(), h(), kBarSize, m_hbarShown,
+            {m_doc.ContentWidth(), m_doc.ContentHeight(), PageWidth(), PageHeight()}, m_scrollX,
+            m_scrollY);
     }
     // Whether a box of the page is painted against the window (position: fixed): such a
     // page cannot move its drawn pixels when it scrolls. Looked for once per layout.
@@ -349,6 +377,24 @@ class EnginePageWidget : public Fl_Group {
         m_text.End();
         for (; m_clipDepth > 0; --m_clipDepth)
             fl_pop_clip();
+        m_drawX = ox;
+        m_drawY = oy;
+        m_find.DrawMatches(ox - m_scrollX, oy, PageWidth() + m_scrollX, PageHeight(), m_scrollY);
+        fl_pop_clip();
+    }
+
+    // The words of the page (and nothing under them) in the rectangle (dx, dy, w, h) of the
+    // current drawing: drawn again over a find match's colour.
+    void DrawWords(int dx, int dy, int w, int h) {
+        const float sx = float(m_scrollX), sy = float(m_scrollY);
+        const float px = float(dx - m_drawX) + sx, py = float(dy - m_drawY) + sy;
+        engine::PaintList list = m_doc.Paint(px, py, float(w), float(h), sx, sy);
+        fl_push_clip(dx, dy, w, h);
+        m_text.Begin();
+        for (const engine::PaintItem& it : list.items)
+            if (it.kind == engine::PaintItem::kText)
+                DrawText(list, it, m_drawX + Px(it.rect.x - sx), m_drawY + Px(it.baseline - sy));
+        m_text.End();
         fl_pop_clip();
     }
 
@@ -440,6 +486,8 @@ class EnginePageWidget : public Fl_Group {
     }
 
     EnginePaneDocument& m_doc;
+    FltkPaneFind m_find;
+    int m_drawX = 0, m_drawY = 0; // where DrawPage puts the page area's top left
     Fl_Scrollbar* m_scroll;
     Fl_Scrollbar* m_hscroll;
     FltkTextBatch m_text;
@@ -585,9 +633,14 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return anchor(name ? WideToAnsi(name) : "");
     });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
-    // Find in page is not offered on this engine yet: no match, no bar.
-    OnMessage(DTM_FINDBAR, [](WParam, LParam) { return 0; });
-    OnMessage(DTM_FINDSTEP, [](WParam, LParam) { return 0; });
+    OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
+        if (m_widget)
+            m_widget->Find().Open();
+        return 1;
+    });
+    OnMessage(DTM_FINDSTEP, [this](WParam w, LParam l) -> LResult {
+        return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
+    });
     OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
         const int before = std::max(1, m_doc.ContentHeight());
         const long long place = m_widget ? m_widget->Scroll() : 0;
@@ -696,6 +749,12 @@ int FltkEnginePaneScrollX(Window& pane) {
 bool FltkEnginePaneHorizontalBar(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     return p && p->Widget() && p->Widget()->HorizontalBarShown();
+}
+
+std::string FltkEnginePaneFindResult(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
+    return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
 }
 
 Fl_Group* FltkEnginePaneWidget(Window& pane) {

@@ -20,4 +20,6 @@ int FltkEnginePaneScroll(Window& pane);
 int FltkEnginePaneScrollX(Window& pane);
 bool FltkEnginePaneHorizontalBar(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
+// What its find bar says ("" while the bar is closed).
+std::string FltkEnginePaneFindResult(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);

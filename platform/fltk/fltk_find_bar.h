@@ -10,6 +10,7 @@
 #include "platform/html/pane_find.h"
 
 class FltkFindBar;
+class EnginePaneDocument;
 // What the bar says (for the display tests).
 std::string FltkFindBarResult(const FltkFindBar& bar);
 
@@ -19,6 +20,12 @@ class FltkPaneFind {
     // set the pane's scroll position (x, y).
     FltkPaneFind(PaneDocument& doc, Fl_Group& group, std::function<std::pair<int, int>()> scroll,
                  std::function<void(int, int)> scrollTo);
+    // The same on a page of the page engine; `textOver` draws the page's words again (and
+    // nothing else) in a screen rectangle, over a match's colour.
+    FltkPaneFind(EnginePaneDocument& doc, Fl_Group& group,
+                 std::function<std::pair<int, int>()> scroll,
+                 std::function<void(int, int)> scrollTo,
+                 std::function<void(int, int, int, int)> textOver);
     // Shows the bar and puts the focus in its text, all of it selected.
     void Open();
     // The next or previous match of `text` (nullptr: the bar's text); 1-based, 0 for none.
@@ -32,10 +39,14 @@ class FltkPaneFind {
     void Cleared();     // a new page: the matches go, the bar and its text stay
     PaneFind& Find() { return m_find; }
     FltkFindBar* Bar() const { return m_bar; }
+    Fl_Widget* BarWidget() const; // the bar as a widget, nullptr before it is first opened
 
   private:
     void ShowStatus();
-    PaneDocument& m_doc;
+    bool Stale() const;
+    PaneDocument* m_doc = nullptr;
+    EnginePaneDocument* m_engine = nullptr;
+    std::function<void(int, int, int, int)> m_textOver;
     Fl_Group& m_group;
     std::function<std::pair<int, int>()> m_scroll;
     std::function<void(int, int)> m_scrollTo;

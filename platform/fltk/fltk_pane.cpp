@@ -335,6 +335,8 @@ PaneDocument* FltkPaneDocumentOf(Window& pane) {
     return p ? &p->Doc() : nullptr;
 }
 std::string FltkPaneFindResult(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneFindResult(pane);
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
     return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();

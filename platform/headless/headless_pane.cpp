@@ -14,8 +14,7 @@
 namespace {
 // Doc is PaneDocument (litehtml) or EnginePaneDocument; both report alike.
 template <class Doc> class RecordingPane : public HeadlessHtmlPane {
-    using FindZoom = std::conditional_t<std::is_same_v<Doc, PaneDocument>, HeadlessPaneFind,
-                                        HeadlessEnginePaneFind>;
+    using FindZoom = HeadlessPaneFind;
 
   public:
     explicit RecordingPane(HeadlessWindowSystem& system)

@@ -11,7 +11,17 @@
 
 HeadlessPaneFind::HeadlessPaneFind(Window& pane, PaneDocument& doc,
                                    std::function<void(const std::string&)> event)
-    : m_pane(pane), m_doc(doc), m_event(std::move(event)) {
+    : m_pane(pane), m_doc(&doc), m_event(std::move(event)) {
+    Listen();
+}
+
+HeadlessPaneFind::HeadlessPaneFind(Window& pane, EnginePaneDocument& doc,
+                                   std::function<void(const std::string&)> event)
+    : m_pane(pane), m_engine(&doc), m_event(std::move(event)) {
+    Listen();
+}
+
+void HeadlessPaneFind::Listen() {
     m_pane.OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
         m_barOpen = true;
         m_event("findbar open");
@@ -21,14 +31,41 @@ HeadlessPaneFind::HeadlessPaneFind(Window& pane, PaneDocument& doc,
         const char* text = reinterpret_cast<const char*>(l);
         return Step(w != 0, text ? std::string(text) : m_barText);
     });
-    m_pane.OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
-        int width = std::max(50, m_pane.GetClientRect().Width());
-        int y = ZoomPage(m_doc, static_cast<int>(w), width, m_scrollY);
+    m_pane.OnMessage(DTM_SETZOOM,
+                     [this](WParam w, LParam) -> LResult { return Zoom(static_cast<int>(w)); });
+}
+
+int HeadlessPaneFind::Zoom(int percent) {
+    int width = std::max(50, m_pane.GetClientRect().Width());
+    int zoom = 100;
+    if (m_doc) {
+        int y = ZoomPage(*m_doc, percent, width, m_scrollY);
         m_scrollY = std::clamp(y, 0, MaxScroll()); // the new page's height
-        m_find.Refresh(m_doc);
-        m_event("zoom " + std::to_string(m_doc.Zoom()) + " scroll " + std::to_string(m_scrollY));
-        return m_doc.Zoom();
-    });
+        m_find.Refresh(*m_doc);
+        zoom = m_doc->Zoom();
+    } else {
+        int before = std::max(1, m_engine->ContentHeight());
+        long long place = m_scrollY;
+        m_engine->SetZoom(percent);
+        m_engine->Rebuild(width);
+        m_scrollY = std::clamp(static_cast<int>(place * m_engine->ContentHeight() / before), 0,
+                               MaxScroll());
+        m_find.Refresh(*m_engine);
+        zoom = m_engine->Zoom();
+    }
+    m_event("zoom " + std::to_string(zoom) + " scroll " + std::to_string(m_scrollY));
+    return zoom;
+}
+
+bool HeadlessPaneFind::Stale() const {
+    return m_doc ? m_find.Stale(*m_doc) : m_find.Stale(*m_engine);
+}
+
+void HeadlessPaneFind::Search(const std::string& text) {
+    if (m_doc)
+        m_find.Search(*m_doc, text);
+    else
+        m_find.Search(*m_engine, text);
 }
 
 void HeadlessPaneFind::Cleared() {
@@ -45,7 +82,8 @@ int HeadlessPaneFind::ViewHeight() const {
 }
 
 int HeadlessPaneFind::MaxScroll() const {
-    return std::max(0, m_doc.ContentHeight() - ViewHeight());
+    int height = m_doc ? m_doc->ContentHeight() : m_engine->ContentHeight();
+    return std::max(0, height - ViewHeight());
 }
 
 int HeadlessPaneFind::Step(bool previous, const std::string& text) {
@@ -54,8 +92,8 @@ int HeadlessPaneFind::Step(bool previous, const std::string& text) {
         m_event("findbar open");
         return 0;
     }
-    if (text != m_find.Text() || m_find.Stale(m_doc) || !m_find.Searched())
-        m_find.Search(m_doc, text);
+    if (text != m_find.Text() || Stale() || !m_find.Searched())
+        Search(text);
     if (!m_find.Step(previous, m_scrollY)) {
         m_event("find " + EscapeEventText(text) + " " + m_find.Result());
         return 0;
@@ -80,7 +118,7 @@ HeadlessHtmlPane::FindState HeadlessPaneFind::State() {
     HeadlessHtmlPane::FindState s;
     s.barOpen = m_barOpen;
     s.text = m_barText;
-    if (m_find.Stale(m_doc))
+    if (Stale())
         m_find.Clear();
     s.status = m_find.Result();
     s.count = m_find.Count();
@@ -89,59 +127,4 @@ HeadlessHtmlPane::FindState HeadlessPaneFind::State() {
         for (const PaneFind::Box& b : m_find.Boxes(static_cast<size_t>(s.current)))
             s.currentBoxes.push_back(Rect{b.x, b.y, b.x + b.width, b.y + b.height});
     return s;
-}
-
-HeadlessEnginePaneFind::HeadlessEnginePaneFind(Window& pane, EnginePaneDocument& doc,
-                                               std::function<void(const std::string&)> event)
-    : m_pane(pane), m_doc(doc), m_event(std::move(event)) {
-    m_pane.OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
-        m_barOpen = true;
-        m_event("findbar open");
-        return 1;
-    });
-    m_pane.OnMessage(DTM_FINDSTEP, [this](WParam, LParam l) -> LResult {
-        const char* text = reinterpret_cast<const char*>(l);
-        std::string what = text ? std::string(text) : m_barText;
-        if (what.empty()) {
-            m_barOpen = true;
-            m_event("findbar open");
-        } else {
-            m_event("find " + EscapeEventText(what) + " unavailable");
-        }
-        return 0;
-    });
-    m_pane.OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
-        int width = std::max(50, m_pane.GetClientRect().Width());
-        int before = std::max(1, m_doc.ContentHeight());
-        long long place = m_scrollY;
-        m_doc.SetZoom(static_cast<int>(w));
-        m_doc.Rebuild(width);
-        m_scrollY =
-            std::clamp(static_cast<int>(place * m_doc.ContentHeight() / before), 0, MaxScroll());
-        m_event("zoom " + std::to_string(m_doc.Zoom()) + " scroll " + std::to_string(m_scrollY));
-        return m_doc.Zoom();
-    });
-}
-
-void HeadlessEnginePaneFind::ScrollToAnchor(int y) {
-    m_scrollY = std::clamp(y, 0, MaxScroll());
-}
-
-int HeadlessEnginePaneFind::MaxScroll() const {
-    return std::max(0, m_doc.ContentHeight() - std::max(1, m_pane.GetClientRect().Height()));
-}
-
-HeadlessHtmlPane::FindState HeadlessEnginePaneFind::State() {
-    HeadlessHtmlPane::FindState s;
-    s.barOpen = m_barOpen;
-    s.text = m_barText;
-    return s;
-}
-
-bool HeadlessEnginePaneFind::EnterText(const std::string& text) {
-    if (!m_barOpen)
-        return false;
-    m_barText = text;
-    m_event("find " + EscapeEventText(text) + " unavailable");
-    return true;
 }

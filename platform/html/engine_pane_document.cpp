@@ -89,6 +89,7 @@ void EnginePaneDocument::SetMeasurer(engine::TextMeasurer* measurer) {
 
 void EnginePaneDocument::Clear() {
     m_tree.reset();
+    ++m_treeCount;
     m_styles.reset();
     m_parsed.clear();
     m_doc.reset();
@@ -130,6 +131,7 @@ void EnginePaneDocument::End(int width) {
 
 void EnginePaneDocument::Parse() {
     m_tree.reset();
+    ++m_treeCount;
     m_styles.reset();
     m_doc = std::make_unique<engine::Document>(
         engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
@@ -263,6 +265,7 @@ void EnginePaneDocument::Style(int width) {
     if (!m_doc)
         return;
     m_tree.reset();
+    ++m_treeCount;
     m_styles.reset();
     m_parsed.clear();
     SheetList list{&m_parsed, {}};
@@ -315,6 +318,7 @@ void EnginePaneDocument::Style(int width) {
         m_images.push_back(std::move(image));
     }
     m_tree = std::make_unique<engine::BoxTree>(engine::BuildBoxTree(*m_doc, *m_styles));
+    ++m_treeCount;
     Layout(width);
 }
 

@@ -113,6 +113,9 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     const engine::BoxTree* Tree() const { return m_tree.get(); }
     // Counts layouts, so what depends on boxes' places knows when to look again.
     unsigned LayoutCount() const { return m_layoutCount; }
+    // Counts box trees built: what holds box ids knows when they are gone.
+    unsigned TreeCount() const { return m_treeCount; }
+    engine::TextMeasurer& Measurer() const { return *m_measurer; }
 
   private:
     engine::ReplacedSize SizeOf(engine::NodeId element) override;
@@ -132,7 +135,7 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     std::string m_baseUrl, m_baseHref, m_title;
     int m_viewWidth = 600, m_viewHeight = 400;
     int m_zoom = 100;
-    unsigned m_layoutCount = 0;
+    unsigned m_layoutCount = 0, m_treeCount = 0;
     int m_contentHeight = 0, m_contentWidth = 0;
 
     // Destroyed tree first, then styles, then sheets and document: each points into the

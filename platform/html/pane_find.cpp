@@ -3,7 +3,11 @@
 #include "platform/html/pane_find.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+
+#include "platform/engine/hit_test.h"
+#include "platform/html/engine_pane_document.h"
 
 namespace {
 bool IsSpace(char c) {
@@ -83,26 +87,29 @@ std::string FoldCase(std::string_view text) {
     return out;
 }
 
-size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
+void PaneFind::Begin(std::string_view text) {
     Clear();
-    m_doc = &doc;
-    m_page = doc.Document();
     m_text = std::string(text);
     m_searched = true;
+}
+
+size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
+    Begin(text);
+    m_doc = &doc;
+    m_page = doc.Document();
     std::string needle = FoldCase(CollapseSpaces(text));
     if (needle.empty() || !m_page)
         return 0;
 
     // The shown text, white space collapsed, with where each piece of it came from.
-    struct Segment {
-        litehtml::element::ptr element;
-        size_t start = 0, length = 0;
-    };
     std::string hay;
     std::vector<Segment> segments;
     auto space = [&hay] {
         if (!hay.empty() && hay.back() != ' ')
             hay += ' ';
+    };
+    auto piece = [&segments](const litehtml::element::ptr& el, size_t start, size_t length) {
+        segments.push_back({el, engine::kNoBox, start, length, 0, length});
     };
     ForEachShownLeaf(
         doc,
@@ -115,7 +122,7 @@ size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
             }
             if (el->is_white_space()) {
                 if (!hay.empty() && hay.back() != ' ' && !el->skip())
-                    segments.push_back({el, hay.size(), 1});
+                    piece(el, hay.size(), 1);
                 space();
                 return;
             }
@@ -127,13 +134,82 @@ size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
                 else
                     hay += c;
             if (hay.size() - start == t.size())
-                segments.push_back({el, start, t.size()});
+                piece(el, start, t.size());
             else // spaces collapsed inside: the element counts as one piece of its length
-                segments.push_back({el, start, hay.size() - start});
+                piece(el, start, hay.size() - start);
         },
         space);
-    hay = FoldCase(hay);
+    return Collect(needle, FoldCase(hay), segments);
+}
 
+size_t PaneFind::Search(EnginePaneDocument& doc, std::string_view text) {
+    Begin(text);
+    m_engine = &doc;
+    m_tree = doc.TreeCount();
+    std::string needle = FoldCase(CollapseSpaces(text));
+    const engine::BoxTree* tree = doc.Tree();
+    if (needle.empty() || !tree || tree->size() == 0)
+        return 0;
+
+    // The text of the Text boxes in tree order (display: none has no boxes), blanks
+    // collapsed, a space where a block, a picture, a field or a line break comes between.
+    std::string hay;
+    std::vector<Segment> segments;
+    auto space = [&hay] {
+        if (!hay.empty() && hay.back() != ' ')
+            hay += ' ';
+    };
+    auto block_of = [tree](engine::BoxId id) {
+        for (engine::BoxId a = tree->box(id).parent; a != engine::kNoBox; a = tree->box(a).parent)
+            if (tree->box(a).kind != engine::BoxKind::Inline)
+                return a;
+        return engine::BoxId(0);
+    };
+    engine::BoxId lastBlock = engine::kNoBox;
+    std::vector<engine::BoxId> stack{tree->root()};
+    while (!stack.empty()) {
+        engine::BoxId id = stack.back();
+        stack.pop_back();
+        const engine::Box& b = tree->box(id);
+        if (b.kind == engine::BoxKind::Replaced || b.kind == engine::BoxKind::LineBreak) {
+            space();
+            continue;
+        }
+        if (b.kind == engine::BoxKind::Text) {
+            engine::BoxId block = block_of(id);
+            if (block != lastBlock)
+                space();
+            lastBlock = block;
+            std::string_view t = tree->text_of(id);
+            for (size_t i = 0; i < t.size();) {
+                size_t j = i;
+                if (IsSpace(t[i])) {
+                    while (j < t.size() && IsSpace(t[j]))
+                        ++j;
+                    if (!hay.empty() && hay.back() != ' ') {
+                        segments.push_back({nullptr, id, hay.size(), 1, i, j - i});
+                        hay += ' ';
+                    }
+                } else {
+                    while (j < t.size() && !IsSpace(t[j]))
+                        ++j;
+                    segments.push_back({nullptr, id, hay.size(), j - i, i, j - i});
+                    hay.append(t.substr(i, j - i));
+                }
+                i = j;
+            }
+            continue;
+        }
+        size_t at = stack.size();
+        for (engine::BoxId c = b.first_child; c != engine::kNoBox; c = tree->box(c).next_sibling)
+            stack.push_back(c);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(at), stack.end());
+    }
+    return Collect(needle, FoldCase(hay), segments);
+}
+
+size_t PaneFind::Collect(const std::string& needle, const std::string& hay,
+                         const std::vector<Segment>& segments) {
     std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     auto from = hay.begin();
     size_t seg = 0;
@@ -152,8 +228,18 @@ size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
         for (size_t s = seg; s < segments.size() && segments[s].start < end; ++s) {
             const Segment& g = segments[s];
             size_t a = std::max(begin, g.start), b = std::min(end, g.start + g.length);
-            if (a < b)
-                match.pieces.push_back({g.element, a - g.start, b - a});
+            if (a >= b)
+                continue;
+            Piece p{g.element, g.box, g.from + (a - g.start), b - a};
+            if (g.sourceLength != g.length) // a collapsed run of blanks: all of it
+                p.from = g.from, p.length = g.sourceLength;
+            // Words and blanks of one box in a row make one piece: one box per line.
+            Piece* last = match.pieces.empty() ? nullptr : &match.pieces.back();
+            if (last && !p.element && !last->element && last->box == p.box &&
+                last->from + last->length <= p.from)
+                last->length = p.from + p.length - last->from;
+            else
+                match.pieces.push_back(std::move(p));
         }
         if (!match.pieces.empty())
             m_matches.push_back(std::move(match));
@@ -165,6 +251,8 @@ size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
 void PaneFind::Clear() {
     m_doc = nullptr;
     m_page.reset();
+    m_engine = nullptr;
+    m_tree = 0;
     m_text.clear();
     m_matches.clear();
     m_capped = false;
@@ -182,8 +270,26 @@ void PaneFind::Refresh(PaneDocument& doc) {
         m_current = current;
 }
 
+void PaneFind::Refresh(EnginePaneDocument& doc) {
+    if (!m_searched)
+        return;
+    int current = m_current;
+    std::string text = m_text;
+    Search(doc, text);
+    if (current < static_cast<int>(m_matches.size()))
+        m_current = current;
+}
+
 bool PaneFind::Stale(const PaneDocument& doc) const {
     return m_searched && (m_doc != &doc || m_page != doc.Document());
+}
+
+bool PaneFind::Stale(const EnginePaneDocument& doc) const {
+    return m_searched && (m_engine != &doc || m_tree != doc.TreeCount());
+}
+
+unsigned PaneFind::LayoutCount() const {
+    return m_doc ? m_doc->LayoutCount() : m_engine ? m_engine->LayoutCount() : 0;
 }
 
 bool PaneFind::Step(bool previous, int top) {
@@ -226,9 +332,27 @@ std::string PaneFind::Result() const {
 
 const std::vector<PaneFind::Box>& PaneFind::Boxes(size_t index) {
     Match& match = m_matches[index];
-    if (match.measured && match.measuredAt == m_doc->LayoutCount())
+    if (match.measured && match.measuredAt == LayoutCount())
         return match.boxes;
     match.boxes.clear();
+    match.measured = true;
+    match.measuredAt = LayoutCount();
+    if (m_engine) {
+        const engine::BoxTree* tree = m_engine->Tree();
+        for (const Piece& p : match.pieces) {
+            if (!tree || p.box >= tree->size())
+                continue;
+            for (const engine::NodeRect& r : engine::TextRangeRects(
+                     *tree, p.box, static_cast<uint32_t>(p.from),
+                     static_cast<uint32_t>(p.from + p.length), m_engine->Measurer())) {
+                int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+                int right = static_cast<int>(std::ceil(r.x + r.width));
+                int bottom = static_cast<int>(std::ceil(r.y + r.height));
+                match.boxes.push_back(Box{x, y, std::max(right - x, 1), std::max(bottom - y, 1)});
+            }
+        }
+        return match.boxes;
+    }
     for (const Piece& p : match.pieces) {
         litehtml::position place = p.element->get_placement();
         if (p.element->skip() || place.height <= 0)

@@ -1,4 +1,5 @@
-// Find in page and the reading place, over a laid-out page of the pane engine. The find
+// Find in page and the reading place, over a laid-out page of either pane document (on
+// litehtml or on the page engine). The find
 // text is plain text: no character has a special meaning. Letters match without regard
 // to case (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic), and a run of white space
 // matches any run of white space between words.
@@ -10,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/box_tree.h"
 #include "platform/html/pane_document.h"
+
+class EnginePaneDocument;
 
 // The shown leaves of the page in document order (nothing under display: none); `edge`
 // runs where a block begins or ends, between the leaves around it.
@@ -26,9 +30,11 @@ class PaneFind {
     struct Box {
         int x = 0, y = 0, width = 0, height = 0;
     };
-    // Part of a match in one text element: bytes [from, from + length) of its text.
+    // Part of a match in one text element (litehtml) or one Text box (the page engine):
+    // bytes [from, from + length) of its text.
     struct Piece {
         litehtml::element::ptr element;
+        engine::BoxId box = engine::kNoBox;
         size_t from = 0, length = 0;
     };
     // At most this many matches are kept; the status then says "N+".
@@ -36,6 +42,7 @@ class PaneFind {
 
     // Looks for `text` on the page; the current match is none until a step.
     size_t Search(PaneDocument& doc, std::string_view text);
+    size_t Search(EnginePaneDocument& doc, std::string_view text);
     // Goes to the next or previous match, wrapping round the page. From no current match
     // it goes to the first match that starts at or below `top` (previous: the last above
     // it). False when there is no match.
@@ -44,6 +51,7 @@ class PaneFind {
     // Searches the same text again on the page as it is now (after a rebuild), keeping
     // the current match's number.
     void Refresh(PaneDocument& doc);
+    void Refresh(EnginePaneDocument& doc);
 
     const std::string& Text() const { return m_text; }
     size_t Count() const { return m_matches.size(); }
@@ -53,6 +61,7 @@ class PaneFind {
     std::string Result() const;
     // True when the page changed since the search (the matches are gone).
     bool Stale(const PaneDocument& doc) const;
+    bool Stale(const EnginePaneDocument& doc) const;
 
     // The boxes of match `index` in page coordinates (measured again after a layout).
     const std::vector<Box>& Boxes(size_t index);
@@ -65,6 +74,19 @@ class PaneFind {
     int ScrollForX(int scroll, int width);
 
   private:
+    // A piece of the searched text: hay bytes [start, start + length) come from bytes
+    // [from, from + sourceLength) of an element's or a box's text (a run of blanks
+    // collapsed to one space has a longer source).
+    struct Segment {
+        litehtml::element::ptr element;
+        engine::BoxId box = engine::kNoBox;
+        size_t start = 0, length = 0, from = 0, sourceLength = 0;
+    };
+    void Begin(std::string_view text);
+    // Finds the folded `needle` in the shown text `hay` and keeps the matches' pieces.
+    size_t Collect(const std::string& needle, const std::string& hay,
+                   const std::vector<Segment>& segments);
+    unsigned LayoutCount() const;
     struct Match {
         std::vector<Piece> pieces;
         std::vector<Box> boxes;
@@ -73,6 +95,8 @@ class PaneFind {
     };
     PaneDocument* m_doc = nullptr;
     litehtml::document::ptr m_page; // the page searched
+    EnginePaneDocument* m_engine = nullptr;
+    unsigned m_tree = 0; // the engine page's box tree searched (its TreeCount)
     std::string m_text;
     std::vector<Match> m_matches;
     bool m_capped = false;
