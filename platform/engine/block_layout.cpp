@@ -456,6 +456,8 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
 }
 
 void Layout::Contained(BoxId id, float x, float y, float width, float height) {
+    if (options.contained_layouts)
+        ++*options.contained_layouts;
     Box& b = box(id);
     b.x = x;
     b.y = y;
@@ -596,6 +598,8 @@ void Layout::Run() {
     tree.runs_.Clear(); // measured again: fonts or zoom may have changed
     intrinsic_.assign(tree.size(), {});
     intrinsic_done_.assign(tree.size(), 0);
+    item_layout_.assign(tree.size(), {});
+    item_measured_.assign(tree.size(), {});
     absolutes_.clear();
     for (BoxId id = 0; id < tree.size(); ++id)
         if (box(id).kind == BoxKind::Text || box(id).kind == BoxKind::Marker)

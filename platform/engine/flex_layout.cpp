@@ -25,7 +25,48 @@ bool Reversed(FlexDirection d) {
     return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
 }
 
+bool SameSides(const Sides& a, const Sides& b) {
+    return a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.left == b.left;
+}
+
+bool SameHeight(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 } // namespace
+
+void Layout::FlexItemLayout(BoxId item, float width, float height) {
+    Box& b = box(item);
+    ItemLayout& last = item_layout_[item];
+    if (last.valid && last.width == width && SameHeight(last.height, height) &&
+        SameSides(last.border, b.border) && SameSides(last.padding, b.padding)) {
+        // The subtree still holds that layout (only moved, and perhaps stretched since):
+        // bring it back to 0, 0 at the height it came out with.
+        ShiftSubtree(item, -b.x, -b.y);
+        Box& moved = box(item);
+        moved.width = width;
+        moved.height = last.result_height;
+        return;
+    }
+    Contained(item, 0, 0, width, height);
+    const Box& done = box(item);
+    item_layout_[item] = {true, width, height, done.border, done.padding, done.height};
+}
+
+float Layout::FlexItemHeight(BoxId item, float width) {
+    const Box& b = box(item);
+    const ItemLayout& m = item_measured_[item];
+    const ItemLayout& now = item_layout_[item];
+    const bool now_is_measure = now.valid && now.width == width && std::isnan(now.height) &&
+                                SameSides(now.border, b.border) &&
+                                SameSides(now.padding, b.padding);
+    if (!now_is_measure && m.valid && m.width == width && SameSides(m.border, b.border) &&
+        SameSides(m.padding, b.padding))
+        return m.result_height;
+    FlexItemLayout(item, width, kIndefinite);
+    item_measured_[item] = item_layout_[item];
+    return box(item).height;
+}
 
 Intrinsic Layout::FlexIntrinsic(BoxId flex) {
     const ComputedStyle& s = style(flex);
@@ -107,9 +148,10 @@ void Layout::FlexBox(BoxId flex, float content_height) {
         } else {
             float w = is.width.is_auto() ? cw - b.margin.left - b.margin.right
                                          : UsedWidth(it.box, cw, cw);
-            Contained(it.box, 0, 0, w, kIndefinite);
-            it.base = box(it.box).height;
-            it.measured = true;
+            it.base = FlexItemHeight(it.box, w);
+            // Whether the subtree holds that layout now (not only its height).
+            const ItemLayout& now = item_layout_[it.box];
+            it.measured = now.width == w && IsNan(now.height);
         }
         // The automatic minimum: an item does not shrink below its content.
         if (row) {
@@ -237,7 +279,7 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                 float h = is.height.is_fixed() && !is.height.has_percent()
                               ? ClampHeight(it.box, 0, kIndefinite)
                               : kIndefinite;
-                Contained(it.box, 0, 0, it.main, h);
+                FlexItemLayout(it.box, it.main, h);
                 it.cross = box(it.box).height + b.margin.top + b.margin.bottom;
             } else {
                 FlexAlign a = is.align_self == FlexAlign::Auto ? s.align_items : is.align_self;
@@ -251,7 +293,7 @@ void Layout::FlexBox(BoxId flex, float content_height) {
                 // Laid out once already to find its base size: again only if the
                 // width or the height changed.
                 if (!it.measured || box(it.box).width != w || box(it.box).height != it.main)
-                    Contained(it.box, 0, 0, w, std::max(0.f, it.main - vedges));
+                    FlexItemLayout(it.box, w, std::max(0.f, it.main - vedges));
                 it.cross = box(it.box).width + b.margin.left + b.margin.right;
             }
             line_cross = std::max(line_cross, it.cross);

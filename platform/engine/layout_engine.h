@@ -81,6 +81,12 @@ class Layout {
     // Flex containers (flex_layout.cpp).
     void FlexBox(BoxId flex, float cb_height);
     Intrinsic FlexIntrinsic(BoxId flex);
+    // Lays out a flex item at 0, 0 (as Contained), reusing its last layout when the
+    // width, height and edges are the same as then.
+    void FlexItemLayout(BoxId item, float width, float height);
+    // The height of a flex item laid out at `width` with an auto height, laid out only
+    // when it was not measured at that width before in this pass.
+    float FlexItemHeight(BoxId item, float width);
 
     // Positioned boxes (positioned_layout.cpp).
     void Absolutes();
@@ -101,6 +107,19 @@ class Layout {
     std::vector<BoxId> absolutes_; // out-of-flow boxes met, in tree order
     std::vector<Intrinsic> intrinsic_;
     std::vector<uint8_t> intrinsic_done_;
+
+    // What a flex item was laid out with and what came out. Nested flex containers lay
+    // their items out more than once (to measure, then at the resolved size), and a
+    // container inside an item is laid out again each time the item is: without reuse
+    // the cost doubles with each level of nesting.
+    struct ItemLayout {
+        bool valid = false;
+        float width = 0, height = 0; // as given; height NaN for auto
+        Sides border, padding;
+        float result_height = 0; // the border-box height it came out with
+    };
+    std::vector<ItemLayout> item_layout_;   // the layout the item's subtree holds now
+    std::vector<ItemLayout> item_measured_; // its last auto-height layout
 };
 
 inline bool IsNan(float v) {

@@ -47,6 +47,7 @@ struct Page {
         lo.viewport_height = 600;
         lo.measurer = &measurer;
         lo.replaced = &sizer;
+        lo.contained_layouts = &layouts;
         LayoutTree(tree, lo);
     }
 
@@ -103,6 +104,7 @@ struct Page {
     FixedFontQuery query;
     FixedMeasurer measurer;
     FixedSizer sizer;
+    uint64_t layouts = 0; // boxes laid out in a context of their own
     Document doc;
     std::vector<std::unique_ptr<StyleSheet>> parsed;
     DocumentStyles styles;
@@ -304,6 +306,48 @@ TEST(PageLayout, HostilePagesLayOutWhole) {
             if (f.box == deep.first_child)
                 laid_out = true;
         EXPECT_TRUE(laid_out);
+    }
+}
+
+TEST(PageLayout, NestedFlexItemsAreLaidOutAFewTimesEach) {
+    // Flex containers nested through their items, each level a column with a definite
+    // height whose item grows or shrinks to fit it (so is laid out to be measured and
+    // then again at its flexed height), in places with a wrapping row between.
+    const std::string sheet =
+        "<style>body{margin:0}.c{display:flex;flex-direction:column;height:200px}"
+        ".r{display:flex;flex-wrap:wrap;align-items:center}.g{flex-grow:1}</style>";
+    auto nest = [&](const std::string& levels, const std::string& item_class) {
+        std::string open, close;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            open += "<div class=" + std::string(1, levels[i]) + "><div class=" + item_class +
+                    " id=i" + std::to_string(i) + ">x";
+            close += "</div></div>";
+        }
+        return sheet + open + "<i id=deep>deep</i>" + close;
+    };
+    struct Case {
+        const char* what;
+        std::string levels; // c: column, r: row
+        std::string item_class;
+    } cases[] = {
+        {"columns whose items grow", "cccccccccccccccc", "g"},
+        {"columns whose items shrink", "cccccccccccccccc", "s"},
+        {"columns and wrapping rows", "crcrcrcrcrcrcrcrcrcr", "g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page page(nest(c.levels, c.item_class));
+        // Each box is laid out about once, not twice per level above it.
+        EXPECT_LE(page.layouts, 3 * page.tree.size());
+        EXPECT_GE(page.layouts, c.levels.size());
+        // And what came out is the layout: every column's item fills its 200px (the
+        // ones below grow to it, the ones above shrink to it).
+        for (size_t i = 0; i < c.levels.size(); ++i) {
+            if (c.levels[i] == 'c' && (c.item_class == "g" || i + 1 < c.levels.size()))
+                EXPECT_NEAR(page["i" + std::to_string(i)].height, 200, 0.01) << "level " << i;
+        }
+        const Box& deep = page["deep"];
+        EXPECT_TRUE(std::isfinite(deep.x) && std::isfinite(deep.y));
     }
 }
 
