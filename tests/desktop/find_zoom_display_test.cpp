@@ -6,18 +6,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+
 #include "app/text_zoom.h"
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
+#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/html_pane.h"
+#include "platform/page_engine.h"
 #include "platform/registry.h"
 #include "platform/window_system.h"
 #include "res/strings.h"
 #include "support/temp_env.h"
+#include "support/x_input.h"
 #include "ui/main_frame.h"
 #include "view/wavelark_view.h"
-#include "support/x_input.h"
 
 namespace {
 std::string FruitPage() {
@@ -201,3 +206,63 @@ TEST_F(FindZoomDisplayTest, ZoomScalesTheTextKeepsThePlaceAndIsBounded) {
     EXPECT_EQ(StoredZoom(), 100);
 }
 } // namespace
+
+// The same find bar and steps on a pane of the page engine.
+class EngineFindDisplayTest : public FindZoomDisplayTest {
+  protected:
+    void SetUp() override {
+        SetPageEngineSetting(1);
+        FindZoomDisplayTest::SetUp();
+    }
+    void TearDown() override {
+        FindZoomDisplayTest::TearDown();
+        SetPageEngineSetting(0);
+    }
+    // Pumps events until `done` holds, for at most ten seconds.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            FltkPump(0.02);
+        return done();
+    }
+    bool ResultIs(const std::string& text) {
+        return PumpUntil([&] { return FltkPaneFindResult(*view->DocPane()) == text; });
+    }
+};
+
+TEST_F(EngineFindDisplayTest, TheFindBarHighlightsAndStepsRoundTheMatches) {
+    Window& pane = *view->DocPane();
+    ASSERT_TRUE(IsFltkEnginePane(pane)) << "the page engine's pane";
+    Press("key ctrl+f");
+    ASSERT_TRUE(ResultIs("")) << "the bar opens empty";
+    Press("type --delay 20 'PEAR AND'");
+    Press("key Return");
+    ASSERT_TRUE(ResultIs("1 of 40")) << FltkPaneFindResult(pane);
+    EXPECT_EQ(Scroll(), 0);
+    // "pear and" covers two words and the blank between them in one colour run.
+    EXPECT_GT(Count(pane, kCurrent, "engine_find_first"), 150u);
+    EXPECT_GT(Count(pane, kOther, "engine_find_first"), 1500u);
+    // Shift+F3 from the first goes round to the last, which is scrolled into view.
+    Press("key shift+F3");
+    ASSERT_TRUE(ResultIs("40 of 40"));
+    EXPECT_GT(Scroll(), 400);
+    EXPECT_GT(Count(pane, kCurrent, "engine_find_last"), 150u);
+    Press("key F3");
+    ASSERT_TRUE(ResultIs("1 of 40"));
+    EXPECT_EQ(Scroll(), 0);
+    // A miss is said in the bar and leaves no highlight.
+    Press("key ctrl+a");
+    Press("type --delay 20 kiwi");
+    Press("key Return");
+    ASSERT_TRUE(ResultIs("not found"));
+    EXPECT_EQ(Count(pane, kOther, "engine_find_none"), 0u);
+    // Escape closes the bar and its highlights.
+    Press("key ctrl+a");
+    Press("type --delay 20 'last apple'");
+    Press("key Return");
+    ASSERT_TRUE(ResultIs("1 of 1"));
+    EXPECT_GT(Count(pane, kCurrent, "engine_find_one"), 100u);
+    Press("key Escape");
+    ASSERT_TRUE(ResultIs(""));
+    EXPECT_EQ(Count(pane, kCurrent, "engine_find_closed"), 0u);
+}
