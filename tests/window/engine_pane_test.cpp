@@ -193,3 +193,62 @@ TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
         setenv("WAVELARK_PAGE_ENGINE", override.c_str(), 1);
 }
 } // namespace
+
+// Find in page reads the same text on both engines: words across elements, blanks of any
+// kind and number, block and line-break edges, hidden text left out.
+TEST_F(EnginePaneTest, FindMatchesTheSameTextOnBothEngines) {
+    struct Case {
+        const char* page;
+        const char* find;
+        const char* status;
+    } cases[] = {
+        {"<p>A <b>bold</b>   word here</p>", "a BOLD word", "1 of 1"},
+        {"<p>seen</p><div style='display:none'>hidden</div>", "hidden", "not found"},
+        {"<p>one</p><p>two</p>", "one two", "1 of 1"},
+        {"<p>x<br>y</p>", "x y", "1 of 1"},
+        {"<pre>a\n\n   b</pre>", "a\tb", "1 of 1"},
+        {"<p>an ant and an antelope</p>", "an", "1 of 5"},
+        {"<p>an ant</p>", "ant and", "not found"},
+    };
+    for (const Case& c : cases)
+        for (unsigned engine : {0u, 1u}) {
+            HeadlessHtmlPane* pane = Open(engine);
+            ASSERT_TRUE(pane);
+            Load(std::string("<html><body>") + c.page + "</body></html>");
+            window->SendMessage(DTM_FINDSTEP, 0, reinterpret_cast<LParam>(c.find));
+            HeadlessHtmlPane::FindState s = pane->Find();
+            EXPECT_EQ(s.status, c.status) << c.page << " engine " << engine;
+            EXPECT_EQ(s.currentBoxes.empty(), s.current < 0) << c.page << " engine " << engine;
+            window.reset();
+        }
+}
+
+// On the engine a match that wraps has a box on each line it covers, and the steps go
+// round the matches, each box where its words are.
+TEST_F(EnginePaneTest, FindBoxesFollowTheLinesAndTheStepsWrap) {
+    HeadlessHtmlPane* pane = Open(1);
+    ASSERT_TRUE(pane);
+    Load("<html><body><div style='width:60px'>alpha beta gamma</div>"
+         "<p style='margin-top:300px'>beta</p></body></html>");
+    window->SendMessage(DTM_FINDSTEP, 0, reinterpret_cast<LParam>("alpha beta gamma"));
+    HeadlessHtmlPane::FindState s = pane->Find();
+    ASSERT_EQ(s.status, "1 of 1");
+    ASSERT_GE(s.currentBoxes.size(), 2u) << "one box a line";
+    EXPECT_LT(s.currentBoxes[0].top, s.currentBoxes[1].top);
+    for (const Rect& r : s.currentBoxes)
+        EXPECT_TRUE(r.Width() > 0 && r.Width() <= 70) << r.left << " " << r.right;
+
+    window->SendMessage(DTM_FINDSTEP, 0, reinterpret_cast<LParam>("BETA"));
+    s = pane->Find();
+    ASSERT_EQ(s.status, "1 of 2");
+    ASSERT_EQ(s.currentBoxes.size(), 1u);
+    const int first = s.currentBoxes[0].top;
+    window->SendMessage(DTM_FINDSTEP, 0, reinterpret_cast<LParam>("BETA"));
+    s = pane->Find();
+    ASSERT_EQ(s.status, "2 of 2");
+    ASSERT_EQ(s.currentBoxes.size(), 1u);
+    EXPECT_GT(s.currentBoxes[0].top, first + 250) << "the second beta is below the margin";
+    window->SendMessage(DTM_FINDSTEP, 1, reinterpret_cast<LParam>("BETA"));
+    window->SendMessage(DTM_FINDSTEP, 1, reinterpret_cast<LParam>("BETA"));
+    EXPECT_EQ(pane->Find().status, "2 of 2") << "back past the first goes round to the last";
+}
