@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string page(reinterpret_cast<const char*>(data), size);
     size_t zero = page.find('\0');
     std::string first = page.substr(0, zero == std::string::npos ? page.size() / 2 : zero);
-    std::string second = zero == std::string::npos ? page.substr(page.size() / 2) : page.substr(zero + 1);
+    std::string second =
+        zero == std::string::npos ? page.substr(page.size() / 2) : page.substr(zero + 1);
     for (char& c : second)
         if (c == '\0')
             c = ' ';
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint32_t cookie : f->cookies) {
         if ((odd = !odd)) {
             auto* bitmap = new Bitmap{2, 3, std::vector<uint32_t>(6, 0xFF808080u)};
-            InlineImageInfo info{cookie, 3, 2, bitmap, true};
+            InlineImageInfo info{cookie, 3, 2, bitmap, true, {}};
             Check(f->pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)) == 1);
         } else {
             Check(f->pane->SendMessage(DTM_IMAGEFAIL, 0, cookie) == 1);

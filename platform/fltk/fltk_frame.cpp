@@ -37,9 +37,9 @@ int FltkFrameWidget::handle(int event) {
         // Accelerator table 128; a command without a handler or disabled does nothing.
         if (const auto* table = FindAcceleratorResource(128)) {
             int key = Fl::event_key();
-            unsigned mods = (Fl::event_ctrl() ? AcceleratorEntry::Ctrl : 0) |
-                            (Fl::event_alt() ? AcceleratorEntry::Alt : 0) |
-                            (Fl::event_shift() ? AcceleratorEntry::Shift : 0);
+            unsigned mods = (Fl::event_ctrl() ? unsigned(AcceleratorEntry::Ctrl) : 0u) |
+                            (Fl::event_alt() ? unsigned(AcceleratorEntry::Alt) : 0u) |
+                            (Fl::event_shift() ? unsigned(AcceleratorEntry::Shift) : 0u);
             for (const AcceleratorEntry& a : *table) {
                 int want = a.key >= 'A' && a.key <= 'Z' ? a.key - 'A' + 'a'
                            : a.key == KeyBackspace      ? FL_BackSpace

@@ -94,7 +94,7 @@ int FltkWindowSystem::MessageBox(unsigned, const std::u16string& text, unsigned 
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
     Fl_Double_Window window(w, h, "Wavelark");
-    Answer answer{escape, &window};
+    Answer answer{escape, &window, {}};
     auto* icon = new Fl_Box(FL_THIN_UP_BOX, kMargin, kMargin, kIconSize, kIconSize,
                             question                              ? "?"
                             : (type & 0xF0) == MB_ICONEXCLAMATION ? "!"

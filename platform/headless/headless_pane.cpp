@@ -21,7 +21,7 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
         : m_system(system), m_findZoom(*this, m_doc, [this](const std::string& e) { Event(e); }) {
         OnMessage(WM_SETTEXT, [this](WParam, LParam) {
             m_records.clear(); // the record covers the current page only
-            Record({WM_SETTEXT});
+            Record({WM_SETTEXT, {}});
             m_doc.Clear();
             m_scrolledTo.clear();
             m_scrollFound = false;
@@ -46,7 +46,7 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
             return 0;
         });
         OnMessage(DTM_ENDOFSOURCE, [this](WParam, LParam) {
-            Record({DTM_ENDOFSOURCE});
+            Record({DTM_ENDOFSOURCE, {}});
             m_doc.SetViewport(GetClientRect().Width(), GetClientRect().Height());
             m_doc.End(GetClientRect().Width() > 0 ? GetClientRect().Width() : 600);
             Event("end images=" + std::to_string(m_doc.Images().size()) +
