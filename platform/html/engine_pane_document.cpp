@@ -39,18 +39,6 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-size_t SchemeLength(const std::string& url) {
-    size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return 0;
-    for (size_t i = 0; i < colon; ++i) {
-        char c = url[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-            return 0;
-    }
-    return colon + 1;
-}
-
 int AttrInt(const engine::Document& doc, engine::NodeId el, engine::AttrId name) {
     auto v = doc.attr(el, name);
     if (!v)
@@ -204,31 +192,7 @@ PaneSheet* EnginePaneDocument::SheetFor(const std::string& url) {
             return &sheet;
     if (m_sheets.size() >= kMaxSheets)
         return nullptr;
-    PaneSheet sheet;
-    sheet.cookie = m_nextSheetCookie++;
-    sheet.url = url;
-    size_t scheme = SchemeLength(url);
-    if (scheme && Lower(url.substr(0, scheme)) == "file:") {
-        // A local sheet is read now: the page is laid out with it the first time.
-        std::string path = url.substr(scheme);
-        while (path.size() > 1 && path[0] == '/' && (path[1] == '/' || path[1] == '\\'))
-            path.erase(0, 1);
-        size_t cut = path.find_first_of("?#");
-        if (cut != std::string::npos)
-            path.resize(cut);
-        sheet.state = PaneSheet::State::Failed;
-        sheet.reported = true;
-        auto file = DeviceFile::Open(AnsiToWide(path), DeviceOpenMode::Read);
-        if (file && file->Length() <= kMaxSheetBytes) {
-            std::string text(static_cast<size_t>(file->Length()), '\0');
-            long n = text.empty() ? 0 : file->Read(text.data(), text.size());
-            if (n >= 0) {
-                text.resize(static_cast<size_t>(n));
-                sheet.text = std::move(text);
-                sheet.state = PaneSheet::State::Loaded;
-            }
-        }
-    }
+    PaneSheet sheet = NewPaneSheet(url, m_nextSheetCookie++);
     m_sheets.push_back(std::move(sheet));
     return &m_sheets.back();
 }

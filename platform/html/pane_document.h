@@ -68,6 +68,11 @@ struct PaneSheet {
     std::string text;
     bool reported = false; // handed to the parent as a request
 };
+// A new slot for the sheet at `url` (absolute) under `cookie`. A local file (file:) is
+// read at once, so the page is laid out with it the first time: the slot is then Loaded
+// with the file's text, or Failed; either way it is never asked of the parent. Other
+// addresses stay Pending for the parent to answer.
+PaneSheet NewPaneSheet(const std::string& url, uint32_t cookie);
 
 struct PaneImage {
     uint32_t cookie = 0;

@@ -234,18 +234,12 @@ std::string ResolvePageUrl(const std::string& base, const std::string& hrefIn) {
     return origin + JoinPath(dir, href, '/') + query;
 }
 
-PaneSheet* PaneDocument::SheetFor(const std::string& url) {
-    for (PaneSheet& sheet : m_sheets)
-        if (sheet.url == url)
-            return &sheet;
-    if (m_sheets.size() >= kMaxSheets)
-        return nullptr;
+PaneSheet NewPaneSheet(const std::string& url, uint32_t cookie) {
     PaneSheet sheet;
-    sheet.cookie = m_nextSheetCookie++;
+    sheet.cookie = cookie;
     sheet.url = url;
     size_t scheme = SchemeLength(url);
     if (scheme && Lower(url.substr(0, scheme)) == "file:") {
-        // A local sheet is read now: the page is laid out with it the first time.
         std::string path = url.substr(scheme);
         while (path.size() > 1 && path[0] == '/' && (path[1] == '/' || path[1] == '\\'))
             path.erase(0, 1);
@@ -260,11 +254,24 @@ PaneSheet* PaneDocument::SheetFor(const std::string& url) {
             long n = text.empty() ? 0 : file->Read(text.data(), text.size());
             if (n >= 0) {
                 text.resize(static_cast<size_t>(n));
-                sheet.text = DropNestedRules(text, 0);
+                sheet.text = std::move(text);
                 sheet.state = PaneSheet::State::Loaded;
             }
         }
     }
+    return sheet;
+}
+
+PaneSheet* PaneDocument::SheetFor(const std::string& url) {
+    for (PaneSheet& sheet : m_sheets)
+        if (sheet.url == url)
+            return &sheet;
+    if (m_sheets.size() >= kMaxSheets)
+        return nullptr;
+    PaneSheet sheet = NewPaneSheet(url, m_nextSheetCookie++);
+    // litehtml drops a sheet whole at rules nested in style rules: they are taken out.
+    if (sheet.state == PaneSheet::State::Loaded)
+        sheet.text = DropNestedRules(sheet.text, 0);
     m_sheets.push_back(std::move(sheet));
     return &m_sheets.back();
 }
