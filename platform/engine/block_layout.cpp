@@ -308,6 +308,7 @@ void Layout::PlaceFloat(BoxId id, float cb_x, float cb_width, FlowState& flow) {
 }
 
 void Layout::BlockInFlow(BoxId id, float cb_x, float cb_width, float cb_height, FlowState& flow) {
+    Counted(id);
     ResolveEdges(id, cb_width);
     Box& b = box(id);
     const ComputedStyle& s = *b.style;
@@ -428,6 +429,64 @@ void Layout::BlockInFlow(BoxId id, float cb_x, float cb_width, float cb_height, 
         PlaceOutsideMarker(id);
 }
 
+BoxId Layout::Resume(BoxId id, FlowState& flow, float content_height) {
+    const Box& b = box(id);
+    for (const BoxTree::FlowMemo& m : tree.memos_) {
+        if (m.container != id)
+            continue;
+        const bool same_height = (IsNan(m.content_height) && IsNan(content_height)) ||
+                                 m.content_height == content_height;
+        if (!m.valid || m.first_child != b.first_child || m.child >= tree.laid_out_size_ ||
+            box(m.child).parent != id || m.cx != b.content_x() || m.cw != b.content_width() ||
+            !same_height || flow.y != m.start_y || flow.margin.positive != m.start_positive ||
+            flow.margin.negative != m.start_negative || flow.awaiting != m.start_awaiting)
+            return b.first_child;
+        // Everything before the memo's child is where it was: it keeps its layout.
+        BoxId k = b.first_child;
+        for (; k != kNoBox && k != m.child; k = box(k).next_sibling)
+            kept_[k] = 1;
+        if (k == kNoBox)
+            return b.first_child;
+        for (BoxId a : flow.awaiting)
+            box(a).y = m.awaiting_y;
+        flow.awaiting.clear();
+        flow.y = m.y;
+        flow.margin.positive = m.positive;
+        flow.margin.negative = m.negative;
+        return m.child;
+    }
+    return b.first_child;
+}
+
+void Layout::Note(BoxId id, BoxId child, const FlowState& flow, float content_height,
+                  size_t absolutes_at_start, const std::vector<BoxId>& awaiting_at_start,
+                  float start_y, const MarginState& start_margin) {
+    for (BoxTree::FlowMemo& m : tree.memos_) {
+        if (m.container != id)
+            continue;
+        const Box& b = box(id);
+        // Only a flow that nothing before `child` reaches past can go on from here:
+        // no margins waiting for their box, no float hanging below, no positioned box
+        // laid out from a container that may still grow.
+        m.valid = flow.awaiting.empty() && absolutes_.size() == absolutes_at_start &&
+                  flow.floats->Bottom() <= flow.y;
+        m.first_child = b.first_child;
+        m.child = child;
+        m.cx = b.content_x();
+        m.cw = b.content_width();
+        m.content_height = content_height;
+        m.start_y = start_y;
+        m.start_positive = start_margin.positive;
+        m.start_negative = start_margin.negative;
+        m.start_awaiting = awaiting_at_start;
+        m.awaiting_y = awaiting_at_start.empty() ? 0 : box(awaiting_at_start.front()).y;
+        m.y = flow.y;
+        m.positive = flow.margin.positive;
+        m.negative = flow.margin.negative;
+        return;
+    }
+}
+
 void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
     Box& b = box(id);
     if (b.inline_content()) {
@@ -435,7 +494,15 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
         return;
     }
     const float cx = b.content_x(), cw = b.content_width();
-    for (BoxId c = b.first_child; c != kNoBox; c = box(c).next_sibling) {
+    const bool resumable = b.flags & Box::kResumable;
+    const size_t absolutes_at_start = absolutes_.size();
+    const float start_y = flow.y;
+    const MarginState start_margin = flow.margin;
+    std::vector<BoxId> awaiting_at_start;
+    if (resumable)
+        awaiting_at_start = flow.awaiting;
+    BoxId first = resumable && grown_pass_ ? Resume(id, flow, content_height) : b.first_child;
+    for (BoxId c = first; c != kNoBox; c = box(c).next_sibling) {
         const Box& cb = box(c);
         if (cb.kind == BoxKind::Marker)
             continue; // outside markers are placed with their item
@@ -451,6 +518,9 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
             PlaceFloat(c, cx, cw, flow);
             continue;
         }
+        if (resumable)
+            Note(id, c, flow, content_height, absolutes_at_start, awaiting_at_start, start_y,
+                 start_margin);
         BlockInFlow(c, cx, cw, content_height, flow);
     }
 }
@@ -458,6 +528,7 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
 void Layout::Contained(BoxId id, float x, float y, float width, float height) {
     if (options.contained_layouts)
         ++*options.contained_layouts;
+    Counted(id);
     Box& b = box(id);
     b.x = x;
     b.y = y;
@@ -557,7 +628,8 @@ void Layout::ComputeExtents(BoxId root) {
         stack.pop_back();
         order.push_back(id);
         for (BoxId c = box(id).first_child; c != kNoBox; c = box(c).next_sibling)
-            stack.push_back(c);
+            if (!Kept(c)) // a kept box's extents stand
+                stack.push_back(c);
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Box& b = box(*it);
@@ -593,16 +665,24 @@ void Layout::ComputeExtents(BoxId root) {
 void Layout::Run() {
     if (tree.size() == 0)
         return;
-    tree.lines_.clear();
-    tree.fragments_.clear();
-    tree.runs_.Clear(); // measured again: fonts or zoom may have changed
+    const bool grown = grown_pass_;
+    if (!grown) {
+        tree.lines_.clear();
+        tree.fragments_.clear();
+        tree.runs_.Clear(); // measured again: fonts or zoom may have changed
+        for (BoxTree::FlowMemo& m : tree.memos_)
+            m.valid = false; // noted afresh below
+    }
     intrinsic_.assign(tree.size(), {});
     intrinsic_done_.assign(tree.size(), 0);
-    item_layout_.assign(tree.size(), {});
-    item_measured_.assign(tree.size(), {});
+    item_layout_.clear();
+    item_measured_.clear();
     absolutes_.clear();
-    for (BoxId id = 0; id < tree.size(); ++id)
-        if (box(id).kind == BoxKind::Text || box(id).kind == BoxKind::Marker)
+    if (grown)
+        kept_.assign(tree.size(), 0);
+    for (BoxId id = grown ? BoxId(tree.laid_out_size_) : 0; id < tree.size(); ++id)
+        if ((box(id).kind == BoxKind::Text || box(id).kind == BoxKind::Marker) &&
+            (!grown || box(id).run == 0xffffffffu))
             MeasureText(id);
     // The root element's box fills the window's width; the page grows with its content.
     ResolveEdges(0, options.viewport_width);
@@ -617,6 +697,58 @@ void Layout::Run() {
 void LayoutTree(BoxTree& tree, const LayoutOptions& options) {
     Layout layout(tree, options);
     layout.Run();
+    tree.set_laid_out_size(tree.size());
+}
+
+void LayoutGrownTree(BoxTree& tree, const LayoutOptions& options, const std::vector<BoxId>& grown,
+                     const std::vector<BoxId>& resumable) {
+    auto listed = [](const std::vector<BoxId>& v, BoxId id) {
+        return std::find(v.begin(), v.end(), id) != v.end();
+    };
+    // Memos for the grown boxes (read in this layout) and the resumable ones (noted in
+    // it); afterwards only the resumable keep theirs.
+    std::vector<BoxTree::FlowMemo>& memos = tree.memos();
+    for (const BoxTree::FlowMemo& m : memos)
+        if (m.container < tree.size())
+            tree.box(m.container).flags &= uint8_t(~Box::kResumable);
+    memos.erase(std::remove_if(memos.begin(), memos.end(),
+                               [&](const BoxTree::FlowMemo& m) {
+                                   return m.container >= tree.size() ||
+                                          (!listed(grown, m.container) &&
+                                           !listed(resumable, m.container));
+                               }),
+                memos.end());
+    for (BoxId r : resumable)
+        if (r < tree.size() && std::none_of(memos.begin(), memos.end(),
+                                            [r](const auto& m) { return m.container == r; })) {
+            BoxTree::FlowMemo m;
+            m.container = r;
+            memos.push_back(m);
+        }
+    for (const BoxTree::FlowMemo& m : memos)
+        tree.box(m.container).flags |= Box::kResumable;
+    // A grown box that is shifted after its layout (a float, a positioned box) would
+    // move what it kept a second time: the whole tree is laid out instead.
+    bool whole = tree.laid_out_size() == 0 || tree.laid_out_size() > tree.size();
+    for (BoxId g : grown) {
+        const Box& b = tree.box(g);
+        if (g >= tree.size() || BoxFloats(b) || BoxOutOfFlow(b) ||
+            (OwnsBoxStyle(b) && b.style->position != Position::Static))
+            whole = true;
+    }
+    {
+        Layout layout(tree, options);
+        layout.grown_pass_ = !whole;
+        layout.Run();
+    }
+    tree.set_laid_out_size(tree.size());
+    for (BoxTree::FlowMemo& m : memos)
+        if (!listed(resumable, m.container))
+            tree.box(m.container).flags &= uint8_t(~Box::kResumable);
+    memos.erase(
+        std::remove_if(memos.begin(), memos.end(),
+                       [&](const BoxTree::FlowMemo& m) { return !listed(resumable, m.container); }),
+        memos.end());
 }
 
 } // namespace engine

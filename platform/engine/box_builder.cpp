@@ -89,6 +89,39 @@ class Builder {
         Element(html, root);
     }
 
+    // The elements left open: they end later, when Close is called.
+    void SetOpen(const std::vector<NodeId>& open) { open_ = open; }
+    // The box of an open element (kNoBox when it has none).
+    BoxId OpenBox(NodeId e) const {
+        for (const auto& [n, b] : open_boxes_)
+            if (n == e)
+                return b;
+        return kNoBox;
+    }
+    // Boxes for the children of open element `e` from `first` on.
+    void ChildrenFrom(NodeId e, BoxId b, NodeId first) { Children(e, b, first); }
+    // An element left open has ended: its ::after and the end of its counters' scope.
+    void Close(NodeId e, BoxId b) {
+        if (b != kNoBox && B(b).kind != BoxKind::Replaced)
+            Pseudo(e, b, engine::Pseudo::After);
+        if (first_letter_owner_ == e)
+            first_letter_ = nullptr;
+        counters.Leave(e);
+        for (size_t i = 0; i < open_boxes_.size(); ++i)
+            if (open_boxes_[i].first == e) {
+                open_boxes_.erase(open_boxes_.begin() + long(i));
+                break;
+            }
+    }
+
+  private:
+    std::vector<NodeId> open_;
+    std::vector<std::pair<NodeId, BoxId>> open_boxes_;
+    bool IsOpen(NodeId e) const { return std::find(open_.begin(), open_.end(), e) != open_.end(); }
+
+  public:
+    bool contents_open_ = false;
+
   private:
     const Document& doc;
     const DocumentStyles& styles;
@@ -275,8 +308,13 @@ class Builder {
         } else {
             Pseudo(e, b, engine::Pseudo::Before);
             Children(e, b);
-            Pseudo(e, b, engine::Pseudo::After);
         }
+        if (IsOpen(e)) {
+            open_boxes_.push_back({e, b});
+            return; // it goes on in a later part of the page
+        }
+        if (kind != BoxKind::Replaced)
+            Pseudo(e, b, engine::Pseudo::After);
         if (first_letter_owner_ == e)
             first_letter_ = nullptr;
         counters.Leave(e);
@@ -318,8 +356,10 @@ class Builder {
         return true;
     }
 
-    void Children(NodeId e, BoxId parent) {
+    void Children(NodeId e, BoxId parent, NodeId from = 0) {
         for (NodeId c : doc.children(e)) {
+            if (c < from)
+                continue;
             if (doc.is_text(c)) {
                 std::string_view text = doc.text(c);
                 if (first_letter_ && FirstLetter(parent, text, c))
@@ -335,6 +375,8 @@ class Builder {
                 s->display == Display::TableColumnGroup)
                 continue;
             if (s->display == Display::Contents) {
+                if (IsOpen(c))
+                    contents_open_ = true; // its children's boxes have no box of its own
                 Children(c, parent);
                 continue;
             }
@@ -349,6 +391,81 @@ class Builder {
 };
 
 } // namespace
+
+class GrowingBoxTree::Impl {
+  public:
+    Impl(const Document& d, const DocumentStyles& s, BoxTree& t)
+        : doc(d), styles(s), tree(t), builder(d, s, t) {}
+    const Document& doc;
+    const DocumentStyles& styles;
+    BoxTree& tree;
+    Builder builder;
+    std::vector<NodeId> open;
+};
+
+GrowingBoxTree::GrowingBoxTree(const Document& document, const DocumentStyles& styles,
+                               BoxTree& tree)
+    : impl_(std::make_unique<Impl>(document, styles, tree)) {}
+
+GrowingBoxTree::~GrowingBoxTree() = default;
+
+void GrowingBoxTree::Build(const std::vector<NodeId>& open) {
+    impl_->open = open;
+    impl_->builder.SetOpen(open);
+    impl_->builder.Build();
+    NormalizeBoxTree(impl_->tree);
+}
+
+bool GrowingBoxTree::Append(NodeId first_new, const std::vector<NodeId>& open,
+                            std::vector<BoxId>& grown) {
+    Impl& m = *impl_;
+    grown.clear();
+    if (m.builder.contents_open_ || m.tree.size() == 0)
+        return false;
+    // Open elements must be plain block containers to take more children; a reversed
+    // list numbers its items from their count, which is not known yet.
+    for (size_t i = 0; i < m.open.size(); ++i) {
+        NodeId e = m.open[i];
+        BoxId b = m.builder.OpenBox(e);
+        if (b == kNoBox) {
+            const ComputedStyle* s = m.styles.style(e);
+            if (s && s->display != Display::None)
+                return false;
+            continue;
+        }
+        if (m.tree.box(b).kind != BoxKind::Block || m.tree.box(b).anonymous())
+            return false;
+        if (m.doc.tag(e) == Tag::ol && m.doc.has_attr(e, Attr::reversed))
+            return false;
+    }
+    const BoxId first_box = BoxId(m.tree.size());
+    m.builder.SetOpen(open);
+    // In document order: the innermost element's new children, then each outer one's.
+    for (size_t i = m.open.size(); i-- > 0;) {
+        NodeId e = m.open[i];
+        BoxId b = m.builder.OpenBox(e);
+        if (b != kNoBox) {
+            m.builder.ChildrenFrom(e, b, first_new);
+            grown.push_back(b);
+        }
+        if (std::find(open.begin(), open.end(), e) == open.end())
+            m.builder.Close(e, b);
+    }
+    m.open = open;
+    if (m.builder.contents_open_)
+        return false;
+    return NormalizeAppendedBoxes(m.tree, first_box, grown);
+}
+
+std::vector<BoxId> GrowingBoxTree::OpenBoxes() const {
+    std::vector<BoxId> out;
+    for (NodeId e : impl_->open) {
+        BoxId b = impl_->builder.OpenBox(e);
+        if (b != kNoBox)
+            out.push_back(b);
+    }
+    return out;
+}
 
 BoxTree BuildBoxTree(const Document& document, const DocumentStyles& styles) {
     BoxTree tree;

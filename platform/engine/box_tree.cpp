@@ -111,8 +111,66 @@ class Normalizer {
     void Run() {
         if (tree.size() == 0)
             return;
+        Subtrees({0});
+    }
+
+    // Shapes the boxes added from `first_new` on, and then the block containers of
+    // `grown` (innermost first), which gained them as children. Boxes before
+    // `first_new` are in shape already and stay as they are, but for an inline run at
+    // the end of a grown container: new inline content that follows it joins it, so a
+    // line goes on across the join. False when a grown box is no block container.
+    bool Appended(BoxId first_new, const std::vector<BoxId>& grown) {
+        std::vector<BoxId> roots;
+        for (BoxId id = first_new; id < tree.size(); ++id)
+            if (B(id).parent == kNoBox || B(id).parent < first_new)
+                roots.push_back(id);
+        Subtrees(roots);
+        for (BoxId g : grown) {
+            if (B(g).kind != BoxKind::Block)
+                return false;
+            JoinInlineRun(g, first_new);
+            B(g).flags &= uint8_t(~Box::kInlineContent);
+            FixBlockContainer(g);
+        }
+        return true;
+    }
+
+  private:
+    void JoinInlineRun(BoxId g, BoxId first_new) {
+        // The last old child an anonymous block of inline content, new inline ones after.
+        BoxId last_old = kNoBox;
+        for (BoxId c = B(g).first_child; c != kNoBox && c < first_new; c = B(c).next_sibling)
+            last_old = c;
+        if (last_old == kNoBox || !B(last_old).anonymous() || !B(last_old).inline_content())
+            return;
+        std::vector<BoxId> moved, rest;
+        bool joining = true;
+        for (BoxId c = B(last_old).next_sibling; c != kNoBox; c = B(c).next_sibling) {
+            if (joining && (InlineLevel(c) || OutOfFlow(c)))
+                moved.push_back(c);
+            else {
+                joining = false;
+                rest.push_back(c);
+            }
+        }
+        if (moved.empty())
+            return;
+        std::vector<BoxId> inner = Kids(last_old);
+        inner.insert(inner.end(), moved.begin(), moved.end());
+        Relink(last_old, inner);
+        std::vector<BoxId> outer;
+        for (BoxId c = B(g).first_child; c != kNoBox; c = B(c).next_sibling) {
+            outer.push_back(c);
+            if (c == last_old)
+                break;
+        }
+        outer.insert(outer.end(), rest.begin(), rest.end());
+        Relink(g, outer);
+    }
+
+    void Subtrees(const std::vector<BoxId>& roots) {
         // Post-order: children are in shape before their parent looks at them.
-        std::vector<BoxId> order, stack{0};
+        std::vector<BoxId> order, stack(roots.rbegin(), roots.rend());
         while (!stack.empty()) {
             BoxId id = stack.back();
             stack.pop_back();
@@ -157,7 +215,6 @@ class Normalizer {
         }
     }
 
-  private:
     BoxTree& tree;
     Box& B(BoxId id) { return tree.box(id); }
 
@@ -399,6 +456,10 @@ class Normalizer {
 
 void NormalizeBoxTree(BoxTree& tree) {
     Normalizer(tree).Run();
+}
+
+bool NormalizeAppendedBoxes(BoxTree& tree, BoxId first_new, const std::vector<BoxId>& grown) {
+    return Normalizer(tree).Appended(first_new, grown);
 }
 
 std::string PlainText(const BoxTree& tree) {

@@ -67,6 +67,7 @@ struct Box {
         kInlineLevel = 4,   // a table or flex container that sits in a line
         kFixedSubtree = 8,  // inside a position:fixed box: painted against the window
         kStaticSet = 16,    // an out-of-flow box whose static position is recorded
+        kResumable = 32,    // a block container still open: its layout keeps a memo
     };
     const ComputedStyle* style = nullptr;
     NodeId node = kNoNode;
@@ -188,8 +189,28 @@ class BoxTree {
     uint32_t texts_size() const { return uint32_t(texts_.size()); }
     void push_text(std::string_view text) { texts_.push_back(text); }
 
+    // Where the flow stood before the last in-flow child of a resumable container when
+    // it was last laid out, so a later layout can go on from there.
+    struct FlowMemo {
+        BoxId container = kNoBox;
+        bool valid = false;
+        BoxId first_child = kNoBox; // the container's first child then
+        BoxId child = kNoBox;       // the child the flow goes on from
+        float cx = 0, cw = 0, content_height = 0;
+        float start_y = 0, start_positive = 0, start_negative = 0; // at the first child
+        std::vector<BoxId> start_awaiting;
+        float awaiting_y = 0; // where the boxes awaiting at the start were placed
+        float y = 0, positive = 0, negative = 0; // before `child`
+    };
+    std::vector<FlowMemo>& memos() { return memos_; }
+    // Boxes laid out by the last layout: those from here on are new.
+    size_t laid_out_size() const { return laid_out_size_; }
+    void set_laid_out_size(size_t n) { laid_out_size_ = n; }
+
   private:
     friend class Layout;
+    std::vector<FlowMemo> memos_;
+    size_t laid_out_size_ = 0;
     std::vector<Box> boxes_;
     std::vector<std::string_view> texts_; // before measuring: the text of Text boxes
     std::vector<std::unique_ptr<std::string>> owned_;
@@ -218,5 +239,33 @@ BoxTree BuildBoxTree(const Document& document, const DocumentStyles& styles);
 // hold blocks made blocks, rows and cells supplied in tables, flex items blockified.
 // BuildBoxTree does this itself.
 void NormalizeBoxTree(BoxTree& tree);
+// The same for boxes appended to a tree in shape: those from `first_new` on, and the
+// block containers in `grown` that received them (innermost first). False when one of
+// them is no block container: the tree must then be built whole.
+bool NormalizeAppendedBoxes(BoxTree& tree, BoxId first_new, const std::vector<BoxId>& grown);
+
+// Builds the box tree of a document that grows at its end (Document::AppendPart): the
+// elements still open get no ::after yet and keep their counters in scope, and the boxes
+// of what is appended later go under theirs.
+class GrowingBoxTree {
+  public:
+    GrowingBoxTree(const Document& document, const DocumentStyles& styles, BoxTree& tree);
+    ~GrowingBoxTree();
+    GrowingBoxTree(const GrowingBoxTree&) = delete;
+    GrowingBoxTree& operator=(const GrowingBoxTree&) = delete;
+    // Builds the boxes of the whole document as it is, `open` its open elements.
+    void Build(const std::vector<NodeId>& open);
+    // Adds the boxes of the nodes from `first_new` on, `open` the elements open now (those
+    // open before were given to the last call). False when the tree cannot grow that way
+    // and must be built whole. `grown` gets the boxes of the elements open before, which
+    // may have changed in size and must be laid out again.
+    bool Append(NodeId first_new, const std::vector<NodeId>& open, std::vector<BoxId>& grown);
+    // The boxes of the open elements that have one, outermost first.
+    std::vector<BoxId> OpenBoxes() const;
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace engine

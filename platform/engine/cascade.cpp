@@ -207,15 +207,11 @@ class Cascade {
   public:
     Cascade(const Document& doc, const std::vector<AuthorSheet>& sheets,
             const StyleOptions& options, DocumentStyles& out)
-        : doc_(doc), options_(options), out_(out) {
+        : doc_(doc), sheets_(sheets), options_(options), out_(out) {
         env_.width = options.viewport_width;
         env_.height = options.viewport_height;
         env_.dark = options.dark_scheme;
-        tag_rules_.resize(Tag::kCount + 1024);
-        AddSheet(UserAgentSheet(), true, MediaQueryList());
-        for (const auto& s : sheets)
-            if (s.sheet && (!s.import_media || s.import_media->Matches(env_)))
-                AddSheet(*s.sheet, false, ParseMediaQueryList(s.media), &s.base_url);
+        BindRules();
         initial_.font_family = "sans-serif";
         initial_.font_size = 16 * options.zoom;
         initial_.base_url = options.base_url;
@@ -228,7 +224,21 @@ class Cascade {
         const ComputedStyle* root_parent = out_.store_->Intern(initial_);
         out_.styles_[doc_.root()] = root_parent;
         root_font_size_ = initial_.font_size;
-        for (NodeId n = 1; n < doc_.size(); ++n) {
+        styled_ = 1;
+        Continue();
+    }
+
+    // Styles the nodes added to the document since the last call. Nodes are only ever
+    // appended, each after its parent, so every parent is styled before its children.
+    void Continue() {
+        // Rules are filed by the names the page uses: names new in this part need them
+        // filed again (a rule naming a class the page lacked was left out).
+        if (doc_.name_count() != bound_names_)
+            BindRules();
+        const size_t first_pseudo = out_.pseudos_.size();
+        out_.styles_.resize(doc_.size(), nullptr);
+        customs_.resize(doc_.size(), nullptr);
+        for (NodeId n = styled_; n < doc_.size(); ++n) {
             NodeId parent = doc_.node(n).parent;
             if (!doc_.is_element(n)) {
                 out_.styles_[n] = out_.styles_[parent];
@@ -236,7 +246,10 @@ class Cascade {
             }
             StyleElement(n, parent);
         }
-        std::sort(out_.pseudos_.begin(), out_.pseudos_.end(),
+        styled_ = static_cast<NodeId>(doc_.size());
+        // New elements come after every earlier one: only the new part needs sorting.
+        std::sort(out_.pseudos_.begin() + static_cast<std::ptrdiff_t>(first_pseudo),
+                  out_.pseudos_.end(),
                   [](const auto& a, const auto& b) { return a.element < b.element; });
     }
 
@@ -244,6 +257,58 @@ class Cascade {
     struct Matched {
         const IndexedRule* rule;
     };
+
+  public:
+    // Whether a rule's match depends on what comes after an element: its later
+    // siblings (:last-child and the like) or its children (:empty).
+    bool LooksAhead() const {
+        for (const auto& r : rules_)
+            if (LooksAhead(r->selector))
+                return true;
+        return false;
+    }
+
+  private:
+    static bool LooksAhead(const ComplexSelector& sel) {
+        for (const CompoundSelector& c : sel.compounds)
+            for (const SimpleSelector& s : c.simples) {
+                if (s.kind != SimpleSelector::Pseudo)
+                    continue;
+                switch (s.pseudo) {
+                case PseudoClass::Empty:
+                case PseudoClass::LastChild:
+                case PseudoClass::OnlyChild:
+                case PseudoClass::LastOfType:
+                case PseudoClass::OnlyOfType:
+                case PseudoClass::NthLastChild:
+                case PseudoClass::NthLastOfType:
+                    return true;
+                default:
+                    break;
+                }
+                for (const ComplexSelector& a : s.args)
+                    if (LooksAhead(a))
+                        return true;
+            }
+        return false;
+    }
+
+    void BindRules() {
+        rules_.clear();
+        id_rules_.clear();
+        class_rules_.clear();
+        tag_rules_.clear();
+        universal_rules_.clear();
+        share_.clear(); // its entries name the rules
+        image_bases_.clear();
+        next_order_ = 0;
+        tag_rules_.resize(Tag::kCount + 1024);
+        AddSheet(UserAgentSheet(), true, MediaQueryList());
+        for (const auto& s : sheets_)
+            if (s.sheet && (!s.import_media || s.import_media->Matches(env_)))
+                AddSheet(*s.sheet, false, ParseMediaQueryList(s.media), &s.base_url);
+        bound_names_ = doc_.name_count();
+    }
 
     void AddSheet(const StyleSheet& sheet, bool user_agent, const MediaQueryList& media,
                   const std::string* base_url = nullptr) {
@@ -674,8 +739,10 @@ class Cascade {
     };
 
     const Document& doc_;
+    const std::vector<AuthorSheet>& sheets_;
     const StyleOptions& options_;
     DocumentStyles& out_;
+    size_t bound_names_ = 0;
     MediaEnvironment env_;
     ComputedStyle initial_;
     float root_font_size_ = 16;
@@ -690,6 +757,7 @@ class Cascade {
     std::vector<const CustomMap*> customs_;
     std::vector<std::unique_ptr<CustomMap>> custom_maps_;
     std::unordered_map<uint64_t, std::vector<ShareEntry>> share_;
+    NodeId styled_ = 1; // nodes below this one have their styles
 };
 
 DocumentStyles StyleDocument(const Document& document, const std::vector<AuthorSheet>& sheets,
@@ -698,6 +766,23 @@ DocumentStyles StyleDocument(const Document& document, const std::vector<AuthorS
     Cascade cascade(document, sheets, options, out);
     cascade.Run();
     return out;
+}
+
+DocumentStyler::DocumentStyler(const Document& document, const std::vector<AuthorSheet>& sheets,
+                               const StyleOptions& options)
+    : options_(options), sheets_(sheets),
+      cascade_(std::make_unique<Cascade>(document, sheets_, options_, styles_)) {
+    cascade_->Run();
+}
+
+bool DocumentStyler::LooksAhead() const {
+    return cascade_->LooksAhead();
+}
+
+DocumentStyler::~DocumentStyler() = default;
+
+void DocumentStyler::Continue() {
+    cascade_->Continue();
 }
 
 } // namespace engine

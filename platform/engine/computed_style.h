@@ -376,4 +376,29 @@ class DocumentStyles {
 DocumentStyles StyleDocument(const Document& document, const std::vector<AuthorSheet>& sheets,
                              const StyleOptions& options);
 
+class Cascade;
+// Styles a document that grows at its end, as a page does while it arrives: the
+// constructor styles what the document holds, Continue the nodes appended since. The
+// document and the sheets must outlive the styler; the options are kept.
+class DocumentStyler {
+  public:
+    DocumentStyler(const Document& document, const std::vector<AuthorSheet>& sheets,
+                   const StyleOptions& options);
+    ~DocumentStyler();
+    DocumentStyler(const DocumentStyler&) = delete;
+    DocumentStyler& operator=(const DocumentStyler&) = delete;
+
+    void Continue();
+    const DocumentStyles& styles() const { return styles_; }
+    // Whether a rule matches by what follows an element (:last-child, :empty and the
+    // like): styles given before the rest arrived may then be wrong.
+    bool LooksAhead() const;
+
+  private:
+    StyleOptions options_;
+    std::vector<AuthorSheet> sheets_;
+    DocumentStyles styles_;
+    std::unique_ptr<Cascade> cascade_;
+};
+
 } // namespace engine

@@ -66,7 +66,7 @@ std::string_view Document::text(NodeId id) const {
     const Node& n = nodes_[id];
     if (n.kind != NodeKind::Text)
         return {};
-    return {buffer_.data() + n.first, n.count};
+    return {buffer_.at(n.first), n.count};
 }
 
 const Attribute* Document::attributes_begin(NodeId id) const {
@@ -212,23 +212,29 @@ NodeId Document::AddElement(NodeId parent, std::string_view lower_tag) {
 NodeId Document::AddText(NodeId parent, std::string_view text) {
     // Adjacent text (gumbo splits runs at whitespace and CDATA) joins the same node.
     NodeId last = nodes_[parent].last_child;
-    if (last != kNoNode && nodes_[last].kind == NodeKind::Text &&
+    if (last != kNoNode && last >= merge_floor_ && nodes_[last].kind == NodeKind::Text &&
         nodes_[last].first + nodes_[last].count == buffer_.size()) {
-        buffer_.append(text);
-        nodes_[last].count += static_cast<uint32_t>(text.size());
+        Node& n = nodes_[last];
+        if (buffer_.AppendAdjacent(text)) {
+            n.count += static_cast<uint32_t>(text.size());
+        } else {
+            // No room after it: the joined text goes on afresh (nothing points at it yet).
+            std::string joined(buffer_.at(n.first), n.count);
+            joined.append(text);
+            n.first = buffer_.Append(joined);
+            n.count = static_cast<uint32_t>(joined.size());
+        }
         return last;
     }
     Node n;
     n.kind = NodeKind::Text;
-    n.first = static_cast<uint32_t>(buffer_.size());
     n.count = static_cast<uint32_t>(text.size());
-    buffer_.append(text);
+    n.first = buffer_.Append(text);
     return Append(parent, n);
 }
 
 void Document::AddAttribute(NodeId element, std::string_view lower_name, std::string_view value) {
-    TextRange range{static_cast<uint32_t>(buffer_.size()), static_cast<uint32_t>(value.size())};
-    buffer_.append(value);
+    TextRange range{buffer_.Append(value), static_cast<uint32_t>(value.size())};
     IndexAttribute(element, InternAttr(lower_name), range);
 }
 
@@ -243,7 +249,7 @@ void Document::IndexAttribute(NodeId element, AttrId name, TextRange range) {
             return; // the first of a repeated attribute wins
     attributes_.push_back({name, range});
     ++n.count;
-    std::string_view v(buffer_.data() + range.offset, range.length);
+    std::string_view v(buffer_.at(range.offset), range.length);
     if (name == Attr::id && !v.empty()) {
         n.id_atom = InternAtom(v);
     } else if (name == Attr::class_ && n.class_first + n.class_count == atoms_of_.size()) {
@@ -286,16 +292,23 @@ size_t Document::memory_bytes() const {
 class DocumentBuilder {
   public:
     static void Copy(Document& doc, const GumboNode* gumbo_root) {
+        CopyChildren(doc, gumbo_root->v.document.children, 0, doc.root());
+    }
+
+    // Copies children [from, end) of a gumbo node, with their subtrees, under `under`.
+    static void CopyChildren(Document& doc, const GumboVector& gumbo_children, unsigned from,
+                             NodeId under) {
         struct Item {
             const GumboNode* node;
             NodeId parent;
         };
         std::vector<Item> stack;
-        auto push_children = [&stack](const GumboVector& children, NodeId parent) {
-            for (unsigned i = children.length; i-- > 0;)
+        auto push_children = [&stack](const GumboVector& children, NodeId parent,
+                                      unsigned first = 0) {
+            for (unsigned i = children.length; i-- > first;)
                 stack.push_back({static_cast<const GumboNode*>(children.data[i]), parent});
         };
-        push_children(gumbo_root->v.document.children, doc.root());
+        push_children(gumbo_children, under, from);
         while (!stack.empty()) {
             Item item = stack.back();
             stack.pop_back();
@@ -343,17 +356,251 @@ class DocumentBuilder {
     }
 };
 
+namespace {
+
+bool IsVoidTag(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_ISINDEX:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const GumboNode* LastElementChild(const GumboNode* n) {
+    const GumboVector& kids = n->v.element.children;
+    for (unsigned i = kids.length; i-- > 0;) {
+        auto* k = static_cast<const GumboNode*>(kids.data[i]);
+        if (k->type == GUMBO_NODE_ELEMENT || k->type == GUMBO_NODE_TEMPLATE)
+            return k;
+    }
+    return nullptr;
+}
+
+const GumboNode* FirstElementChild(const GumboNode* n, unsigned* index) {
+    const GumboVector& kids = n->v.element.children;
+    for (unsigned i = 0; i < kids.length; ++i) {
+        auto* k = static_cast<const GumboNode*>(kids.data[i]);
+        if (k->type == GUMBO_NODE_ELEMENT || k->type == GUMBO_NODE_TEMPLATE) {
+            if (index)
+                *index = i;
+            return k;
+        }
+    }
+    return nullptr;
+}
+
+const GumboNode* ChildWithTag(const GumboNode* n, GumboTag tag) {
+    const GumboVector& kids =
+        n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
+    for (unsigned i = 0; i < kids.length; ++i) {
+        auto* k = static_cast<const GumboNode*>(kids.data[i]);
+        if (k->type == GUMBO_NODE_ELEMENT && k->v.element.tag == tag)
+            return k;
+    }
+    return nullptr;
+}
+
+// An element the parser had not closed when the text ended: no end tag of its own, and
+// one that can hold something.
+bool LeftOpen(const GumboNode* n) {
+    return n && n->type == GUMBO_NODE_ELEMENT && n->v.element.original_end_tag.length == 0 &&
+           !IsVoidTag(n->v.element.tag);
+}
+
+GumboOutput* ParseWithGumbo(std::string_view html, GumboOptions& options) {
+    options = kGumboDefaultOptions;
+    options.max_errors = 0; // the error list only costs memory here
+    return gumbo_parse_with_options(&options, html.data(), html.size());
+}
+
+} // namespace
+
+// The last element child of a node of ours.
+static NodeId LastElementOf(const Document& doc, NodeId n) {
+    for (NodeId c = doc.node(n).last_child; c != kNoNode; c = doc.node(c).prev_sibling)
+        if (doc.is_element(c))
+            return c;
+    return kNoNode;
+}
+
+// Follows the elements left open from gumbo's body down, beside ours from `body` down;
+// `known` holds the gumbo elements that stand for ours (the reopened context).
+static void FollowOpen(const Document& doc, const GumboNode* gbody, NodeId body,
+                       const std::vector<std::pair<const GumboNode*, NodeId>>& known,
+                       std::vector<NodeId>& open) {
+    const GumboNode* g = gbody;
+    NodeId ours = body;
+    for (;;) {
+        const GumboNode* next = LastElementChild(g);
+        if (!LeftOpen(next))
+            return;
+        NodeId mine = kNoNode;
+        for (const auto& [kg, kn] : known)
+            if (kg == next)
+                mine = kn;
+        if (mine == kNoNode)
+            mine = LastElementOf(doc, ours);
+        if (mine == kNoNode || doc.node(mine).depth >= Document::kMaxDepth)
+            return;
+        open.push_back(mine);
+        g = next;
+        ours = mine;
+    }
+}
+
+Document Document::ParseFirst(std::string_view html, std::vector<NodeId>& open) {
+    GumboOptions options;
+    GumboOutput* output = ParseWithGumbo(html, options);
+    Document doc;
+    doc.buffer_.Reserve(html.size() + 16);
+    DocumentBuilder::Copy(doc, output->document);
+    open.clear();
+    const GumboNode* ghtml = ChildWithTag(output->document, GUMBO_TAG_HTML);
+    const GumboNode* gbody = ghtml ? ChildWithTag(ghtml, GUMBO_TAG_BODY) : nullptr;
+    if (gbody && doc.html_ != kNoNode && doc.body_ != kNoNode) {
+        open = {doc.html_, doc.body_};
+        FollowOpen(doc, gbody, doc.body_, {}, open);
+    }
+    gumbo_destroy_output(&options, output);
+    return doc;
+}
+
+bool Document::AppendPart(std::string_view html, std::vector<NodeId>& open) {
+    if (open.size() < 2 || open[0] != html_ || open[1] != body_)
+        return false;
+    // The context: start tags that put the parser back where the last part left it.
+    std::string text = "<html><body>";
+    for (size_t i = 2; i < open.size(); ++i) {
+        text += '<';
+        text += tag_name(tag(open[i]));
+        text += '>';
+    }
+    const size_t context = text.size();
+    text.append(html);
+    GumboOptions options;
+    GumboOutput* output = ParseWithGumbo(text, options);
+    const GumboNode* ghtml = ChildWithTag(output->document, GUMBO_TAG_HTML);
+    const GumboNode* gbody = ghtml ? ChildWithTag(ghtml, GUMBO_TAG_BODY) : nullptr;
+    // The reopened elements, each the first element under the one before, and where
+    // the new children of each begin.
+    std::vector<std::pair<const GumboNode*, NodeId>> known;
+    std::vector<unsigned> from;
+    bool ok = gbody != nullptr;
+    if (ok) {
+        known.push_back({gbody, body_});
+        const GumboNode* g = gbody;
+        for (size_t i = 2; i < open.size() && ok; ++i) {
+            unsigned index = 0;
+            const GumboNode* child = FirstElementChild(g, &index);
+            // A reopened element must come from its context tag, not from the page.
+            ok = child && child->v.element.original_tag.data &&
+                 child->v.element.original_tag.data < text.data() + context &&
+                 std::string_view(gumbo_normalized_tagname(child->v.element.tag)) ==
+                     tag_name(tag(open[i]));
+            if (ok) {
+                from.push_back(index + 1);
+                known.push_back({child, open[i]});
+                g = child;
+            }
+        }
+        from.push_back(0); // the innermost: all its children are new
+    }
+    if (!ok) {
+        gumbo_destroy_output(&options, output);
+        return false;
+    }
+    merge_floor_ = static_cast<NodeId>(nodes_.size());
+    buffer_.Reserve(html.size() + 16); // the part's text lies in one block
+    // In document order: the innermost element's new children first, then outwards.
+    for (size_t level = known.size(); level-- > 0;)
+        DocumentBuilder::CopyChildren(*this, known[level].first->v.element.children, from[level],
+                                      known[level].second);
+    std::vector<NodeId> now{html_, body_};
+    FollowOpen(*this, gbody, body_, known, now);
+    open = std::move(now);
+    gumbo_destroy_output(&options, output);
+    return true;
+}
+
+void Document::Reserve(size_t bytes) {
+    nodes_.reserve(bytes / 64 + nodes_.size() + 16);
+}
+
+const char* TextStore::at(uint32_t offset) const {
+    if (blocks_.empty())
+        return "";
+    if (offset >= blocks_.back().base)
+        return blocks_.back().data.get() + (offset - blocks_.back().base);
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), offset,
+                               [](uint32_t o, const Block& b) { return o < b.base; });
+    const Block& b = *(it - 1);
+    return b.data.get() + (offset - b.base);
+}
+
+void TextStore::Reserve(size_t bytes) {
+    if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= bytes)
+        return;
+    Block b;
+    b.capacity = static_cast<uint32_t>(std::max<size_t>(bytes, 64 * 1024));
+    b.data.reset(new char[b.capacity]); // untouched room costs no memory until written
+    b.base = size_;
+    blocks_.push_back(std::move(b));
+}
+
+uint32_t TextStore::Append(std::string_view text) {
+    Reserve(text.size());
+    Block& b = blocks_.back();
+    const uint32_t offset = b.base + b.used;
+    std::memcpy(b.data.get() + b.used, text.data(), text.size());
+    b.used += static_cast<uint32_t>(text.size());
+    size_ = b.base + b.used;
+    return offset;
+}
+
+bool TextStore::AppendAdjacent(std::string_view text) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < text.size())
+        return false;
+    Append(text);
+    return true;
+}
+
+size_t TextStore::capacity() const {
+    size_t total = 0;
+    for (const Block& b : blocks_)
+        total += b.capacity;
+    return total;
+}
+
 Document Document::Parse(std::string_view html) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // the error list only costs memory here
     GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
     Document doc;
-    // Most of a page is text; reserve about what it will take.
-    doc.buffer_.reserve(html.size() / 2);
+    // Most of a page is text, and never more than the page: one block takes it all.
+    doc.buffer_.Reserve(html.size() + 16);
     doc.nodes_.reserve(html.size() / 64 + 16);
     DocumentBuilder::Copy(doc, output->document);
     gumbo_destroy_output(&options, output);
-    doc.buffer_.shrink_to_fit();
     doc.nodes_.shrink_to_fit();
     doc.attributes_.shrink_to_fit();
     doc.atoms_of_.shrink_to_fit();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,145 +29,153 @@ using AttrId = uint16_t;
 using AtomId = uint32_t;
 constexpr AtomId kNoAtom = 0xffffffffu;
 
-#define ENGINE_TAGS(X)                                                                                       \
-    X(a, "a")                                                                                                \
-    X(abbr, "abbr")                                                                                          \
-    X(address, "address")                                                                                    \
-    X(applet, "applet") X(area, "area") X(article, "article") X(aside, "aside") X(b, "b") X(                 \
-        base, "base") X(big, "big") X(blockquote, "blockquote") X(body, "body") X(br, "br")                  \
-        X(button, "button") X(caption, "caption") X(center, "center") X(cite, "cite") X(                     \
-            code, "code") X(col, "col") X(colgroup, "colgroup") X(datalist, "datalist")                      \
-            X(dd, "dd") X(del, "del") X(details, "details") X(dfn, "dfn") X(dir, "dir") X(                   \
-                div,                                                                                         \
-                "div") X(dl, "dl") X(dt, "dt") X(em, "em")                                                   \
-                X(embed,                                                                                     \
-                  "embed") X(fieldset,                                                                       \
-                             "fieldset") X(figcaption,                                                       \
-                                           "figcaption") X(figure,                                           \
-                                                           "figure") X(font,                                 \
-                                                                       "font") X(footer,                     \
-                                                                                 "footer") X(form,           \
-                                                                                             "f"             \
-                                                                                             "o"             \
-                                                                                             "r"             \
-                                                                                             "m")            \
-                    X(frame,                                                                                 \
-                      "frame") X(frameset,                                                                   \
-                                 "frameset") X(h1, "h1") X(h2,                                               \
-                                                           "h2") X(h3,                                       \
-                                                                   "h3") X(h4,                               \
-                                                                           "h4") X(h5,                       \
-                                                                                   "h5") X(h6,               \
-                                                                                           "h6")             \
-                        X(head,                                                                              \
-                          "h"                                                                                \
-                          "e"                                                                                \
-                          "a"                                                                                \
-                          "d") X(header,                                                                     \
-                                 "header") X(hr,                                                             \
-                                             "hr") X(html, "html")                                           \
-                            X(i, "i") X(iframe, "iframe") X(img, "img") X(input, "input") X(                 \
-                                ins, "ins") X(kbd, "kbd")                                                    \
-                                X(label, "label") X(legend, "legend") X(li, "li") X(                         \
-                                    link,                                                                    \
-                                    "link") X(listing, "listing") X(main, "main")                            \
-                                    X(map, "map") X(mark, "mark") X(menu, "menu") X(                         \
-                                        meta,                                                                \
-                                        "me"                                                                 \
-                                        "t"                                                                  \
-                                        "a")                                                                 \
-                                        X(nav, "nav") X(nobr, "nobr") X(noscript, "noscript") X(             \
-                                            object,                                                          \
-                                            "object") X(ol, "ol")                                            \
-                                            X(optgroup,                                                      \
-                                              "optgroup") X(option, "option")                                \
-                                                X(p, "p") X(                                                 \
-                                                    param,                                                   \
-                                                    "param") X(plaintext,                                    \
-                                                               "plaintext") X(pre, "pre")                    \
-                                                    X(q, "q") X(                                             \
-                                                        s,                                                   \
-                                                        "s") X(samp,                                         \
-                                                               "samp") X(script, "script")                   \
-                                                        X(section, "section") X(select, "select") X(         \
-                                                            small,                                           \
-                                                            "small") X(span,                                 \
-                                                                       "span") X(strike,                     \
-                                                                                 "strike")                   \
-                                                            X(strong,                                        \
-                                                              "strong") X(style, "style") X(sub, "sub")      \
-                                                                X(summary, "summary") X(                     \
-                                                                    sup, "sup") X(svg, "svg")                \
-                                                                    X(table,                                 \
-                                                                      "tabl"                                 \
-                                                                      "e") X(tbody,                          \
-                                                                             "tbody") X(td, "td")            \
-                                                                        X(template_,                         \
-                                                                          "t"                                \
-                                                                          "e"                                \
-                                                                          "m"                                \
-                                                                          "p"                                \
-                                                                          "l"                                \
-                                                                          "a"                                \
-                                                                          "t"                                \
-                                                                          "e") X(textarea,                   \
-                                                                                 "textare"                   \
-                                                                                 "a")                        \
-                                                                            X(tfoot, "tfoot") X(th, "th") X( \
-                                                                                thead,                       \
-                                                                                "t"                          \
-                                                                                "h"                          \
-                                                                                "e"                          \
-                                                                                "a"                          \
-                                                                                "d") X(title, "ti"           \
-                                                                                              "tl"           \
-                                                                                              "e")           \
-                                                                                X(tr,                        \
-                                                                                  "t"                        \
-                                                                                  "r") X(tt,                 \
-                                                                                         "tt") X(u,          \
-                                                                                                 "u")        \
-                                                                                    X(ul,                    \
-                                                                                      "u"                    \
-                                                                                      "l") X(var,            \
-                                                                                             "v"             \
-                                                                                             "a"             \
-                                                                                             "r")            \
-                                                                                        X(wbr,               \
-                                                                                          "wb"               \
-                                                                                          "r")               \
-                                                                                            X(xmp,           \
-                                                                                              "xm"           \
+#define ENGINE_TAGS(X)                                                                             \
+    X(a, "a")                                                                                      \
+    X(abbr, "abbr")                                                                                \
+    X(address, "address")                                                                          \
+    X(applet, "applet")                                                                            \
+    X(area, "area")                                                                                \
+    X(article, "article") X(aside, "aside") X(b, "b") X(base, "base") X(big, "big") X(             \
+        blockquote, "blockquote") X(body, "body") X(br, "br") X(button, "button")                  \
+        X(caption, "caption") X(center, "center") X(cite, "cite") X(code, "code") X(col, "col") X( \
+            colgroup, "colgroup") X(datalist, "datalist") X(dd, "dd") X(del, "del") X(details,     \
+                                                                                      "details")   \
+            X(dfn, "dfn") X(dir, "dir") X(div, "div") X(dl, "dl") X(dt, "dt") X(em, "em") X(       \
+                embed,                                                                             \
+                "embed") X(fieldset,                                                               \
+                           "fieldset") X(figcaption,                                               \
+                                         "figcaption") X(figure,                                   \
+                                                         "figure") X(font,                         \
+                                                                     "font") X(footer,             \
+                                                                               "footer") X(form,   \
+                                                                                           "f"     \
+                                                                                           "o"     \
+                                                                                           "r"     \
+                                                                                           "m")    \
+                X(frame,                                                                           \
+                  "frame") X(frameset, "frameset") X(h1,                                           \
+                                                     "h1") X(h2,                                   \
+                                                             "h2") X(h3,                           \
+                                                                     "h3") X(h4,                   \
+                                                                             "h4") X(h5,           \
+                                                                                     "h5") X(h6,   \
+                                                                                             "h6") \
+                    X(head,                                                                        \
+                      "h"                                                                          \
+                      "e"                                                                          \
+                      "a"                                                                          \
+                      "d") X(header,                                                               \
+                             "header") X(hr,                                                       \
+                                         "hr") X(html, "html")                                     \
+                        X(i, "i") X(iframe, "iframe") X(                                           \
+                            img,                                                                   \
+                            "img") X(input,                                                        \
+                                     "input") X(ins, "ins")                                        \
+                            X(kbd, "kbd") X(                                                       \
+                                label,                                                             \
+                                "label") X(legend,                                                 \
+                                           "legend") X(li,                                         \
+                                                       "li") X(link, "link")                       \
+                                X(listing, "listing") X(main, "main") X(                           \
+                                    map,                                                           \
+                                    "map") X(mark,                                                 \
+                                             "mark") X(menu,                                       \
+                                                       "menu") X(meta,                             \
+                                                                 "me"                              \
+                                                                 "t"                               \
+                                                                 "a")                              \
+                                    X(nav, "nav") X(nobr, "nobr") X(noscript, "noscript") X(       \
+                                        object,                                                    \
+                                        "object") X(ol, "ol")                                      \
+                                        X(optgroup,                                                \
+                                          "optgroup") X(option, "option")                          \
+                                            X(p, "p") X(                                           \
+                                                param,                                             \
+                                                "param") X(plaintext,                              \
+                                                           "plaintext") X(pre, "pre")              \
+                                                X(q, "q") X(                                       \
+                                                    s,                                             \
+                                                    "s") X(samp,                                   \
+                                                           "samp") X(script, "script")             \
+                                                    X(section, "section") X(select, "select") X(   \
+                                                        small,                                     \
+                                                        "small") X(span,                           \
+                                                                   "span") X(strike,               \
+                                                                             "strike") X(strong,   \
+                                                                                         "strong") \
+                                                        X(style, "style") X(                       \
+                                                            sub,                                   \
+                                                            "sub") X(summary,                      \
+                                                                     "summary") X(sup, "sup")      \
+                                                            X(svg, "svg") X(                       \
+                                                                table, "tabl"                      \
+                                                                       "e")                        \
+                                                                X(tbody, "tbody") X(td, "td") X(   \
+                                                                    template_,                     \
+                                                                    "t"                            \
+                                                                    "e"                            \
+                                                                    "m"                            \
+                                                                    "p"                            \
+                                                                    "l"                            \
+                                                                    "a"                            \
+                                                                    "t"                            \
+                                                                    "e") X(textarea,               \
+                                                                           "textare"               \
+                                                                           "a") X(tfoot, "tfoot")  \
+                                                                    X(th, "th")                    \
+                                                                        X(thead,                   \
+                                                                          "t"                      \
+                                                                          "h"                      \
+                                                                          "e"                      \
+                                                                          "a"                      \
+                                                                          "d") X(title,            \
+                                                                                 "ti"              \
+                                                                                 "tl"              \
+                                                                                 "e")              \
+                                                                            X(tr,                  \
+                                                                              "t"                  \
+                                                                              "r") X(tt, "tt")     \
+                                                                                X(u, "u")          \
+                                                                                    X(ul,          \
+                                                                                      "u"          \
+                                                                                      "l") X(var,  \
+                                                                                             "v"   \
+                                                                                             "a"   \
+                                                                                             "r")  \
+                                                                                        X(wbr,     \
+                                                                                          "wb"     \
+                                                                                          "r")     \
+                                                                                            X(xmp, \
+                                                                                              "xm" \
                                                                                               "p")
 
 #define ENGINE_ATTRS(X)                                                                            \
     X(action, "action")                                                                            \
     X(align, "align")                                                                              \
     X(alt, "alt")                                                                                  \
-    X(background, "background") X(bgcolor, "bgcolor") X(border, "border") X(                       \
-        cellpadding, "cellpadding") X(cellspacing, "cellspacing") X(checked, "checked")            \
-        X(class_, "class") X(clear, "clear") X(color, "color") X(cols, "cols") X(                  \
-            colspan, "colspan") X(content, "content") X(dir, "dir") X(disabled, "disabled")        \
-            X(face, "face") X(for_, "for") X(frame, "frame") X(height, "height") X(                \
-                hidden, "hidden") X(href, "href") X(hspace, "hspace") X(http_equiv, "http-equiv")  \
-                X(id, "id") X(label, "label") X(lang, "lang") X(leftmargin, "leftmargin")          \
-                    X(link, "link") X(marginheight, "marginheight") X(marginwidth, "marginwidth")  \
-                        X(maxlength, "maxlength") X(media, "media") X(method, "method") X(         \
-                            multiple,                                                              \
-                            "multiple") X(name, "name")                                            \
-                            X(noshade, "noshade") X(nowrap, "nowrap") X(readonly, "readonly")      \
-                                X(rel, "rel") X(reversed, "reversed") X(rows, "rows") X(           \
-                                    rowspan, "rowspan")                                            \
-                                    X(rules, "rules") X(selected, "selected") X(size, "size")      \
-                                        X(span,                                                    \
-                                          "span") X(src, "src")                                    \
-                                            X(start, "start") X(style, "style")                    \
-                                                X(summary, "summary") X(tabindex, "tabindex") X(   \
-                                                    target, "target") X(text, "text")              \
-                                                    X(title, "title") X(topmargin, "topmargin") X( \
-                                                        type, "type") X(valign, "valign")          \
-                                                        X(value, "value") X(vlink, "vlink")        \
-                                                            X(vspace, "vspace") X(width, "width")
+    X(background, "background")                                                                    \
+    X(bgcolor, "bgcolor")                                                                          \
+    X(border, "border") X(cellpadding, "cellpadding") X(cellspacing, "cellspacing") X(             \
+        checked, "checked") X(class_, "class") X(clear, "clear") X(color, "color") X(cols, "cols") \
+        X(colspan, "colspan") X(content, "content") X(dir, "dir") X(disabled, "disabled") X(       \
+            face, "face") X(for_, "for") X(frame, "frame") X(height, "height") X(hidden, "hidden") \
+            X(href, "href") X(hspace, "hspace") X(http_equiv, "http-equiv") X(id, "id")            \
+                X(label, "label") X(lang, "lang") X(leftmargin, "leftmargin") X(link, "link") X(   \
+                    marginheight,                                                                  \
+                    "marginheight") X(marginwidth, "marginwidth") X(maxlength, "maxlength")        \
+                    X(media, "media") X(method, "method") X(multiple, "multiple") X(name, "name")  \
+                        X(noshade, "noshade") X(nowrap, "nowrap") X(readonly, "readonly")          \
+                            X(rel, "rel") X(reversed, "reversed") X(rows, "rows")                  \
+                                X(rowspan, "rowspan") X(rules, "rules") X(selected, "selected") X( \
+                                    size, "size") X(span,                                          \
+                                                    "span") X(src, "src") X(start, "start")        \
+                                    X(style, "style")                                              \
+                                        X(summary, "summary") X(tabindex, "tabindex") X(           \
+                                            target, "target") X(text, "text")                      \
+                                            X(title, "title") X(topmargin, "topmargin")            \
+                                                X(type, "type") X(valign, "valign")                \
+                                                    X(value, "value") X(vlink, "vlink")            \
+                                                        X(vspace, "vspace") X(width, "width")
 
 namespace Tag {
 enum : TagId {
@@ -225,6 +234,31 @@ struct Node {
     uint16_t depth = 0; // element nesting depth; the document node is 0
 };
 
+// Text that stays where it was written: blocks that are filled and never grown, so the
+// boxes and text runs built from a document point into it while the document grows.
+// Offsets run on across the blocks.
+class TextStore {
+  public:
+    uint32_t size() const { return size_; }
+    const char* at(uint32_t offset) const;
+    // Appends `text`; answers its offset.
+    uint32_t Append(std::string_view text);
+    // Appends `text` right after the last bytes; false (nothing done) when their block
+    // has no room for it.
+    bool AppendAdjacent(std::string_view text);
+    // The next bytes written go to a block with room for at least `bytes` more.
+    void Reserve(size_t bytes);
+    size_t capacity() const;
+
+  private:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        uint32_t base = 0, used = 0, capacity = 0;
+    };
+    std::vector<Block> blocks_;
+    uint32_t size_ = 0;
+};
+
 class Document {
   public:
     Document();
@@ -234,6 +268,18 @@ class Document {
     // children of a node that deep become its siblings, so no walk recurses without end.
     static Document Parse(std::string_view html);
     static constexpr uint16_t kMaxDepth = 512;
+
+    // A page parsed in parts, as it arrives. ParseFirst parses the first part as a whole
+    // page; AppendPart parses the next one as the parser would have gone on: behind start
+    // tags that reopen the elements still open where the last part ended, whose
+    // counterparts here receive what the parser puts under them. Both set `open` to the
+    // elements open at the part's end, html and body first, then each open element
+    // inside the last. AppendPart answers false (and adds nothing) when the part cannot
+    // go on from `open`; the page must then be parsed whole.
+    static Document ParseFirst(std::string_view html, std::vector<NodeId>& open);
+    bool AppendPart(std::string_view html, std::vector<NodeId>& open);
+    // Room for a page of `bytes`, so the arrays grow once instead of by doubling.
+    void Reserve(size_t bytes);
 
     size_t size() const { return nodes_.size(); }
     const Node& node(NodeId id) const { return nodes_[id]; }
@@ -278,7 +324,7 @@ class Document {
     std::optional<std::string_view> attr(NodeId id, AttrId name) const;
     bool has_attr(NodeId id, AttrId name) const { return attr(id, name).has_value(); }
     std::string_view value(const Attribute& a) const {
-        return {buffer_.data() + a.value.offset, a.value.length};
+        return {buffer_.at(a.value.offset), a.value.length};
     }
 
     // Class names of an element, as atoms.
@@ -299,8 +345,12 @@ class Document {
     AttrId find_attr(std::string_view lower_name) const;
     AtomId find_atom(std::string_view name) const;
 
-    // The character buffer holding every text node and attribute value.
-    const std::string& buffer() const { return buffer_; }
+    // How many names beyond the fixed ones the page has used (tags, attributes, ids and
+    // classes): what a style sheet's selectors were bound against.
+    size_t name_count() const { return extra_tags_.size() + extra_attrs_.size() + atoms_.size(); }
+
+    // The characters of every text node and attribute value.
+    const TextStore& buffer() const { return buffer_; }
 
     // Bytes the document holds, arrays and tables included.
     size_t memory_bytes() const;
@@ -321,13 +371,16 @@ class Document {
     std::vector<Node> nodes_;
     std::vector<Attribute> attributes_;
     std::vector<AtomId> atoms_of_; // class atoms of all elements
-    std::string buffer_;
+    TextStore buffer_;
     // Names beyond the fixed ones, in id order, and their lookup tables.
     std::vector<std::string> extra_tags_, extra_attrs_, atoms_;
     std::unordered_map<std::string, TagId> tag_ids_;
     std::unordered_map<std::string, AttrId> attr_ids_;
     std::unordered_map<std::string, AtomId> atom_ids_;
     NodeId html_ = kNoNode, head_ = kNoNode, body_ = kNoNode;
+    // Text joins the node before it only from this node on: a part never extends the
+    // text of one parsed before.
+    NodeId merge_floor_ = 0;
 };
 
 } // namespace engine

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/box_tree.h"
@@ -118,8 +120,29 @@ class Layout {
         Sides border, padding;
         float result_height = 0; // the border-box height it came out with
     };
-    std::vector<ItemLayout> item_layout_;   // the layout the item's subtree holds now
-    std::vector<ItemLayout> item_measured_; // its last auto-height layout
+    // Flex items only: kept by box, so a page of blocks pays nothing for them.
+    std::unordered_map<BoxId, ItemLayout> item_layout_;   // the layout the item's subtree holds now
+    std::unordered_map<BoxId, ItemLayout> item_measured_; // its last auto-height layout
+
+    // Laying out a grown tree (LayoutGrownTree): the children of a resumable container
+    // before the one its memo names keep their layout, and the walks after layout
+    // (extents, relative offsets) leave them alone.
+    bool grown_pass_ = false;
+    std::vector<uint8_t> kept_; // by box: laid out before and left as it was
+    bool Kept(BoxId id) const { return id < kept_.size() && kept_[id]; }
+    // Skips the children a valid memo covers; answers the child to go on from.
+    BoxId Resume(BoxId container, FlowState& flow, float content_height);
+    // Notes where the flow stands before in-flow child `child` of a resumable container.
+    void Note(BoxId container, BoxId child, const FlowState& flow, float content_height,
+              size_t absolutes_at_start, const std::vector<BoxId>& awaiting_at_start, float start_y,
+              const MarginState& start_margin);
+    void Counted(BoxId id) {
+        if (options.box_layouts) {
+            if (options.box_layouts->size() < tree.size())
+                options.box_layouts->resize(tree.size(), 0);
+            ++(*options.box_layouts)[id];
+        }
+    }
 };
 
 inline bool IsNan(float v) {

@@ -114,7 +114,8 @@ void Layout::RelativeOffsets(BoxId root) {
         stack.pop_back();
         Box& b = box(id);
         for (BoxId c = b.first_child; c != kNoBox; c = box(c).next_sibling)
-            stack.push_back(c);
+            if (!Kept(c)) // moved already when it was laid out
+                stack.push_back(c);
         const ComputedStyle& s = *b.style;
         if (b.anonymous() || s.position != Position::Relative)
             continue;
