@@ -9,3 +9,7 @@ std::string FindMetaCharset(std::string_view bytes);
 // True when the bytes are read as Windows-1252: a <meta> names a single-byte Western
 // charset, or the bytes are not valid UTF-8. Otherwise they are UTF-8.
 bool PageReadsAsWindows1252(std::string_view bytes);
+// Whether the page's <meta> names a single-byte Western charset (read as Windows-1252).
+bool MetaNamesWindows1252(std::string_view bytes);
+// Windows-1252 bytes as UTF-8.
+std::string Windows1252ToUtf8(std::string_view bytes);

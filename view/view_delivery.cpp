@@ -14,6 +14,17 @@
 
 #include <utility>
 
+void DataBlockFree::operator()(char* block) const {
+    FreeBlock(block);
+}
+
+std::unique_ptr<char[], DataBlockFree> DataBlockCopy(std::string_view bytes) {
+    auto* block = static_cast<char*>(AllocZeroedBlock(bytes.size() + 1));
+    if (block)
+        std::copy(bytes.begin(), bytes.end(), block);
+    return std::unique_ptr<char[], DataBlockFree>(block);
+}
+
 namespace {
 // The view takes the data block over from the record.
 void ReleaseBlock(TransferRecord* record) {
@@ -104,10 +115,10 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
     const bool plainText = m_pDocument && m_pDocument->m_bPlainText;
     if (g_settings.UseMetaRefresh && !plainText)
         HandleMetaRefresh(text, length);
-    // The copy for the source editor, exactly as delivered.
-    m_pSource = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
-    std::copy(text, text + length, m_pSource.get());
-    m_pSource[length] = '\0';
+    // The source editor's text, exactly as delivered: the block itself, zero-terminated
+    // after the data, is kept (DeliveryTail then has none to free).
+    m_pSource.reset(reinterpret_cast<char*>(record.pData));
+    record.pData = nullptr;
     m_nSourceLength = length;
 
     FrameNodeList nodes;

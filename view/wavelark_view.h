@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nav/document_view.h"
@@ -16,6 +17,13 @@
 
 class CWavelarkDoc;
 struct TransferRecord;
+
+// Frees a data block of the transfers (platform/memory.h).
+struct DataBlockFree {
+    void operator()(char* block) const;
+};
+// A zero-filled data block holding `bytes` and a terminating zero.
+std::unique_ptr<char[], DataBlockFree> DataBlockCopy(std::string_view bytes);
 
 constexpr unsigned IDC_HTML_DOC = 103;
 constexpr unsigned IDC_HTML_LIST = 104;
@@ -132,7 +140,8 @@ class CWavelarkView : public CDocumentView {
     std::deque<std::unique_ptr<CImageRequest>> m_imageQueue;
     // The text of the last page given to the document pane, zero-terminated, as it
     // arrived (the source editor shows and saves it); m_nSourceLength bytes before the zero.
-    std::unique_ptr<char[]> m_pSource;
+    // It is the delivered data block itself, taken over from the transfer, not a copy.
+    std::unique_ptr<char[], DataBlockFree> m_pSource;
     uint32_t m_nSourceLength = 0;
     int32_t m_bNoCache = 0;
     std::u16string m_strAnchor; // the fragment to scroll to when the load ends

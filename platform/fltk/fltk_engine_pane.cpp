@@ -512,7 +512,10 @@ class EnginePageWidget : public Fl_Group {
 class FltkEngineHtmlPane : public Window {
   public:
     FltkEngineHtmlPane();
-    ~FltkEngineHtmlPane() override { Destroy(); }
+    ~FltkEngineHtmlPane() override {
+        Fl::remove_idle(&FltkEngineHtmlPane::PartStep, this);
+        Destroy();
+    }
     bool Attach();
     EnginePageWidget* Widget() { return m_widget; }
     EnginePaneDocument& Doc() { return m_doc; }
@@ -521,6 +524,17 @@ class FltkEngineHtmlPane : public Window {
     void QueueHotspot(const std::string& target);
     void ReportRequests();
     void Relayout();
+    // The page is laid out a part at a time as its text comes, each part in a turn of
+    // the event loop of its own (an idle callback: the loop draws what changed and takes
+    // the user's input between two), so what is laid out is drawn, and can be scrolled,
+    // while the rest is read.
+    void SchedulePart() {
+        if (!Fl::has_idle(&FltkEngineHtmlPane::PartStep, this))
+            Fl::add_idle(&FltkEngineHtmlPane::PartStep, this);
+    }
+    static void PartStep(void* self) { static_cast<FltkEngineHtmlPane*>(self)->TakePart(); }
+    void TakePart();
+    std::string m_anchorWanted; // a fragment asked for before its part came
     FltkTextMeasurer m_measurer;
     EnginePaneDocument m_doc;
     EnginePageWidget* m_widget = nullptr;
@@ -541,28 +555,37 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     });
     OnMessage(WM_SETTEXT, [this](WParam, LParam) {
         m_relayoutPending = false;
+        Fl::remove_idle(&FltkEngineHtmlPane::PartStep, this);
+        m_anchorWanted.clear();
         m_doc.Clear();
         if (m_widget)
             m_widget->Cleared();
         return 1;
     });
     OnMessage(DTM_ADDTEXT, [this](WParam, LParam l) {
-        if (const char* text = reinterpret_cast<const char*>(l))
+        if (const char* text = reinterpret_cast<const char*>(l)) {
             m_doc.AddText(text);
+            SchedulePart();
+        }
         return 0;
     });
     OnMessage(DTM_ADDTEXTW, [this](WParam, LParam l) {
-        if (const char16_t* text = reinterpret_cast<const char16_t*>(l))
+        if (const char16_t* text = reinterpret_cast<const char16_t*>(l)) {
             m_doc.AddTextWide(text);
+            SchedulePart();
+        }
         return 0;
     });
     OnMessage(DTM_ENDOFSOURCE, [this](WParam, LParam) {
         if (m_widget)
             m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
-        m_doc.End(m_widget ? m_widget->PageWidth() : 600);
+        // The first part now, for the first screen; the rest a part a turn.
+        m_doc.End(m_widget ? m_widget->PageWidth() : 600, false);
         if (m_widget)
             m_widget->PageChanged();
-        ReportRequests(); // every inline image before end of source returns
+        ReportRequests(); // the inline images of what is parsed before end of source returns
+        if (m_doc.Pending())
+            SchedulePart();
         return 0;
     });
     OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
@@ -618,6 +641,11 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     });
     auto anchor = [this](const std::string& name) -> LResult {
         int y = m_doc.AnchorY(name);
+        if (y < 0 && m_doc.Pending()) {
+            m_anchorWanted = name; // looked for again as each part comes
+            return 0;
+        }
+        m_anchorWanted.clear();
         if (y < 0)
             return 0;
         if (m_widget)
@@ -671,6 +699,29 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         NotifyParent(nm.hdr);
         return 0;
     });
+}
+
+void FltkEngineHtmlPane::TakePart() {
+    const int width = m_widget ? m_widget->PageWidth() : 600;
+    const bool took = m_doc.Advance(width);
+    if (!took) {
+        // The next piece of text, or nothing more, brings the next part.
+        Fl::remove_idle(&FltkEngineHtmlPane::PartStep, this);
+        return;
+    }
+    if (m_widget)
+        m_widget->PageChanged();
+    ReportRequests();
+    if (!m_anchorWanted.empty()) {
+        const int y = m_doc.AnchorY(m_anchorWanted);
+        if (y >= 0 || !m_doc.Pending()) {
+            if (y >= 0 && m_widget)
+                m_widget->ScrollTo(y);
+            m_anchorWanted.clear();
+        }
+    }
+    if (!m_doc.Pending())
+        Fl::remove_idle(&FltkEngineHtmlPane::PartStep, this);
 }
 
 bool FltkEngineHtmlPane::Attach() {

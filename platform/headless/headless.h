@@ -121,6 +121,8 @@ class HeadlessWindowSystem : public WindowSystem {
     // prints every event as it comes and reads nothing back: it keeps none of them.
     void KeepRecords(bool keep);
     bool KeepsRecords() const { return m_keepRecords; }
+    // Whether an event is kept or printed: when not, its text need not be made.
+    bool WantsEvents() const { return m_keepRecords || static_cast<bool>(m_listener); }
 
     // The most recently created live pane with child id `id`; nullptr when none.
     HeadlessHtmlPane* FindPane(unsigned id) const;

@@ -31,18 +31,25 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
         });
         OnMessage(DTM_ADDTEXT, [this](WParam, LParam l) {
             const char* text = reinterpret_cast<const char*>(l);
-            std::string piece = text ? text : "";
-            Record({DTM_ADDTEXT, piece});
+            // The piece is read where it lies: the page is copied once, into the document.
+            std::string_view piece = text ? text : "";
+            if (m_system.KeepsRecords())
+                Record({DTM_ADDTEXT, std::string(piece)});
             m_doc.AddText(piece);
-            Event("addtext " + EscapeEventText(piece));
+            if (m_system.WantsEvents())
+                Event("addtext " + EscapeEventText(piece));
+            AdvanceParts();
             return 0;
         });
         OnMessage(DTM_ADDTEXTW, [this](WParam, LParam l) {
             const char16_t* text = reinterpret_cast<const char16_t*>(l);
-            std::u16string piece = text ? text : u"";
-            Record({DTM_ADDTEXTW, WideToAnsi(piece)});
+            std::u16string_view piece = text ? text : u"";
+            if (m_system.KeepsRecords())
+                Record({DTM_ADDTEXTW, WideToAnsi(std::u16string(piece))});
             m_doc.AddTextWide(piece);
-            Event("addtextw " + EscapeEventText(piece));
+            if (m_system.WantsEvents())
+                Event("addtextw " + EscapeEventText(piece));
+            AdvanceParts();
             return 0;
         });
         OnMessage(DTM_ENDOFSOURCE, [this](WParam, LParam) {
@@ -239,6 +246,16 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
     }
 
   private:
+    // Our engine reads the page as it arrives: the parts whose bytes are in are laid out
+    // now (litehtml waits for the end).
+    void AdvanceParts() {
+        if constexpr (std::is_same_v<Doc, EnginePaneDocument>) {
+            m_doc.SetViewport(GetClientRect().Width(), GetClientRect().Height());
+            const int width = GetClientRect().Width() > 0 ? GetClientRect().Width() : 600;
+            for (int guard = 0; guard < 100000 && m_doc.Advance(width); ++guard) {
+            }
+        }
+    }
     LResult SheetAnswered(bool known) {
         if (known && m_doc.NeedsRestyle()) {
             m_doc.Restyle(std::max(50, GetClientRect().Width()));

@@ -20,9 +20,16 @@ constexpr size_t kMaxSheets = 64;
 constexpr uint64_t kMaxSheetBytes = 4 * 1024 * 1024;
 constexpr int kMaxImportDepth = 8;
 constexpr size_t kMaxImages = 4096;
-// Elements nested deeper than this become text before parsing, as in the litehtml pane:
-// the HTML parser's time grows with the square of the depth of what is left open.
-constexpr int kMaxNesting = 160;
+// Reading in parts: the first part holds the first screen (and the head before it);
+// each later one is about as long as what came before, within bounds, so a page takes a
+// few dozen parts and the parser's memory stays that of one part. A page that is in
+// whole before its first part is taken and is short is parsed in one go.
+constexpr size_t kFirstPartBytes = 16 * 1024;
+constexpr size_t kMinPartBytes = 64 * 1024;
+constexpr size_t kMaxPartBytes = 1024 * 1024;
+constexpr size_t kWholeBelowBytes = 64 * 1024;
+// Charset: a <meta> in the first bytes decides; the first part waits for them.
+constexpr size_t kCharsetBytes = 4096;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -76,14 +83,24 @@ void EnginePaneDocument::SetMeasurer(engine::TextMeasurer* measurer) {
 }
 
 void EnginePaneDocument::Clear() {
+    m_grower.reset();
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
     m_parsed.clear();
     m_doc.reset();
     m_pieces.clear();
+    m_pieces.shrink_to_fit();
     m_source.clear();
+    m_source.shrink_to_fit();
+    m_sourceIsPieces = true;
     m_ended = m_windows1252 = false;
+    m_parts = PageParts(kMaxNesting);
+    m_parsedTo = 0;
+    m_charsetKnown = m_complete = m_partsFailed = false;
+    m_partCount = 0;
+    m_open.clear();
+    m_boxLayouts.clear();
     m_baseUrl.clear();
     m_baseHref.clear();
     m_title.clear();
@@ -108,42 +125,237 @@ void EnginePaneDocument::AddTextWide(std::u16string_view text) {
     m_pieces += WideToValidUtf8(text);
 }
 
-void EnginePaneDocument::End(int width) {
-    m_source = DecodePageText(m_pieces, &m_windows1252);
-    m_pieces.clear();
-    m_pieces.shrink_to_fit();
+void EnginePaneDocument::End(int width, bool whole) {
+    if (m_ended)
+        return;
     m_ended = true;
+    if (whole) {
+        while (Advance(width)) {
+        }
+    } else if (!m_doc) {
+        Advance(width); // the first part, for the first screen
+    }
+}
+
+bool EnginePaneDocument::Advance(int width) {
+    if (m_complete)
+        return false;
+    const std::string_view all = m_pieces;
+    if (!m_charsetKnown) {
+        if (!m_ended && all.size() < kCharsetBytes)
+            return false;
+        m_windows1252 = MetaNamesWindows1252(all);
+        // A byte-order mark says nothing the parser needs to see.
+        if (!m_windows1252 && all.substr(0, 3) == "\xEF\xBB\xBF")
+            m_parsedTo = 3;
+        m_charsetKnown = true;
+    }
+    if (!m_doc && m_ended && all.size() < kWholeBelowBytes) {
+        ParseWhole(width);
+        return true;
+    }
+    if (m_partsFailed) {
+        if (!m_ended)
+            return false;
+        ParseWhole(width);
+        return true;
+    }
+    m_parts.Scan(all, m_ended);
+    const size_t want =
+        m_doc ? std::clamp(m_parsedTo, kMinPartBytes, kMaxPartBytes) : kFirstPartBytes;
+    size_t cut = m_parts.CutAtOrAfter(m_parsedTo + want);
+    if (cut == std::string::npos || cut > m_parts.Scanned()) {
+        if (!m_ended)
+            return false;
+        cut = all.size();
+    }
+    std::string limited;
+    std::string_view part = all.substr(m_parsedTo, cut - m_parsedTo);
+    if (m_parts.Limited(all, m_parsedTo, cut, limited))
+        part = limited;
+    std::string decoded;
+    if (m_windows1252) {
+        decoded = Windows1252ToUtf8(part);
+        part = decoded;
+    } else if (!IsValidUtf8(part)) {
+        // Not UTF-8 after all: the whole page reads as Windows-1252.
+        m_partsFailed = true;
+        return m_ended ? Advance(width) : false;
+    }
+    const size_t before = m_partCount;
+    if (!m_doc)
+        FirstPart(part, width);
+    else
+        NextPart(part, width);
+    if (m_partCount == before) // the part could not be appended
+        return m_ended ? Advance(width) : false;
+    m_parsedTo = cut;
+    if (m_ended && cut == all.size())
+        Complete();
+    return true;
+}
+
+void EnginePaneDocument::ParseWhole(int width) {
+    // The page in one go: its text as the parser sees it.
+    const std::string_view all = m_pieces;
+    if (PageReadsAsWindows1252(all)) {
+        m_windows1252 = true;
+        m_source = DecodePageText(all);
+        m_sourceIsPieces = false;
+    } else if (all.substr(0, 3) == "\xEF\xBB\xBF") {
+        m_source = std::string(all.substr(3));
+        m_sourceIsPieces = false;
+    }
+    m_partCount = 1;
+    m_open.clear();
+    // Parts parsed before keep what the parent knows of their pictures: the same
+    // addresses in the same order get the same cookies.
+    std::vector<PaneImage> before = std::move(m_images);
     Parse();
+    std::vector<bool> used(before.size(), false);
+    for (PaneImage& now : m_images)
+        for (size_t k = 0; k < before.size(); ++k)
+            if (!used[k] && before[k].src == now.src && !before[k].background) {
+                used[k] = true;
+                now.cookie = before[k].cookie;
+                now.state = before[k].state;
+                now.bitmap = before[k].bitmap;
+                now.reported = before[k].reported;
+                break;
+            }
+    for (size_t k = 0; k < before.size(); ++k)
+        if (!used[k] && before[k].background)
+            m_images.push_back(std::move(before[k])); // the sheets name them again
+    m_complete = true;                                // styled and built whole, nothing left open
     Style(width);
+    Complete();
+}
+
+void EnginePaneDocument::Complete() {
+    m_complete = true;
+    m_open.clear();
+    if (m_windows1252 && m_sourceIsPieces) {
+        m_source = Windows1252ToUtf8(m_pieces);
+        m_sourceIsPieces = false;
+    } else if (m_sourceIsPieces && m_parsedTo == 3 && m_partCount > 1) {
+        m_source = m_pieces.substr(3); // without its byte-order mark
+        m_sourceIsPieces = false;
+    }
+    m_forms = ScanEngineForms(*m_doc);
+    m_parts = PageParts(kMaxNesting); // its positions are no longer needed
 }
 
 void EnginePaneDocument::Parse() {
+    m_grower.reset();
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
-    m_doc = std::make_unique<engine::Document>(
-        engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
+    const std::string& text = Source();
+    // Elements nested deeper than the cap become text before parsing, as in the
+    // litehtml pane: the parser's time grows with the square of the depth left open.
+    if (m_sourceIsPieces) {
+        PageParts parts(kMaxNesting);
+        parts.Scan(text, true);
+        std::string limited;
+        m_doc = std::make_unique<engine::Document>(engine::Document::Parse(
+            parts.Limited(text, 0, text.size(), limited) ? std::string_view(limited)
+                                                         : std::string_view(text)));
+    } else {
+        m_doc = std::make_unique<engine::Document>(
+            engine::Document::Parse(LimitNesting(text, kMaxNesting)));
+    }
     Scan();
-    m_forms = ScanEngineForms(*m_doc);
 }
 
-void EnginePaneDocument::Scan() {
+bool EnginePaneDocument::OpenPathPlain() const {
+    namespace T = engine::Tag;
+    for (engine::NodeId n : m_open)
+        switch (m_doc->tag(n)) {
+        case T::html:
+        case T::body:
+        case T::div:
+        case T::section:
+        case T::article:
+        case T::main:
+        case T::center:
+        case T::header:
+        case T::footer:
+        case T::nav:
+        case T::aside:
+        case T::figure:
+        case T::ul:
+        case T::ol:
+        case T::li:
+        case T::dl:
+        case T::dd:
+        case T::dt:
+        case T::address:
+        case T::form:
+        case T::blockquote:
+            break;
+        default:
+            return false;
+        }
+    return !m_open.empty();
+}
+
+void EnginePaneDocument::FirstPart(std::string_view part, int width) {
+    m_grower.reset();
+    m_tree.reset();
+    ++m_treeCount;
+    m_styles.reset();
+    m_doc = std::make_unique<engine::Document>(engine::Document::ParseFirst(part, m_open));
+    if (m_ended)
+        m_doc->Reserve(m_pieces.size());
+    m_partCount = 1;
+    if (!OpenPathPlain())
+        m_partsFailed = true; // shown as far as it came; the page is parsed whole at its end
+    Scan();
+    Style(width);
+}
+
+void EnginePaneDocument::NextPart(std::string_view part, int width) {
+    const engine::NodeId first = static_cast<engine::NodeId>(m_doc->size());
+    if (m_ended)
+        m_doc->Reserve(m_pieces.size() - m_parsedTo);
+    if (!m_doc->AppendPart(part, m_open)) {
+        m_partsFailed = true;
+        return;
+    }
+    ++m_partCount;
+    if (!OpenPathPlain())
+        m_partsFailed = true;
+    Scan(first);
+    // A style sheet in this part restyles the whole page.
+    for (engine::NodeId n = first; n < m_doc->size(); ++n)
+        if (m_doc->is_element(n) &&
+            (m_doc->tag(n) == engine::Tag::style || m_doc->tag(n) == engine::Tag::link)) {
+            Style(width);
+            return;
+        }
+    m_styles->Continue();
+    AddBackgrounds(first);
+    std::vector<engine::BoxId> grown;
+    if (!m_grower->Append(first, m_open, grown)) {
+        Style(width);
+        return;
+    }
+    LayoutGrown(width, grown);
+}
+
+void EnginePaneDocument::Scan(engine::NodeId from) {
     const engine::Document& doc = *m_doc;
-    m_images.clear();
-    m_imageOfNode.clear();
-    m_links.clear();
-    m_linkNodes.clear();
-    m_anchors.clear();
-    m_title.clear();
-    m_baseHref.clear();
-    // Depth first in document order, with an explicit stack.
-    std::vector<engine::NodeId> stack{doc.root()};
-    while (!stack.empty()) {
-        engine::NodeId n = stack.back();
-        stack.pop_back();
-        for (engine::NodeId c = doc.node(n).last_child; c != engine::kNoNode;
-             c = doc.node(c).prev_sibling)
-            stack.push_back(c);
+    if (from == 0) {
+        m_images.clear();
+        m_imageOfNode.clear();
+        m_links.clear();
+        m_linkNodes.clear();
+        m_anchors.clear();
+        m_title.clear();
+        m_baseHref.clear();
+    }
+    // Nodes are numbered in document order.
+    for (engine::NodeId n = from; n < doc.size(); ++n) {
         if (!doc.is_element(n))
             continue;
         const engine::TagId tag = doc.tag(n);
@@ -228,6 +440,7 @@ void EnginePaneDocument::AddSheet(std::string_view css, const std::string& url,
 void EnginePaneDocument::Style(int width) {
     if (!m_doc)
         return;
+    m_grower.reset();
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
@@ -262,12 +475,25 @@ void EnginePaneDocument::Style(int width) {
     options.viewport_height = float(m_viewHeight);
     options.zoom = float(m_zoom) / 100.f;
     options.base_url = PageBase();
-    m_styles = std::make_unique<engine::DocumentStyles>(
-        engine::StyleDocument(*m_doc, list.sheets, options));
+    m_styles = std::make_unique<engine::DocumentStyler>(*m_doc, list.sheets, options);
+    // A rule that matches by what follows an element would be wrong on the part that has
+    // come: the rest of the page is then parsed whole once it is in.
+    if (!m_complete && m_styles->LooksAhead())
+        m_partsFailed = true;
+    AddBackgrounds(0);
+    m_tree = std::make_unique<engine::BoxTree>();
+    m_grower = std::make_unique<engine::GrowingBoxTree>(*m_doc, m_styles->styles(), *m_tree);
+    m_grower->Build(m_complete ? std::vector<engine::NodeId>{} : m_open);
+    ++m_treeCount;
+    LayoutGrown(width, {});
+}
+
+void EnginePaneDocument::AddBackgrounds(engine::NodeId from) {
     // Background images of the page and its sheets come through the same cookies as the
     // pictures, after them, once per address.
-    for (engine::NodeId n = 0; n < m_doc->size(); ++n) {
-        const engine::ComputedStyle* s = m_doc->is_element(n) ? m_styles->style(n) : nullptr;
+    const engine::DocumentStyles& styles = m_styles->styles();
+    for (engine::NodeId n = from; n < m_doc->size(); ++n) {
+        const engine::ComputedStyle* s = m_doc->is_element(n) ? styles.style(n) : nullptr;
         if (!s || s->background_image.empty())
             continue;
         const std::string& src = s->background_image;
@@ -281,30 +507,64 @@ void EnginePaneDocument::Style(int width) {
         image.background = true;
         m_images.push_back(std::move(image));
     }
-    m_tree = std::make_unique<engine::BoxTree>(engine::BuildBoxTree(*m_doc, *m_styles));
-    ++m_treeCount;
-    Layout(width);
+}
+
+engine::LayoutOptions EnginePaneDocument::LayoutOptionsFor(int width) {
+    engine::LayoutOptions options;
+    options.viewport_width = float(std::max(width, 50));
+    options.viewport_height = float(m_viewHeight);
+    options.measurer = m_measurer;
+    options.replaced = this;
+    options.box_layouts = m_countLayouts ? &m_boxLayouts : nullptr;
+    return options;
 }
 
 void EnginePaneDocument::Layout(int width) {
     ++m_layoutCount;
     if (!m_tree || m_tree->size() == 0)
         return;
-    engine::LayoutOptions options;
-    options.viewport_width = float(std::max(width, 50));
-    options.viewport_height = float(m_viewHeight);
-    options.measurer = m_measurer;
-    options.replaced = this;
+    engine::LayoutOptions options = LayoutOptionsFor(width);
     engine::LayoutTree(*m_tree, options);
-    float bottom = 0, right = 0;
-    for (const engine::Box& b : m_tree->boxes()) {
-        bottom = std::max({bottom, b.y + b.height, b.extent_bottom});
-        right = std::max(right, b.x + b.width);
+    MeasureContent(true);
+}
+
+void EnginePaneDocument::LayoutGrown(int width, const std::vector<engine::BoxId>& grown) {
+    ++m_layoutCount;
+    if (!m_tree || m_tree->size() == 0)
+        return;
+    const size_t before = m_tree->laid_out_size();
+    engine::LayoutOptions options = LayoutOptionsFor(width);
+    std::vector<engine::BoxId> open =
+        m_complete ? std::vector<engine::BoxId>{} : m_grower->OpenBoxes();
+    engine::LayoutGrownTree(*m_tree, options, grown, open);
+    if (before == 0 || grown.empty()) {
+        MeasureContent(true);
+        return;
     }
-    const engine::Box& root = m_tree->box(m_tree->root());
-    bottom = std::max(bottom, root.y + root.height + root.margin.bottom);
-    m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));
+    // Only the new boxes and those they went into can reach further right.
+    float right = float(m_contentWidth);
+    for (size_t b = before; b < m_tree->size(); ++b)
+        right =
+            std::max(right, m_tree->box(engine::BoxId(b)).x + m_tree->box(engine::BoxId(b)).width);
+    for (engine::BoxId g : grown)
+        right = std::max(right, m_tree->box(g).x + m_tree->box(g).width);
     m_contentWidth = static_cast<int>(std::ceil(std::min(right, 1e8f)));
+    MeasureContent(false);
+}
+
+void EnginePaneDocument::MeasureContent(bool all) {
+    // The root's extent holds everything drawn below it.
+    const engine::Box& root = m_tree->box(m_tree->root());
+    float bottom = std::max(root.extent_bottom, root.y + root.height + root.margin.bottom);
+    if (all) {
+        float right = 0;
+        for (const engine::Box& b : m_tree->boxes()) {
+            bottom = std::max({bottom, b.y + b.height, b.extent_bottom});
+            right = std::max(right, b.x + b.width);
+        }
+        m_contentWidth = static_cast<int>(std::ceil(std::min(right, 1e8f)));
+    }
+    m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));
 }
 
 void EnginePaneDocument::Restyle(int width) {
@@ -505,6 +765,7 @@ std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
 std::string EnginePaneDocument::PlainText() const {
     if (!m_doc || !m_styles)
         return {};
+    const engine::DocumentStyles& styles = m_styles->styles();
     const engine::Document& doc = *m_doc;
     std::string text;
     // Depth first in document order; hidden subtrees are skipped whole.
@@ -517,7 +778,7 @@ std::string EnginePaneDocument::PlainText() const {
             continue;
         }
         if (doc.is_element(n)) {
-            const engine::ComputedStyle* s = m_styles->style(n);
+            const engine::ComputedStyle* s = styles.style(n);
             const engine::TagId tag = doc.tag(n);
             if ((s && s->display == engine::Display::None) || tag == engine::Tag::head ||
                 tag == engine::Tag::script || tag == engine::Tag::style)

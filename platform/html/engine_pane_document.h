@@ -18,11 +18,13 @@
 #include "platform/engine/document.h"
 #include "platform/engine/paint_list.h"
 #include "platform/engine/text_metrics.h"
+#include "platform/html/page_parts.h"
 #include "platform/html/pane_document.h"
 
 namespace engine {
 class StyleSheet;
-class DocumentStyles;
+class DocumentStyler;
+struct LayoutOptions;
 } // namespace engine
 
 // Fixed metrics: an em's ascent over a quarter em's descent, half an em a character
@@ -50,8 +52,18 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     void Clear();
     void AddText(std::string_view bytes);
     void AddTextWide(std::u16string_view text);
-    // Decodes, parses, styles and lays the page out at `width`; assigns image cookies.
-    void End(int width);
+    // The page is read as it arrives: once the bytes of its beginning are in, that part
+    // is parsed, styled and laid out (the first screen), and each later part is parsed
+    // and appended to the tree, only it (and the boxes it went into) laid out; boxes
+    // above keep their layout. A later style sheet styles the whole page again.
+    // Advance takes the next part whose bytes are in; false when none was ready (or
+    // the page is done). End says the text is complete: with `whole` every remaining
+    // part is taken before it returns, else only the first one (Advance takes the
+    // rest, a part a call).
+    bool Advance(int width);
+    void End(int width, bool whole = true);
+    // Parts wait to be taken after End.
+    bool Pending() const { return m_ended && !m_complete; }
     void SetBaseUrl(const std::string& url) { m_baseUrl = url; }
     void SetViewport(int width, int height) {
         m_viewWidth = width;
@@ -91,7 +103,7 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     bool PageWasWindows1252() const { return m_windows1252; }
     bool HasDocument() const { return static_cast<bool>(m_doc); }
     bool Ended() const { return m_ended; }
-    const std::string& Source() const { return m_source; }
+    const std::string& Source() const { return m_sourceIsPieces ? m_pieces : m_source; }
     const std::string& Title() const { return m_title; }
     // The text of the page that is shown (display:none and the head left out), its
     // white space collapsed.
@@ -115,13 +127,27 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     unsigned LayoutCount() const { return m_layoutCount; }
     // Counts box trees built: what holds box ids knows when they are gone.
     unsigned TreeCount() const { return m_treeCount; }
+    // With counting on, how often each box of the tree was laid out (by box id).
+    void CountBoxLayouts(bool on) { m_countLayouts = on; }
+    const std::vector<uint32_t>& BoxLayouts() const { return m_boxLayouts; }
+    // How many parts the page was parsed in (1 for a page parsed whole).
+    unsigned Parts() const { return m_partCount; }
     engine::TextMeasurer& Measurer() const { return *m_measurer; }
 
   private:
     engine::ReplacedSize SizeOf(engine::NodeId element) override;
     void Parse();
-    void Scan();
+    void ParseWhole(int width);
+    void FirstPart(std::string_view part, int width);
+    void NextPart(std::string_view part, int width);
+    void Complete();
+    bool OpenPathPlain() const;
+    void Scan(engine::NodeId from = 0);
+    void AddBackgrounds(engine::NodeId from);
     void Style(int width);
+    void LayoutGrown(int width, const std::vector<engine::BoxId>& grown);
+    void MeasureContent(bool all);
+    engine::LayoutOptions LayoutOptionsFor(int width);
     // Adds a sheet (and first what it imports) to the cascade's list.
     void AddSheet(std::string_view css, const std::string& url, const std::string& media,
                   int depth);
@@ -130,8 +156,21 @@ class EnginePaneDocument : private engine::ReplacedSizer {
 
     FixedTextMeasurer m_fixed;
     engine::TextMeasurer* m_measurer = &m_fixed;
+    // The page's bytes as they came; m_source only when they read otherwise (Windows-1252,
+    // a byte-order mark), else Source() is m_pieces itself.
     std::string m_pieces, m_source;
+    bool m_sourceIsPieces = true;
     bool m_ended = false, m_windows1252 = false;
+    // Reading in parts: how far the bytes are parsed, the elements open there.
+    static constexpr int kMaxNesting = 160; // as in the litehtml pane (LimitNesting)
+    PageParts m_parts{kMaxNesting};
+    size_t m_parsedTo = 0;
+    bool m_charsetKnown = false, m_complete = false;
+    bool m_partsFailed = false; // the rest cannot be appended: the page is parsed whole
+    unsigned m_partCount = 0;
+    std::vector<engine::NodeId> m_open;
+    bool m_countLayouts = false;
+    std::vector<uint32_t> m_boxLayouts;
     std::string m_baseUrl, m_baseHref, m_title;
     int m_viewWidth = 600, m_viewHeight = 400;
     int m_zoom = 100;
@@ -142,8 +181,9 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     // ones after it.
     std::unique_ptr<engine::Document> m_doc;
     std::vector<std::unique_ptr<engine::StyleSheet>> m_parsed;
-    std::unique_ptr<engine::DocumentStyles> m_styles;
+    std::unique_ptr<engine::DocumentStyler> m_styles;
     std::unique_ptr<engine::BoxTree> m_tree;
+    std::unique_ptr<engine::GrowingBoxTree> m_grower; // builds m_tree, points into it
 
     std::vector<PaneSheet> m_sheets;
     uint32_t m_nextSheetCookie = 1;

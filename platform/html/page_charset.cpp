@@ -12,7 +12,9 @@ const char16_t kHigh1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-std::string FromWindows1252(std::string_view s) {
+} // namespace
+
+std::string Windows1252ToUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 8);
     for (char ch : s) {
@@ -27,6 +29,7 @@ std::string FromWindows1252(std::string_view s) {
     return out;
 }
 
+namespace {
 bool IsWesternSingleByte(const std::string& cs) {
     return cs == "windows-1252" || cs == "cp1252" || cs == "iso-8859-1" || cs == "latin1" ||
            cs == "iso8859-1" || cs == "iso-8859-15" || cs == "us-ascii" || cs == "ascii" ||
@@ -63,6 +66,10 @@ std::string FindMetaCharset(std::string_view bytes) {
     return {};
 }
 
+bool MetaNamesWindows1252(std::string_view bytes) {
+    return IsWesternSingleByte(FindMetaCharset(bytes));
+}
+
 bool PageReadsAsWindows1252(std::string_view bytes) {
     return IsWesternSingleByte(FindMetaCharset(bytes)) || !IsValidUtf8(bytes);
 }
@@ -74,5 +81,5 @@ std::string DecodePageText(std::string_view bytes, bool* wasWindows1252) {
     // A byte-order mark says nothing litehtml needs to see.
     if (!use1252 && bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    return use1252 ? FromWindows1252(bytes) : std::string(bytes);
+    return use1252 ? Windows1252ToUtf8(bytes) : std::string(bytes);
 }

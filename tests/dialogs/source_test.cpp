@@ -39,9 +39,7 @@ class SourceTest : public DialogsTest {
     }
     // What the view keeps of a delivered page.
     void SetSource(const std::string& bytes) {
-        page->m_pSource = std::make_unique<char[]>(bytes.size() + 1);
-        std::copy(bytes.begin(), bytes.end(), page->m_pSource.get());
-        page->m_pSource[bytes.size()] = '\0';
+        page->m_pSource = DataBlockCopy(bytes);
         page->m_nSourceLength = static_cast<uint32_t>(bytes.size());
     }
     std::string Root(const std::string& name) const { return env.Root() + "/" + name; }

@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/html_pane.h"
+#include "platform/page_engine.h"
 
 namespace {
 struct Notice {
@@ -248,16 +249,31 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     EXPECT_EQ(pane->PlainText(), nohtml);
 }
 
-TEST_F(PaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
+TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
     // bench/layout_bench.cpp measures how long this page takes.
     std::string big = "<html><body>";
     big.reserve(10 * 1024 * 1024 + 100);
-    while (big.size() < 10 * 1024 * 1024)
+    size_t paragraphs = 0;
+    while (big.size() < 10 * 1024 * 1024) {
         big += "<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit.</p>\n";
+        ++paragraphs;
+    }
+    big += "<p>The last paragraph.</p></body></html>";
     Load(big);
     EXPECT_TRUE(pane->Ended());
     EXPECT_EQ(pane->Source().size(), big.size()); // the whole text is kept
     std::string text = pane->PlainText();
-    EXPECT_NE(text.find("is too long to be shown."), std::string::npos);
+    if (CurrentPageEngine() == PageEngineKind::Own) {
+        // Our engine shows every paragraph, the last one too.
+        EXPECT_EQ(text.find("is too long to be shown."), std::string::npos);
+        EXPECT_NE(text.find("The last paragraph."), std::string::npos);
+        size_t shown = 0;
+        for (size_t at = text.find("consectetur"); at != std::string::npos;
+             at = text.find("consectetur", at + 1))
+            ++shown;
+        EXPECT_EQ(shown, paragraphs);
+    } else {
+        EXPECT_NE(text.find("is too long to be shown."), std::string::npos);
+    }
 }
 } // namespace
