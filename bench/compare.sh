@@ -2,7 +2,9 @@
 # Wavelark against Dillo on a fixed set of pages, in one run under Xvfb: peak memory,
 # launch to the page painted and CPU per page with the ratios, the wake-ups per second
 # of both left idle, and the 50 MB loopback transfer against curl.
-#   bench/compare.sh [--runs N] [--only TEXT] [...]   (options of bench/compare_measure.py)
+#   bench/compare.sh [--runs N] [--only TEXT] [--big] [...]   (options of bench/compare_measure.py;
+#   --big adds 8 MB and 32 MB pages of paragraphs). WAVELARK_PAGE_ENGINE=1 in the
+#   environment lays out with our engine while litehtml is the default.
 # Installs what it needs (Dillo, Xvfb, curl, the Debian packages whose documentation
 # pages it shows) and builds the browser and the benchmark programs into build/
 # (WAVELARK_BUILD names another build folder).

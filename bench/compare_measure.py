@@ -3,15 +3,19 @@
 
 For each page and browser (started on its own, with a fresh home folder, the page named
 on its command line): peak resident memory (VmHWM; Dillo also with its plug-in helper
-processes), launch to the page painted (the window's pixels, read by bench_paint_probe,
-last changed before they stayed the same for the probe's stable time), and the CPU
-time the browser used until then. Each figure is the median of --runs runs. Then the
-wake-ups per second of each browser left idle on the first page, and the transfer
-benchmark's ratios against curl.
+processes), launch to the first screen (the first time nine rows in ten of the window
+were as they end up, read by bench_paint_probe), launch to the whole page laid out (the
+window's pixels last changed before they stayed the same for the probe's stable time, or
+the browser last used CPU, if later: a long page is laid out on below the window), and
+the CPU time the browser used until it had been idle for a second. Each figure is the median of --runs runs.
+For the generated pages, the bytes of memory per page byte above the empty page's. Then
+the wake-ups per second of each browser left idle on the first page, and the transfer
+benchmark's ratios against curl. WAVELARK_PAGE_ENGINE in the environment reaches the
+browser (which engine it lays out with).
 
-The pages: Debian documentation pages of 76 KB to 661 KB, generated pages of 100 KB to
-5 MB of paragraphs, a 2000-row table, and a page with 30 images over HTTP from a server
-on loopback. Dillo runs in a private network namespace (unshare -n, loopback up) when
+The pages: an empty page, Debian documentation pages of 76 KB to 661 KB, generated pages
+of 100 KB to 5 MB of paragraphs (with --big also 8 MB and 32 MB), a 2000-row table, and a
+page with 30 images over HTTP from a server on loopback. Dillo runs in a private network namespace (unshare -n, loopback up) when
 its helper ports (127.0.0.1:5020-5029) are taken; the image server then runs inside it.
 Uses the standard library only.
 """
@@ -43,6 +47,7 @@ DOC_PAGES = [  # (label, path, Debian package)
 ]
 GENERATED = [("paragraphs 100K", 100 << 10), ("paragraphs 500K", 500 << 10),
              ("paragraphs 1M", 1 << 20), ("paragraphs 2M", 2 << 20), ("paragraphs 5M", 5 << 20)]
+BIG = [("paragraphs 8M (HTTP)", 8 << 20), ("paragraphs 32M (HTTP)", 32 << 20)]
 DILLO_PORTS = range(5020, 5030)
 WORDS = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
          "incididunt ut labore et dolore magna aliqua").split()
@@ -167,14 +172,22 @@ class Run:
         self.probe = subprocess.Popen([probe, str(self.proc.pid), str(launch), str(stable),
                                        str(timeout)], env=probe_env, stdout=subprocess.PIPE,
                                       text=True)
+        self.timeout = timeout
         self.own.exclude(self.probe.pid)
         self.peak, self.helpers, self.ignore = 0, {}, set(helper_names)
+        self.launch, self.last_cpu, self.busy_ms = launch, None, 0.0
 
     def poll_memory(self):
         st = read_status(self.proc.pid)
         if st is None:
             return False
         self.peak = max(self.peak, st[0])
+        # The last time the browser used CPU: past the last change of its pixels, the
+        # layout of a long page can go on below the window.
+        cpu = cpu_seconds(self.proc.pid)
+        if cpu is not None and cpu != self.last_cpu:
+            self.last_cpu = cpu
+            self.busy_ms = (time.monotonic_ns() - self.launch) / 1e6
         # The processes this run started; those named in `ignore` (the image server next
         # to Dillo in its namespace) are ended with the run but not counted.
         for pid in self.own.scan():
@@ -190,12 +203,22 @@ class Run:
             time.sleep(0.05)
         self.poll_memory()
         out = self.probe.communicate()[0]
-        m = re.search(r"window (-?\d+) painted (-?\d+) changes (\d+) stable (\d)", out or "")
+        # Then until the browser has used no CPU for a second: its work on the page is done.
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline and self.poll_memory():
+            if self.busy_ms and (time.monotonic_ns() - self.launch) / 1e6 - self.busy_ms > 1000:
+                break
+            time.sleep(0.05)
+        m = re.search(r"window (-?\d+) painted (-?\d+) changes (\d+) stable (\d)"
+                      r"(?: first (-?\d+))?", out or "")
         self.window_ms = int(m.group(1)) if m else -1
         self.painted_ms = int(m.group(2)) if m else -1
+        self.first_ms = int(m.group(5)) if m and m.group(5) else self.painted_ms
         self.stable = bool(m and m.group(4) == "1")
         self.cpu = cpu_seconds(self.proc.pid)
         self.alive = self.proc.poll() is None
+        # The whole page laid out: its last pixels, or its last work after them.
+        self.whole_ms = max(self.painted_ms, int(self.busy_ms))
 
     def idle_wakeups(self, seconds):
         a = switches(self.proc.pid)
@@ -218,6 +241,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=40)
     parser.add_argument("--idle", type=float, default=10, help="seconds of the idle count")
     parser.add_argument("--only", help="pages whose label contains this text")
+    parser.add_argument("--big", action="store_true",
+                        help="add 8 MB and 32 MB pages of paragraphs (their time-out is longer)")
     parser.add_argument("--netns", action="store_true",
                         help="run Dillo in a private network namespace even when its ports are free")
     args = parser.parse_args()
@@ -228,23 +253,33 @@ def main():
             sys.exit("missing program: %s" % exe)
 
     work = tempfile.mkdtemp(prefix="wavelark-compare-")
-    pages = [(label, path) for label, path, _ in DOC_PAGES if os.path.isfile(path)]
+    empty = os.path.join(work, "empty.htm")
+    with open(empty, "w") as f:
+        f.write("<html><body></body></html>\n")
+    pages = [("empty page", empty)]
+    pages += [(label, path) for label, path, _ in DOC_PAGES if os.path.isfile(path)]
     missing = [path for _, path, _ in DOC_PAGES if not os.path.isfile(path)]
-    for label, size in GENERATED:
-        path = os.path.join(work, label.replace(" ", "_") + ".htm")
+    sizes = {}
+    site = os.path.join(work, "site")
+    port = free_port()
+    for label, size in GENERATED + (BIG if args.big else []):
+        sizes[label] = size
+        # Dillo reads no local file over 30 MB: the big pages come over HTTP, to both.
+        big = size > (5 << 20)
+        name = re.sub(r"[^A-Za-z0-9]+", "_", label) + ".htm"
+        path = os.path.join(site if big else work, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(paragraphs_page(size))
-        pages.append((label, path))
+        pages.append((label, "http://127.0.0.1:%d/%s" % (port, name) if big else path))
     path = os.path.join(work, "table_2000.htm")
     with open(path, "w") as f:
         f.write(table_page(2000))
     pages.append(("table 2000 rows", path))
-    site = os.path.join(work, "site")
     images_site(site)
-    port = free_port()
     pages.append(("30 images (HTTP)", "http://127.0.0.1:%d/images.htm" % port))
     if args.only:
-        pages = [p for p in pages if args.only in p[0]]
+        pages = [p for p in pages if args.only in p[0] or p[0] == "empty page"]
 
     netns = args.netns or any(port_taken(p) for p in DILLO_PORTS)
     server_cmd = [sys.executable, "-m", "http.server", str(port), "-b", "127.0.0.1", "-d", site]
@@ -264,6 +299,8 @@ def main():
                            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                            "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
                            "LANG": "C.UTF-8"}
+                    if name == "wavelark" and "WAVELARK_PAGE_ENGINE" in os.environ:
+                        env["WAVELARK_PAGE_ENGINE"] = os.environ["WAVELARK_PAGE_ENGINE"]
                     ignore = ()
                     if name == "wavelark":
                         argv = [wavelark, page]
@@ -283,17 +320,20 @@ def main():
                         argv = [args.dillo, page]
                     # The last screen of each browser on each page is kept next to the logs.
                     shot = "%s-%s.log" % (name, re.sub(r"[^A-Za-z0-9]+", "_", label))
-                    r = Run(argv, env, probe, args.stable, args.timeout,
+                    timeout = args.timeout * (4 if sizes.get(label, 0) > (5 << 20) else 1)
+                    r = Run(argv, env, probe, args.stable, timeout,
                             os.path.join(work, shot), ignore, wrapped=argv[0] == "unshare")
                     r.wait_painted()
                     if run == 0 and label == pages[0][0]:
                         idle[name] = r.idle_wakeups(args.idle)
                     r.end()
                     results.setdefault((label, name), []).append(
-                        (r.peak, sum(r.helpers.values()), r.painted_ms, r.cpu, r.stable, r.alive))
-                    print("run %d %-20s %-8s %6.1f MB %6.2f s %5.2f s cpu" % (
+                        (r.peak, sum(r.helpers.values()), r.whole_ms, r.cpu, r.stable, r.alive,
+                         r.first_ms))
+                    print("run %d %-20s %-8s %6.1f MB first %6.2f s whole %6.2f s %5.2f s cpu" % (
                         run + 1, label, name, (r.peak + sum(r.helpers.values())) / 1024,
-                        r.painted_ms / 1000, r.cpu or 0), file=sys.stderr, flush=True)
+                        r.first_ms / 1000, r.whole_ms / 1000, r.cpu or 0), file=sys.stderr,
+                        flush=True)
                     if not r.alive:
                         notes.append("%s ended by itself on %s (run %d)" % (name, label, run + 1))
                     elif not r.stable:
@@ -311,18 +351,24 @@ def main():
     def ratio(a, b):
         return "%.2f" % (a / b) if a is not None and b else "-"
 
-    print("Medians of %d runs; memory in MB (Dillo with its helpers), launch to painted in s, "
-          "CPU in s." % args.runs)
-    print("%-20s | %8s %8s %6s | %7s %7s %6s | %6s %6s %6s" % (
-        "page", "W mem", "D mem", "ratio", "W paint", "D paint", "ratio", "W cpu", "D cpu",
-        "ratio"))
+    print("Medians of %d runs; memory in MB (Dillo with its helpers), launch to the first "
+          "screen and to the whole page laid out in s, CPU in s; B/B: memory per page byte "
+          "above the empty page." % args.runs)
+    print("%-20s | %8s %8s %6s %6s | %7s %7s %6s | %7s %7s %6s | %6s %6s %6s" % (
+        "page", "W mem", "D mem", "ratio", "W B/B", "W first", "D first", "ratio", "W whole",
+        "D whole", "ratio", "W cpu", "D cpu", "ratio"))
+    base = med([r[0] / 1024 for r in results.get(("empty page", "wavelark"), [])])
     for label, _ in pages:
         w, d = results[(label, "wavelark")], results[(label, "dillo")]
         wm, dm = med([r[0] / 1024 for r in w]), med([(r[0] + r[1]) / 1024 for r in d])
+        wf, df = med([r[6] / 1000 for r in w]), med([r[6] / 1000 for r in d])
         wp, dp = med([r[2] / 1000 for r in w]), med([r[2] / 1000 for r in d])
         wc, dc = med([r[3] for r in w]), med([r[3] for r in d])
-        print("%-20s | %8.1f %8.1f %6s | %7.2f %7.2f %6s | %6.2f %6.2f %6s" % (
-            label, wm, dm, ratio(wm, dm), wp, dp, ratio(wp, dp), wc or 0, dc or 0, ratio(wc, dc)))
+        per_byte = ("%6.1f" % ((wm - base) * (1 << 20) / sizes[label])
+                    if label in sizes and base is not None else "     -")
+        print("%-20s | %8.1f %8.1f %6s %s | %7.2f %7.2f %6s | %7.2f %7.2f %6s | %6.2f %6.2f %6s" % (
+            label, wm, dm, ratio(wm, dm), per_byte, wf, df, ratio(wf, df), wp, dp, ratio(wp, dp),
+            wc or 0, dc or 0, ratio(wc, dc)))
     for name in ("wavelark", "dillo"):
         if name in idle and idle[name] is not None:
             print("idle wake-ups per second (%s, %.0f s on %s): %.2f"

@@ -8,8 +8,11 @@
 // ends once they have not changed for STABLE_S seconds (default 2.5, longer than any
 // start delay the browsers have) or after TIMEOUT_S (default 30). Reading the pixels
 // sends the browser nothing. Output, one line:
-//   window <ms> painted <ms> changes <n> stable <0|1>
-// With PROBE_SHOT set, the last pixels seen are written there as a PPM image.
+//   window <ms> painted <ms> changes <n> stable <0|1> first <ms>
+// `first` is the first screen: the first time at which nine rows in ten of the window's
+// left three quarters (the scroll bars and a changing status text left aside) were as
+// they are at the end. With PROBE_SHOT set, the last pixels seen are written there as a
+// PPM image.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +24,7 @@
 #include <string_view>
 #include <thread>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -102,6 +106,11 @@ int main(int argc, char** argv) {
     double windowMs = -1, paintedMs = -1, lastChange = -1;
     std::size_t lastHash = 0;
     int changes = 0;
+    struct Frame {
+        double at;
+        std::vector<std::size_t> rows;
+    };
+    std::vector<Frame> frames; // each change of the pixels
     bool stable = false;
     while (NowMs(launch) < timeoutMs) {
         if (!window) {
@@ -122,6 +131,17 @@ int main(int argc, char** argv) {
                 bool same = lastChange >= 0 && hash == lastHash;
                 if (!same && std::getenv("PROBE_SHOT"))
                     SaveShot(image, std::getenv("PROBE_SHOT"));
+                if (!same) {
+                    // Each row's left three quarters, for the first screen.
+                    Frame frame{at, {}};
+                    const std::size_t rowBytes =
+                        static_cast<std::size_t>(image->bytes_per_line) * 3 / 4;
+                    for (int row = 0; row < a.height; ++row)
+                        frame.rows.push_back(std::hash<std::string_view>{}(std::string_view(
+                            image->data + static_cast<std::size_t>(image->bytes_per_line) * row,
+                            rowBytes)));
+                    frames.push_back(std::move(frame));
+                }
                 XDestroyImage(image);
                 if (!same) {
                     lastHash = hash;
@@ -136,8 +156,27 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    std::printf("window %.0f painted %.0f changes %d stable %d\n", windowMs, paintedMs, changes,
-                stable ? 1 : 0);
+    double firstMs = paintedMs;
+    if (!frames.empty()) {
+        const std::vector<std::size_t>& last = frames.back().rows;
+        for (const Frame& f : frames) {
+            if (f.rows.size() != last.size())
+                continue;
+            std::size_t same = 0;
+            for (std::size_t r = 0; r < last.size(); ++r)
+                same += f.rows[r] == last[r];
+            if (std::getenv("PROBE_FRAMES"))
+                std::fprintf(stderr, "frame %.0f ms: %zu of %zu rows as at the end\n", f.at, same,
+                             last.size());
+            if (same * 10 >= last.size() * 9 && firstMs == paintedMs) {
+                firstMs = f.at;
+                if (!std::getenv("PROBE_FRAMES"))
+                    break;
+            }
+        }
+    }
+    std::printf("window %.0f painted %.0f changes %d stable %d first %.0f\n", windowMs, paintedMs,
+                changes, stable ? 1 : 0, firstMs);
     XCloseDisplay(display);
     return window ? 0 : 1;
 }

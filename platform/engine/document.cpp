@@ -4,6 +4,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace engine {
@@ -287,17 +288,185 @@ size_t Document::memory_bytes() const {
     return bytes;
 }
 
+// Long runs of plain text reach gumbo as short stand-ins: its tokenizer takes text a
+// character at a time, which is most of what parsing a page costs, while the tree it
+// builds depends only on where text is and whether it is white space. A run qualifies
+// when gumbo would keep it as it stands (no character reference, no carriage return, no
+// NUL); its white space at either end stays in place, so every insertion mode sees the
+// same characters' kinds. The copy into the document puts the runs back.
+class StandIns {
+  public:
+    static constexpr std::string_view kOpen = "\xEE\x80\x80", kClose = "\xEE\x80\x81";
+    // `html` with its long runs replaced; `html` must outlive this.
+    std::string Replace(std::string_view html);
+    // Appends `text` (from gumbo) to `out` with the runs put back; false when it holds none.
+    bool Expand(std::string_view text, std::string& out) const;
+
+  private:
+    void Run(std::string_view html, size_t begin, size_t end, std::string& out);
+    std::string_view source_;
+    std::vector<std::pair<uint32_t, uint32_t>> runs_; // offset, length in source_
+};
+
+namespace {
+bool IsRawTextTag(std::string_view lower) {
+    return lower == "script" || lower == "style" || lower == "textarea" || lower == "title" ||
+           lower == "xmp" || lower == "noembed" || lower == "noframes" || lower == "iframe" ||
+           lower == "noscript";
+}
+
+size_t QuotedTagEnd(std::string_view s, size_t i) {
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '>')
+            return i;
+        if (c == '=') {
+            ++i;
+            while (i < s.size() && IsHtmlSpace(s[i]))
+                ++i;
+            if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+                size_t close = s.find(s[i], i + 1);
+                if (close == std::string_view::npos)
+                    return std::string_view::npos;
+                i = close + 1;
+            }
+            continue;
+        }
+        ++i;
+    }
+    return std::string_view::npos;
+}
+} // namespace
+
+void StandIns::Run(std::string_view html, size_t begin, size_t end, std::string& out) {
+    size_t b = begin, e = end;
+    while (b < e && IsHtmlSpace(html[b]))
+        ++b;
+    while (e > b && IsHtmlSpace(html[e - 1]))
+        --e;
+    std::string_view core = html.substr(b, e - b);
+    bool plain = core.size() >= 32;
+    for (size_t k = begin; k < end && plain; ++k) {
+        const char c = html[k];
+        plain = c != '&' && c != '\r' && c != '\0';
+    }
+    if (!plain) {
+        out.append(html.substr(begin, end - begin));
+        return;
+    }
+    out.append(html.substr(begin, b - begin));
+    out.append(kOpen);
+    out.append(std::to_string(runs_.size()));
+    out.append(kClose);
+    runs_.push_back({static_cast<uint32_t>(b), static_cast<uint32_t>(e - b)});
+    out.append(html.substr(e, end - e));
+}
+
+std::string StandIns::Replace(std::string_view html) {
+    source_ = html;
+    runs_.clear();
+    if (html.find(kOpen) != std::string_view::npos)
+        return std::string(html); // the page writes the mark itself: no stand-ins
+    std::string out;
+    out.reserve(html.size() / 4 + 64);
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n) {
+        const size_t lt = html.find('<', i);
+        Run(html, i, lt == std::string_view::npos ? n : lt, out);
+        if (lt == std::string_view::npos)
+            break;
+        i = lt;
+        auto verbatim = [&](size_t to) {
+            out.append(html.substr(i, to - i));
+            i = to;
+        };
+        if (html.substr(lt, 4) == "<!--") {
+            size_t end = html.find("-->", lt + 4);
+            verbatim(end == std::string_view::npos ? n : end + 3);
+            continue;
+        }
+        if (lt + 1 < n && (html[lt + 1] == '!' || html[lt + 1] == '?')) {
+            size_t end = html.find('>', lt + 1);
+            verbatim(end == std::string_view::npos ? n : end + 1);
+            continue;
+        }
+        const bool closing = lt + 1 < n && html[lt + 1] == '/';
+        size_t j = lt + (closing ? 2 : 1);
+        const size_t name = j;
+        while (j < n && std::isalnum(static_cast<unsigned char>(html[j])))
+            ++j;
+        if (j == name) {
+            verbatim(lt + 1); // a '<' that starts no tag
+            continue;
+        }
+        const size_t end = QuotedTagEnd(html, j);
+        if (end == std::string_view::npos) {
+            verbatim(n);
+            break;
+        }
+        const std::string lower = LowerName(html.substr(name, j - name));
+        verbatim(end + 1);
+        if (closing)
+            continue;
+        if (lower == "plaintext") {
+            verbatim(n);
+            break;
+        }
+        if (IsRawTextTag(lower)) {
+            // Raw text goes as it stands, up to its end tag.
+            const std::string close = "</" + lower;
+            size_t p = html.find("</", i);
+            for (; p != std::string_view::npos; p = html.find("</", p + 2))
+                if (LowerName(html.substr(p, close.size())) == close)
+                    break;
+            verbatim(p == std::string_view::npos ? n : p);
+        }
+    }
+    return out;
+}
+
+bool StandIns::Expand(std::string_view text, std::string& out) const {
+    size_t at = text.find(kOpen);
+    if (runs_.empty() || at == std::string_view::npos)
+        return false;
+    size_t from = 0;
+    while (at != std::string_view::npos) {
+        const size_t digits = at + kOpen.size();
+        const size_t close = text.find(kClose, digits);
+        if (close == std::string_view::npos)
+            break;
+        size_t index = 0;
+        bool number = close > digits;
+        for (size_t k = digits; k < close && number; ++k) {
+            number = text[k] >= '0' && text[k] <= '9';
+            index = index * 10 + static_cast<size_t>(text[k] - '0');
+        }
+        if (!number || index >= runs_.size()) {
+            at = text.find(kOpen, digits);
+            continue;
+        }
+        out.append(text.substr(from, at - from));
+        out.append(source_.substr(runs_[index].first, runs_[index].second));
+        from = close + kClose.size();
+        at = text.find(kOpen, from);
+    }
+    out.append(text.substr(from));
+    return true;
+}
+
 // Copies gumbo's tree into the document without recursion: a work stack of (gumbo node,
 // our parent) pairs, children pushed in reverse so they come out in order.
 class DocumentBuilder {
   public:
-    static void Copy(Document& doc, const GumboNode* gumbo_root) {
-        CopyChildren(doc, gumbo_root->v.document.children, 0, doc.root());
+    static void Copy(Document& doc, const GumboNode* gumbo_root, const StandIns& standins) {
+        CopyChildren(doc, gumbo_root->v.document.children, 0, doc.root(), standins);
     }
 
     // Copies children [from, end) of a gumbo node, with their subtrees, under `under`.
     static void CopyChildren(Document& doc, const GumboVector& gumbo_children, unsigned from,
-                             NodeId under) {
+                             NodeId under, const StandIns& standins) {
+        std::string expanded;
         struct Item {
             const GumboNode* node;
             NodeId parent;
@@ -345,8 +514,13 @@ class DocumentBuilder {
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_CDATA: {
                 const char* t = g->v.text.text;
-                if (t && *t)
-                    doc.AddText(item.parent, t);
+                if (t && *t) {
+                    expanded.clear();
+                    if (standins.Expand(t, expanded))
+                        doc.AddText(item.parent, expanded);
+                    else
+                        doc.AddText(item.parent, t);
+                }
                 break;
             }
             default: // comments and the document itself
@@ -469,11 +643,13 @@ static void FollowOpen(const Document& doc, const GumboNode* gbody, NodeId body,
 }
 
 Document Document::ParseFirst(std::string_view html, std::vector<NodeId>& open) {
+    StandIns standins;
+    const std::string replaced = standins.Replace(html);
     GumboOptions options;
-    GumboOutput* output = ParseWithGumbo(html, options);
+    GumboOutput* output = ParseWithGumbo(replaced, options);
     Document doc;
     doc.buffer_.Reserve(html.size() + 16);
-    DocumentBuilder::Copy(doc, output->document);
+    DocumentBuilder::Copy(doc, output->document, standins);
     open.clear();
     const GumboNode* ghtml = ChildWithTag(output->document, GUMBO_TAG_HTML);
     const GumboNode* gbody = ghtml ? ChildWithTag(ghtml, GUMBO_TAG_BODY) : nullptr;
@@ -496,7 +672,8 @@ bool Document::AppendPart(std::string_view html, std::vector<NodeId>& open) {
         text += '>';
     }
     const size_t context = text.size();
-    text.append(html);
+    StandIns standins;
+    text += standins.Replace(html);
     GumboOptions options;
     GumboOutput* output = ParseWithGumbo(text, options);
     const GumboNode* ghtml = ChildWithTag(output->document, GUMBO_TAG_HTML);
@@ -534,7 +711,7 @@ bool Document::AppendPart(std::string_view html, std::vector<NodeId>& open) {
     // In document order: the innermost element's new children first, then outwards.
     for (size_t level = known.size(); level-- > 0;)
         DocumentBuilder::CopyChildren(*this, known[level].first->v.element.children, from[level],
-                                      known[level].second);
+                                      known[level].second, standins);
     std::vector<NodeId> now{html_, body_};
     FollowOpen(*this, gbody, body_, known, now);
     open = std::move(now);
@@ -592,14 +769,15 @@ size_t TextStore::capacity() const {
 }
 
 Document Document::Parse(std::string_view html) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the error list only costs memory here
-    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    StandIns standins;
+    const std::string replaced = standins.Replace(html);
+    GumboOptions options;
+    GumboOutput* output = ParseWithGumbo(replaced, options);
     Document doc;
     // Most of a page is text, and never more than the page: one block takes it all.
     doc.buffer_.Reserve(html.size() + 16);
     doc.nodes_.reserve(html.size() / 64 + 16);
-    DocumentBuilder::Copy(doc, output->document);
+    DocumentBuilder::Copy(doc, output->document, standins);
     gumbo_destroy_output(&options, output);
     doc.nodes_.shrink_to_fit();
     doc.attributes_.shrink_to_fit();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,22 +40,65 @@ int PixelSize(float size) {
 }
 } // namespace
 
+namespace {
+// The face of a font description. A page names few family lists, one after another
+// mostly: the last one's face is kept.
+int FaceOf(const engine::FontDesc& font) {
+    static std::string lastFamily;
+    static int lastBase = BaseFace("");
+    if (font.family != lastFamily) {
+        lastFamily.assign(font.family);
+        lastBase = BaseFace(font.family);
+    }
+    return lastBase + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
+}
+} // namespace
+
 void FltkTextMeasurer::Select(const engine::FontDesc& font) {
-    int face =
-        BaseFace(font.family) + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
-    fl_font(face, PixelSize(font.size));
+    fl_font(FaceOf(font), PixelSize(font.size));
 }
 
 engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
-    Select(font);
+    const int face = FaceOf(font), px = PixelSize(font.size);
+    const uint32_t key = uint32_t(face) << 16 | uint32_t(px);
+    auto it = m_metrics.find(key);
+    if (it != m_metrics.end())
+        return it->second;
+    fl_font(face, px);
     const float descent = float(fl_descent());
     const float ascent = float(fl_height()) - descent;
-    return {ascent, descent, 0, std::floor(ascent / 2)};
+    engine::FontMetrics m{ascent, descent, 0, std::floor(ascent / 2)};
+    m_metrics.emplace(key, m);
+    return m;
 }
 
 float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
     if (utf8.empty())
         return 0;
-    Select(font);
-    return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+    const int face = FaceOf(font), px = PixelSize(font.size);
+    // Words come back again and again on a page: their widths are kept, by face and size,
+    // in a table of slots chosen by a hash of the three (a slot keeps its last word).
+    const bool kept = utf8.size() <= sizeof(KeptWidth::word);
+    KeptWidth* slot = nullptr;
+    const uint32_t facePx = uint32_t(face) << 16 | uint32_t(px);
+    if (kept) {
+        uint64_t h = 1469598103934665603ull ^ facePx;
+        for (char c : utf8)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        if (m_widths.empty())
+            m_widths.resize(kKeptSlots);
+        slot = &m_widths[(h ^ (h >> 29)) & (kKeptSlots - 1)];
+        if (slot->length == utf8.size() && slot->facePx == facePx &&
+            std::memcmp(slot->word, utf8.data(), utf8.size()) == 0)
+            return slot->width;
+    }
+    fl_font(face, px);
+    const float width = float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+    if (slot) {
+        slot->facePx = facePx;
+        slot->length = static_cast<uint8_t>(utf8.size());
+        std::memcpy(slot->word, utf8.data(), utf8.size());
+        slot->width = width;
+    }
+    return width;
 }

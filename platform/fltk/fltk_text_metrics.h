@@ -4,10 +4,25 @@
 #pragma once
 #include "platform/engine/text_metrics.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
 class FltkTextMeasurer : public engine::TextMeasurer {
   public:
     engine::FontMetrics Metrics(const engine::FontDesc& font) override;
     float Width(const engine::FontDesc& font, std::string_view utf8) override;
     // Makes `font` the toolkit's current font (for drawing with what was measured).
     static void Select(const engine::FontDesc& font);
+
+  private:
+    struct KeptWidth {
+        uint32_t facePx = 0;
+        float width = 0;
+        uint8_t length = 0xff; // of word; none kept yet
+        char word[23] = {};
+    };
+    static constexpr size_t kKeptSlots = 1 << 12;
+    std::unordered_map<uint32_t, engine::FontMetrics> m_metrics;
+    std::vector<KeptWidth> m_widths; // made on first use
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -61,6 +62,75 @@ TEST(EngineDocument, ParsesTheTreeTheHtmlParserBuilds) {
         ASSERT_NE(doc.body(), kNoNode) << cases[i].guards;
         EXPECT_EQ(Dump(doc, doc.body()), cases[i].body) << cases[i].guards;
     }
+}
+
+TEST(EngineDocument, LongTextComesOutAsTheParserReadsIt) {
+    // Long runs of text take a short way through the parser: what it makes of them must
+    // not change, whatever surrounds them.
+    const std::string L = "a long run of plain text, longer than thirty-two bytes";
+    struct Case {
+        std::string html, body;
+        const char* guards;
+    } cases[] = {
+        {"<p>" + L + "<p>" + L, "body[p['" + L + "'] p['" + L + "']]", "runs in paragraphs"},
+        {"<table><tr><td>x</td></tr>" + L + "</table>",
+         "body['" + L + "' table[tbody[tr[td['x']]]]]", "text in a table goes before it"},
+        {"<p>" + L + "\r\n" + L + "\r" + L + "</p>", "body[p['" + L + "\n" + L + "\n" + L + "']]",
+         "carriage returns become line feeds"},
+        {"<pre>\n" + L + "</pre>", "body[pre['" + L + "']]", "the newline after <pre> goes"},
+        {"<textarea>" + L + "</p></textarea><script>" + L + " if (a<b) x();</script>",
+         "body[textarea['" + L + "</p>'] script['" + L + " if (a<b) x();']]", "raw text stays raw"},
+        {"<p>  " + L + "  <b>" + L + "</b> \t" + L + "\n</p>",
+         "body[p['  " + L + "  ' b['" + L + "'] ' \t" + L + "\n']]", "white space around runs"},
+        {L + "<p>x", "body['" + L + "' p['x']]", "text before any tag starts the body"},
+        {"<p title=\"a > b <i>\">" + L + "</p>", "body[p['" + L + "']]",
+         "a tag's quoted values hide their brackets"},
+        {"<p>\xEE\x80\x80"
+         "0\xEE\x80\x81 " +
+             L + "</p>",
+         "body[p['\xEE\x80\x80"
+         "0\xEE\x80\x81 " +
+             L + "']]",
+         "a page that writes the stand-in marks itself"},
+        {"<p>" + L + " &amp; " + L + "</p>", "body[p['" + L + " & " + L + "']]",
+         "references in a run are decoded"},
+    };
+    for (const Case& c : cases) {
+        Document doc = Document::Parse(c.html);
+        ASSERT_NE(doc.body(), kNoNode) << c.guards;
+        EXPECT_EQ(Dump(doc, doc.body()), c.body) << c.guards;
+    }
+}
+
+TEST(EngineDocument, APageParsedInPartsIsTheTreeParsedWhole) {
+    std::string page = "<html><head><title>t</title></head><body><div id=w><ol>";
+    std::vector<size_t> cuts;
+    for (int i = 0; i < 40; ++i) {
+        cuts.push_back(page.size());
+        page += "<li>item " + std::to_string(i) + " with a line of text long enough\n";
+    }
+    cuts.push_back(page.size());
+    page += "</ol><p>after the list, <b>bold and long enough to stand in</b></p></div>";
+    cuts.push_back(page.size());
+    page += "<p>after the wrapper with more words than thirty-two</p></body></html>";
+    std::vector<NodeId> open;
+    Document parts = Document::ParseFirst(std::string_view(page).substr(0, cuts[3]), open);
+    size_t at = cuts[3];
+    for (size_t k : {size_t(10), size_t(25), size_t(40), size_t(41)}) {
+        ASSERT_TRUE(parts.AppendPart(std::string_view(page).substr(at, cuts[k] - at), open));
+        at = cuts[k];
+    }
+    ASSERT_TRUE(parts.AppendPart(std::string_view(page).substr(at), open));
+    Document whole = Document::Parse(page);
+    EXPECT_EQ(Dump(parts, parts.root()), Dump(whole, whole.root()));
+    // At the end only html and body are left open; in a list item, the list and its
+    // wrapper are.
+    EXPECT_EQ(open.size(), 2u);
+    Document first = Document::ParseFirst(std::string_view(page).substr(0, cuts[5]), open);
+    ASSERT_EQ(open.size(), 5u);
+    EXPECT_EQ(first.tag(open[2]), Tag::div);
+    EXPECT_EQ(first.tag(open[3]), Tag::ol);
+    EXPECT_EQ(first.tag(open[4]), Tag::li);
 }
 
 TEST(EngineDocument, LinksParentsSiblingsAndDepth) {
