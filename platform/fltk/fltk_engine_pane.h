@@ -22,4 +22,6 @@ bool FltkEnginePaneHorizontalBar(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
 // What its find bar says ("" while the bar is closed).
 std::string FltkEnginePaneFindResult(Window& pane);
+// Its text zoom in percent.
+int FltkEnginePaneZoom(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
