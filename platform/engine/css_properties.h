@@ -11,7 +11,7 @@ namespace engine {
 #define ENGINE_LONGHANDS(X)                                                                                \
     X(AlignContent, "align-content")                                                                       \
     X(AlignItems, "align-items")                                                                           \
-    X(AlignSelf, "align-self") X(BackgroundColor, "background-color") X(                                   \
+    X(AlignSelf, "align-self") X(BackgroundClip, "background-clip") X(BackgroundColor, "background-color") X(                                   \
         BackgroundImage, "background-image") X(BackgroundPositionX,                                        \
                                                "background-position-x") X(BackgroundPositionY,             \
                                                                           "background-position-y")         \
