@@ -403,27 +403,48 @@ class EnginePageWidget : public Fl_Group {
     }
 
     void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y) {
-        std::string text(list.text(it));
+        std::string_view text = list.text(it);
         if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
             return; // text of size zero takes no room and shows nothing
         const engine::FontDesc font = engine::FontOf(*it.style);
+        FltkTextMeasurer measurer;
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
+        auto put = [&](std::string_view piece, float at) {
+            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl))
+                fl_draw(std::string(piece).c_str(), Px(at), y);
+        };
+        float at = float(x);
         if (it.letter_spacing == 0) {
-            if (!m_text.AddLaidOut(text, x, y))
-                fl_draw(text.c_str(), x, y);
+            // Word by word at the places layout measured, each word shaped alone as it
+            // was measured, each space as wide as layout took it.
+            const float space = measurer.Width(font, " ") + it.style->word_spacing;
+            size_t i = 0;
+            while (i < text.size()) {
+                if (text[i] == ' ') {
+                    at += space;
+                    ++i;
+                    continue;
+                }
+                size_t end = text.find(' ', i);
+                if (end == std::string_view::npos)
+                    end = text.size();
+                const std::string_view word = text.substr(i, end - i);
+                put(word, at);
+                at += measurer.Width(font, word);
+                i = end;
+            }
             return;
         }
         // Letter-spaced text goes a character at a time.
-        float at = float(x);
         for (size_t i = 0; i < text.size();) {
             size_t n = 1;
             while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
                 ++n;
-            std::string ch = text.substr(i, n);
-            if (!m_text.AddLaidOut(ch, Px(at), y))
-                fl_draw(ch.c_str(), Px(at), y);
-            at += FltkTextMeasurer().Width(font, ch) + it.letter_spacing;
+            const std::string_view ch = text.substr(i, n);
+            put(ch, at);
+            at += measurer.Width(font, ch) + it.letter_spacing +
+                  (ch == " " ? it.style->word_spacing : 0);
             i += n;
         }
     }

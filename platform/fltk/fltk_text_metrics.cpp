@@ -67,11 +67,7 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
     if (utf8.empty() || Invisible(font))
         return 0;
     Select(font);
-    // ASCII is in every font: the toolkit measures it as the glyph layout would.
-    bool ascii = true;
-    for (char c : utf8)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii || !fl_xftfont)
+    if (!fl_xftfont)
         return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
-    return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, nullptr);
+    return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr);
 }
