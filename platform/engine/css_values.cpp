@@ -692,9 +692,8 @@ constexpr Keyword<Display> kDisplays[] = {
     {"flex", Display::Flex},
     {"inline-flex", Display::InlineFlex},
     {"contents", Display::Contents},
-    // Grid layout is not built; a grid container lays out as a block.
-    {"grid", Display::Block},
-    {"inline-grid", Display::InlineBlock},
+    {"grid", Display::Grid},
+    {"inline-grid", Display::InlineGrid},
     {"flow-root", Display::Block},
 };
 
@@ -1963,11 +1962,28 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
     case P::JustifyContent:
     case P::AlignItems:
     case P::AlignContent:
-    case P::AlignSelf: {
+    case P::AlignSelf:
+    case P::JustifyItems:
+    case P::JustifySelf: {
         FlexAlign* f = id == P::JustifyContent ? &s.justify_content
                        : id == P::AlignItems   ? &s.align_items
                        : id == P::AlignContent ? &s.align_content
+                       : id == P::JustifyItems ? &s.justify_items
+                       : id == P::JustifySelf  ? &s.justify_self
                                                : &s.align_self;
+        // justify-items: legacy (alone or with a direction) behaves as normal.
+        if (id == P::JustifyItems) {
+            const Token* q = Skip(b, e);
+            if (q != e && q->IsIdent("legacy")) {
+                q = Skip(q + 1, e);
+                if (q != e && !(q->IsIdent("left") || q->IsIdent("right") || q->IsIdent("center")))
+                    return false;
+                if (q != e && Skip(q + 1, e) != e)
+                    return false;
+                *f = FlexAlign::Normal;
+                return true;
+            }
+        }
         // "safe"/"unsafe" prefixes change nothing here.
         const Token* p = Skip(b, e);
         if (p != e && (p->IsIdent("safe") || p->IsIdent("unsafe")))
@@ -1978,7 +1994,12 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         FlexAlign v;
         if (!ApplyKeywordValue(p, e, kAligns, &v))
             return false;
-        if (v == FlexAlign::Auto && id != P::AlignSelf)
+        if (v == FlexAlign::Auto && id != P::AlignSelf && id != P::JustifySelf)
+            return false;
+        // Distribution belongs to content; the items' own alignment has none.
+        if (id != P::JustifyContent && id != P::AlignContent &&
+            (v == FlexAlign::SpaceBetween || v == FlexAlign::SpaceAround ||
+             v == FlexAlign::SpaceEvenly))
             return false;
         *f = v;
         return true;
@@ -2010,8 +2031,10 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         return true;
     }
     case P::RowGap:
-    case P::ColumnGap: {
-        Length* f = id == P::RowGap ? &s.row_gap : &s.column_gap;
+    case P::ColumnGap:
+    case P::GridRowGap:
+    case P::GridColumnGap: {
+        Length* f = id == P::RowGap || id == P::GridRowGap ? &s.row_gap : &s.column_gap;
         std::string kw;
         if (OneIdent(b, e, &kw) && kw == "normal") {
             *f = Length::Px(0);
@@ -2019,7 +2042,23 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         }
         return WholeLength(b, e, c, f, true, false);
     }
-    case P::Gap: {
+    case P::GridTemplateColumns:
+    case P::GridTemplateRows:
+    case P::GridTemplateAreas:
+    case P::GridTemplate:
+    case P::GridAutoColumns:
+    case P::GridAutoRows:
+    case P::GridAutoFlow:
+    case P::GridRowStart:
+    case P::GridRowEnd:
+    case P::GridColumnStart:
+    case P::GridColumnEnd:
+    case P::GridRow:
+    case P::GridColumn:
+    case P::GridArea:
+        return ApplyGridValue(id, b, e, bd);
+    case P::Gap:
+    case P::GridGap: {
         Parts parts = Split(b, e);
         if (parts.n < 1 || parts.n > 2)
             return false;
@@ -2177,7 +2216,20 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
     case P::FlexFlow:
         return {P::FlexDirection, P::FlexWrap};
     case P::Gap:
+    case P::GridGap:
         return {P::RowGap, P::ColumnGap};
+    case P::GridRowGap:
+        return {P::RowGap};
+    case P::GridColumnGap:
+        return {P::ColumnGap};
+    case P::GridRow:
+        return {P::GridRowStart, P::GridRowEnd};
+    case P::GridColumn:
+        return {P::GridColumnStart, P::GridColumnEnd};
+    case P::GridArea:
+        return {P::GridRowStart, P::GridColumnStart, P::GridRowEnd, P::GridColumnEnd};
+    case P::GridTemplate:
+        return {P::GridTemplateRows, P::GridTemplateColumns, P::GridTemplateAreas};
     case P::Overflow:
         return {P::OverflowX, P::OverflowY};
     case P::TextDecoration:
@@ -2274,6 +2326,16 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         COPY(Order, order)
         COPY(RowGap, row_gap)
         COPY(ColumnGap, column_gap)
+        COPY(GridTemplateColumns, grid_template_columns)
+        COPY(GridTemplateRows, grid_template_rows)
+        COPY(GridAutoColumns, grid_auto_columns)
+        COPY(GridAutoRows, grid_auto_rows)
+        COPY(GridRowStart, grid_row_start)
+        COPY(GridRowEnd, grid_row_end)
+        COPY(GridColumnStart, grid_column_start)
+        COPY(GridColumnEnd, grid_column_end)
+        COPY(JustifyItems, justify_items)
+        COPY(JustifySelf, justify_self)
         COPY(CounterReset, counter_reset)
         COPY(CounterIncrement, counter_increment)
         COPY(CounterSet, counter_set)
@@ -2290,6 +2352,15 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         to.background_size = from.background_size;
         to.background_size_x = from.background_size_x;
         to.background_size_y = from.background_size_y;
+        break;
+    case P::GridTemplateAreas:
+        to.grid_template_areas = from.grid_template_areas;
+        to.grid_area_columns = from.grid_area_columns;
+        to.grid_area_rows = from.grid_area_rows;
+        break;
+    case P::GridAutoFlow:
+        to.grid_auto_flow_column = from.grid_auto_flow_column;
+        to.grid_auto_flow_dense = from.grid_auto_flow_dense;
         break;
     case P::BorderSpacing:
         to.border_spacing_h = from.border_spacing_h;

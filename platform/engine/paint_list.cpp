@@ -76,7 +76,7 @@ class Painter {
     }
     static bool Atomic(const Box& b) {
         return b.kind == BoxKind::InlineBlock || b.kind == BoxKind::Replaced ||
-               ((b.kind == BoxKind::Table || b.kind == BoxKind::Flex) &&
+               ((b.kind == BoxKind::Table || b.kind == BoxKind::Flex || b.kind == BoxKind::Grid) &&
                 (b.flags & Box::kInlineLevel));
     }
 
