@@ -171,6 +171,9 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
             pending = 0;
             break;
         default: { // atomic inlines, floats, inside markers
+            if (b.kind == BoxKind::Marker &&
+                b.style->list_style_position == ListStylePosition::Outside)
+                break;
             Intrinsic ci = IntrinsicWidths(c);
             if (b.kind == BoxKind::Marker) {
                 const TextRun& run = tree.runs_.run(b.run);
@@ -248,8 +251,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 items.push_back({Item::kBreak, c, parent, 0});
                 break;
             case BoxKind::Marker: {
-                // An outside marker takes no room on the line: PlaceOutsideMarker puts
-                // it left of the item's content.
+                // An outside marker stands left of the line, placed with its item: it
+                // takes no room in the line.
                 if (b.style->list_style_position == ListStylePosition::Outside)
                     break;
                 const TextRun& run = tree.runs_.run(b.run);
