@@ -93,13 +93,17 @@ class LayoutTest : public ::testing::Test {
     }
     // The element's box on the engine (its border box in x, y, width, height).
     engine::Box EngineBox(const std::string& id) {
+        engine::BoxId b = EngineBoxId(id);
+        return b == engine::kNoBox ? engine::Box{} : Engine().Tree()->box(b);
+    }
+    engine::BoxId EngineBoxId(const std::string& id) {
         engine::NodeId n = EngineNode(id);
         const engine::BoxTree* tree = Engine().Tree();
         for (engine::BoxId b = 0; tree && n != engine::kNoNode && b < tree->size(); ++b)
             if (tree->box(b).node == n)
-                return tree->box(b);
+                return b;
         ADD_FAILURE() << "no box for #" << id;
-        return {};
+        return engine::kNoBox;
     }
     // Where the first text inside the element is drawn on the engine.
     engine::NodeRect EngineTextBox(const std::string& id) {
@@ -116,6 +120,70 @@ class LayoutTest : public ::testing::Test {
         }
         ADD_FAILURE() << "no text in #" << id;
         return {};
+    }
+    // The baseline of the first line of text inside the element on the engine.
+    float EngineBaseline(const std::string& id) {
+        const engine::Document* doc = Engine().Doc();
+        const engine::BoxTree* tree = Engine().Tree();
+        std::vector<engine::NodeId> stack{EngineNode(id)};
+        while (doc && tree && !stack.empty() && stack.back() != engine::kNoNode) {
+            engine::NodeId n = stack.back();
+            stack.pop_back();
+            if (doc->is_text(n))
+                for (const engine::Fragment& f : tree->fragments())
+                    if (f.kind == engine::Fragment::kText && tree->box(f.box).node == n)
+                        return f.baseline;
+            for (engine::NodeId c = doc->node(n).last_child; c != engine::kNoNode;
+                 c = doc->node(c).prev_sibling)
+                stack.push_back(c);
+        }
+        ADD_FAILURE() << "no line of text in #" << id;
+        return 0;
+    }
+    // The union of where every piece of text inside the element is drawn on the engine.
+    engine::NodeRect EngineTextRange(const std::string& id) {
+        const engine::Document* doc = Engine().Doc();
+        engine::NodeRect all;
+        std::vector<engine::NodeId> stack{EngineNode(id)};
+        while (doc && !stack.empty() && stack.back() != engine::kNoNode) {
+            engine::NodeId n = stack.back();
+            stack.pop_back();
+            engine::NodeRect r;
+            if (doc->is_text(n) && doc->text(n).find_first_not_of(" \t\r\n") != std::string::npos)
+                r = engine::RectOfNode(*Engine().Tree(), n);
+            if (r.found) {
+                if (!all.found) {
+                    all = r;
+                } else {
+                    float right = std::max(all.x + all.width, r.x + r.width);
+                    float bottom = std::max(all.y + all.height, r.y + r.height);
+                    all.x = std::min(all.x, r.x);
+                    all.y = std::min(all.y, r.y);
+                    all.width = right - all.x;
+                    all.height = bottom - all.y;
+                }
+            }
+            for (engine::NodeId c = doc->node(n).first_child; c != engine::kNoNode;
+                 c = doc->node(c).next_sibling)
+                stack.push_back(c);
+        }
+        EXPECT_TRUE(all.found) << "no text in #" << id;
+        return all;
+    }
+    // The computed style of the element's box on the engine.
+    const engine::ComputedStyle& EngineStyle(const std::string& id) {
+        static const engine::ComputedStyle none;
+        engine::BoxId b = EngineBoxId(id);
+        const engine::ComputedStyle* style =
+            b == engine::kNoBox ? nullptr : Engine().Tree()->box(b).style;
+        return style ? *style : none;
+    }
+    static uint32_t EngineRgb(engine::Color c) { return c.rgba() >> 8; }
+    uint32_t EngineColour(const std::string& id) { return EngineRgb(EngineStyle(id).color); }
+    // The element's own background colour; 0xdeadbeef when it has none.
+    uint32_t EngineBackground(const std::string& id) {
+        engine::Color c = EngineStyle(id).background_color;
+        return c.transparent() ? 0xdeadbeef : EngineRgb(c);
     }
     litehtml::element::ptr El(const std::string& id) {
         auto doc = Doc().Document();
