@@ -95,6 +95,9 @@ void EnginePaneDocument::Clear() {
     m_linkNodes.clear();
     m_anchors.clear();
     m_forms.clear();
+    m_fieldNodes.clear();
+    m_fieldPlaces.clear();
+    m_placedLayout = ~0u;
     m_contentHeight = m_contentWidth = 0;
 }
 
@@ -124,7 +127,10 @@ void EnginePaneDocument::Parse() {
     m_doc = std::make_unique<engine::Document>(
         engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
     Scan();
-    m_forms = ScanEngineForms(*m_doc);
+    m_fieldNodes.clear();
+    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes);
+    m_fieldPlaces.clear();
+    m_placedLayout = ~0u;
 }
 
 void EnginePaneDocument::Scan() {
@@ -461,12 +467,10 @@ engine::ReplacedSize EnginePaneDocument::SizeOf(engine::NodeId element) {
         return {(cols > 0 ? std::min(cols, 200) : 20) * 7.f + 8,
                 (rows > 0 ? std::min(rows, 100) : 2) * line + 8, true};
     }
-    if (tag == engine::Tag::button) {
-        std::string label;
-        for (engine::NodeId c : doc.children(element))
-            label += doc.text(c);
-        return {m_measurer->Width(font, CollapseSpaces(label)) + 16, line + 8, true};
-    }
+    if (tag == engine::Tag::button) // its padding and border are the page's
+        return {std::min(m_measurer->Width(font, CollapseSpaces(EngineElementText(doc, element))),
+                         2000.f),
+                line, true};
     return {0, 0, false};
 }
 
