@@ -337,6 +337,10 @@ class Painter {
                     joined.pop_back();
                 Text(f.box, b, joined, f.x, f.baseline, dx, dy, f.width, f.y, f.height);
             }
+            for (size_t i = first_item; i < list.items.size(); ++i) {
+                list.items[i].rtl = f.edges & Fragment::kRtl;
+                list.items[i].bidi_override = f.edges & Fragment::kOverride;
+            }
             if (fl) // the first line's text in its own style
                 for (size_t i = first_item; i < list.items.size(); ++i) {
                     list.items[i].style = fl;
