@@ -19,6 +19,8 @@
 
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
+#include "platform/fltk/fltk_blend_fill.h"
+#include "platform/fltk/fltk_border_paint.h"
 #include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
@@ -326,7 +328,7 @@ class EnginePageWidget : public Fl_Group {
             if (c.transparent() || r.width <= 0 || r.height <= 0)
                 return;
             const int x0 = X(r.x), y0 = Y(r.y);
-            fl_rectf(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, ToFl(c));
+            FltkFillBlended(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, c);
         };
         m_text.Begin();
         for (const engine::PaintItem& it : list.items) {
@@ -342,12 +344,15 @@ class EnginePageWidget : public Fl_Group {
             case engine::PaintItem::kBorder: {
                 const engine::ComputedStyle& s = *it.style;
                 const engine::PaintRect& r = it.rect;
-                fill({r.x, r.y, r.width, it.widths.top}, s.border_top.color);
-                fill({r.x, r.y + r.height - it.widths.bottom, r.width, it.widths.bottom},
-                     s.border_bottom.color);
-                fill({r.x, r.y, it.widths.left, r.height}, s.border_left.color);
-                fill({r.x + r.width - it.widths.right, r.y, it.widths.right, r.height},
-                     s.border_right.color);
+                const int x0 = X(r.x), y0 = Y(r.y), x1 = X(r.x + r.width), y1 = Y(r.y + r.height);
+                const FltkBorderSide sides[4] = {
+                    {Y(r.y + it.widths.top) - y0, s.border_top.style, s.border_top.color},
+                    {x1 - X(r.x + r.width - it.widths.right), s.border_right.style,
+                     s.border_right.color},
+                    {y1 - Y(r.y + r.height - it.widths.bottom), s.border_bottom.style,
+                     s.border_bottom.color},
+                    {X(r.x + it.widths.left) - x0, s.border_left.style, s.border_left.color}};
+                FltkPaintBorder(x0, y0, x1 - x0, y1 - y0, sides);
                 break;
             }
             case engine::PaintItem::kText:
@@ -400,8 +405,8 @@ class EnginePageWidget : public Fl_Group {
 
     void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y) {
         std::string_view text = list.text(it);
-        if (text.empty() || !it.style)
-            return;
+        if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
+            return; // text of size zero takes no room and shows nothing
         const engine::FontDesc font = engine::FontOf(*it.style);
         FltkTextMeasurer measurer;
         FltkTextMeasurer::Select(font);
