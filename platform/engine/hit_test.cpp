@@ -128,7 +128,8 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             } else if (any && w0 < end) {
                 right = x + w.width;
             }
-            x += w.width + (run.preserves ? w.spaces : 1) * (run.space_width + f.justify);
+            x += w.width +
+                 (run.preserves ? w.spaces : (w.spaces ? 1 : 0)) * (run.space_width + f.justify);
         }
         if (any)
             out.push_back({left, f.y, right - left, f.height, true});

@@ -130,6 +130,8 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
                 }
                 line += word.width;
                 segment += word.width;
+                if (word.soft_break && run.wraps)
+                    end_segment();
                 if (word.spaces) {
                     if (run.preserves) {
                         float sp = word.spaces * run.space_width;
@@ -476,7 +478,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     x = at + w.width;
                     has = true;
                     pending = 0;
-                    opp_next = false;
+                    opp_next = w.soft_break && run.wraps;
                     if (w.spaces) {
                         if (run.preserves) {
                             x += w.spaces * run.space_width;

@@ -336,8 +336,8 @@ class Painter {
                     const Word& word = runs.word(w);
                     Text(f.box, b, runs.word_text(run, word), x, f.baseline, dx, dy, word.width,
                          f.y, f.height);
-                    x += word.width +
-                         (run.preserves ? word.spaces : 1) * (run.space_width + f.justify);
+                    x += word.width + (run.preserves ? word.spaces : (word.spaces ? 1 : 0)) *
+                                          (run.space_width + f.justify);
                 }
             } else {
                 std::string joined;

@@ -133,7 +133,8 @@ std::string Page(const std::string& lang, const std::string& text) {
     return "<html><head><meta charset=utf-8><style>body { background: white; color: black;"
            " font: 24px sans-serif } p { margin: 8px }</style></head><body lang=" +
            lang + "><p><span id=t>" + text + "</span></p><p style='font-family: serif'>" + text +
-           "</p><p><b>" + text + "</b></p></body></html>";
+           "</p><p><b>" + text + "</b></p><p style='width:240px'>" + text + " " + text +
+           "</p></body></html>";
 }
 
 TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {

@@ -1,6 +1,7 @@
 // Bidirectional lines: words of right-to-left text placed right to left, in the block's
 // direction from its start edge, numbers left to right, dir and bdo, and the rectangles
-// of text ranges where the characters are drawn.
+// of text ranges where the characters are drawn; and lines of CJK text broken between
+// characters by the line breaking rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,6 +157,48 @@ TEST(LayoutBidiTest, RangesAndHitsFollowWhereCharactersAreDrawn) {
     ASSERT_TRUE(second);
     EXPECT_LT(second->x, f->x);
     EXPECT_EQ(hit.box, second->box);
+}
+
+// Text without spaces breaks where the line breaking rules allow: between ideographs and
+// kana, but no line starts with closing punctuation or ends with opening punctuation.
+TEST(LayoutLineBreakTest, IdeographsBreakAnywhereButBeforeClosingPunctuation) {
+    struct Case {
+        std::string text;
+        int width; // px: 8 for each character
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"中文中文中文中文", 40, {"中文中文中", "文中文"}},
+        {"日本語のかなと漢字", 32, {"日本語の", "かなと漢", "字"}},
+        {"한국어문장", 24, {"한국어", "문장"}},         // Hangul syllables break as ideographs
+        {"中文中文。中文", 32, {"中文中", "文。中文"}}, // 。 stays with its word
+        {"中文中「文」中文", 32, {"中文中", "「文」中", "文"}}, // 「 with what follows
+        {"中文中文、中文", 32, {"中文中", "文、中文"}},
+        {"abc def 中文", 64, {"abc def", "中文"}}, // Latin breaks at its spaces only
+        {"abcdefghij", 40, {"abcdefghij"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Page page("<p style='width:" + std::to_string(c.width) + "px'>" + c.text + "</p>");
+        std::vector<std::string> lines;
+        for (const LineBox& line : page.tree.lines()) {
+            std::string text;
+            for (uint32_t i = 0; i < line.fragment_count; ++i) {
+                const Fragment& f = page.tree.fragments()[line.first_fragment + i];
+                if (f.kind != Fragment::kText)
+                    continue;
+                const TextRun& run = page.tree.runs().run(page.tree.box(f.box).run);
+                for (uint32_t k = f.word_begin; k < f.word_end; ++k) {
+                    const Word& w = page.tree.runs().word(k);
+                    text += page.tree.runs().word_text(run, w);
+                    if (w.spaces && k + 1 < f.word_end)
+                        text += ' ';
+                }
+            }
+            lines.push_back(text);
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 } // namespace
