@@ -52,6 +52,7 @@ void InheritFrom(ComputedStyle& s, const ComputedStyle& ps) {
     s.line_height = ps.line_height;
     s.color = ps.color;
     s.text_align = ps.text_align;
+    s.direction = ps.direction;
     s.text_indent = ps.text_indent;
     s.text_decorations_in_effect = ps.text_decorations_in_effect;
     s.text_decoration_color = ps.text_decoration_color;
@@ -207,6 +208,7 @@ class Normalizer {
                 FixRow(b);
                 break;
             case BoxKind::Flex:
+            case BoxKind::Grid:
                 FixFlex(b);
                 break;
             default:
@@ -233,6 +235,7 @@ class Normalizer {
             return b.style->list_style_position == ListStylePosition::Inside;
         case BoxKind::Table:
         case BoxKind::Flex:
+        case BoxKind::Grid:
             return b.flags & Box::kInlineLevel;
         default:
             return false;

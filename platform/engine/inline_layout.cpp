@@ -3,6 +3,7 @@
 // text-align (justify included) and vertical-align.
 #include <algorithm>
 
+#include "platform/engine/bidi_line.h"
 #include "platform/engine/layout_engine.h"
 
 namespace engine {
@@ -129,6 +130,8 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
                 }
                 line += word.width;
                 segment += word.width;
+                if (word.soft_break && run.wraps)
+                    end_segment();
                 if (word.spaces) {
                     if (run.preserves) {
                         float sp = word.spaces * run.space_width;
@@ -171,6 +174,9 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
             pending = 0;
             break;
         default: { // atomic inlines, floats, inside markers
+            if (b.kind == BoxKind::Marker &&
+                b.style->list_style_position == ListStylePosition::Outside)
+                break;
             Intrinsic ci = IntrinsicWidths(c);
             if (b.kind == BoxKind::Marker) {
                 const TextRun& run = tree.runs_.run(b.run);
@@ -248,6 +254,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 items.push_back({Item::kBreak, c, parent, 0});
                 break;
             case BoxKind::Marker: {
+                // An outside marker stands left of the line, placed with its item: it
+                // takes no room in the line.
+                if (b.style->list_style_position == ListStylePosition::Outside)
+                    break;
                 const TextRun& run = tree.runs_.run(b.run);
                 float w = 0;
                 for (uint32_t k = run.first_word; k < run.first_word + run.word_count; ++k)
@@ -344,6 +354,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         }
     }
 
+    // Lines with right-to-left text, or in a right-to-left block, are put in visual order
+    // word by word; other lines keep their words in runs.
+    const bool bidi = NeedsBidiOrder(tree, block);
+    const bool rtl = bs.direction == Direction::Rtl;
     Box& blk = box(block);
     blk.first_line = uint32_t(tree.lines_.size());
     blk.line_count = 0;
@@ -440,7 +454,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     if (emit) {
                         Fragment* last =
                             tree.fragments_.size() > frag_base ? &tree.fragments_.back() : nullptr;
-                        if (last && last->kind == Fragment::kText &&
+                        if (!bidi && last && last->kind == Fragment::kText &&
                             last_text_box == int32_t(it.box) &&
                             last->word_end == run.first_word + p.word) {
                             last->width = at + w.width - last->x;
@@ -464,7 +478,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     x = at + w.width;
                     has = true;
                     pending = 0;
-                    opp_next = false;
+                    opp_next = w.soft_break && run.wraps;
                     if (w.spaces) {
                         if (run.preserves) {
                             x += w.spaces * run.space_width;
@@ -704,6 +718,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         float shift = 0;
         const bool last_line = r.forced || r.end.item >= items.size();
         TextAlign align = bs.text_align;
+        if (align == TextAlign::Start || (align == TextAlign::Justify && last_line))
+            align = rtl ? TextAlign::Right : TextAlign::Left;
+        else if (align == TextAlign::End)
+            align = rtl ? TextAlign::Left : TextAlign::Right;
         if (align == TextAlign::Right)
             shift = free;
         else if (align == TextAlign::Center)
@@ -749,6 +767,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 }
             }
         }
+        if (bidi)
+            ReorderLine(tree, rtl, frag_first, frag_count, 0, em.gap_space, em.close_at);
         const float line_x = band.left + shift;
 
         // Vertical alignment: each fragment's extent around the baseline.
@@ -914,6 +934,44 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         }
         pos = r.end;
     }
+
+    // Text, inline boxes and line breaks are drawn through their fragments; their own
+    // records get the union of those (a box with none sits empty at the content box's
+    // start), so that moving the block moves them along and nothing reads a stale place.
+    const float x0 = blk.content_x(), y0 = blk.content_y();
+    for (const Item& it : items)
+        if (it.kind == Item::kText || it.kind == Item::kStart || it.kind == Item::kBreak) {
+            Box& b = box(it.box);
+            b.x = x0;
+            b.y = y0;
+            b.width = -1; // no fragment yet
+            b.height = 0;
+        }
+    for (uint32_t l = blk.first_line; l < blk.first_line + blk.line_count; ++l) {
+        const LineBox& line = tree.lines_[l];
+        for (uint32_t i = line.first_fragment; i < line.first_fragment + line.fragment_count; ++i) {
+            const Fragment& f = tree.fragments_[i];
+            if (f.kind != Fragment::kText && f.kind != Fragment::kInlineBox)
+                continue;
+            Box& b = box(f.box);
+            if (b.width < 0) {
+                b.x = f.x;
+                b.y = f.y;
+                b.width = f.width;
+                b.height = f.height;
+                continue;
+            }
+            const float right = std::max(b.x + b.width, f.x + f.width);
+            const float bottom = std::max(b.y + b.height, f.y + f.height);
+            b.x = std::min(b.x, f.x);
+            b.y = std::min(b.y, f.y);
+            b.width = right - b.x;
+            b.height = bottom - b.y;
+        }
+    }
+    for (const Item& it : items)
+        if (box(it.box).width < 0)
+            box(it.box).width = 0;
 }
 
 } // namespace engine

@@ -1,7 +1,10 @@
 // The engine's fonts as the toolkit's faces.
+#define FL_INTERNALS                 // x.H then names the toolkit's current Xft font
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include "platform/fltk/fltk_text_metrics.h"
+
+#include "platform/fltk/fltk_glyph_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,12 @@ int PixelSize(float size) {
         return 4;
     return static_cast<int>(std::clamp(std::lround(size), 4L, 200L));
 }
+
+// Text of size zero (font-size: 0, used to close the gaps between inline blocks) takes
+// no room at all; the toolkit's smallest face would give it a few pixels.
+bool Invisible(const engine::FontDesc& font) {
+    return !(font.size >= 0.5f);
+}
 } // namespace
 
 namespace {
@@ -59,6 +68,8 @@ void FltkTextMeasurer::Select(const engine::FontDesc& font) {
 }
 
 engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
+    if (Invisible(font))
+        return {0, 0, 0, 0};
     const int face = FaceOf(font), px = PixelSize(font.size);
     const uint32_t key = uint32_t(face) << 16 | uint32_t(px);
     auto it = m_metrics.find(key);
@@ -73,7 +84,7 @@ engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
 }
 
 float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
-    if (utf8.empty())
+    if (utf8.empty() || Invisible(font))
         return 0;
     const int face = FaceOf(font), px = PixelSize(font.size);
     // Words come back again and again on a page: their widths are kept, by face and size,
@@ -93,7 +104,9 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
             return slot->width;
     }
     fl_font(face, px);
-    const float width = float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+    const float width =
+        fl_xftfont ? FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr)
+                   : float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
     if (slot) {
         slot->facePx = facePx;
         slot->length = static_cast<uint8_t>(utf8.size());

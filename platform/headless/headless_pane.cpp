@@ -244,6 +244,12 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
         else
             return nullptr; // no litehtml document behind this pane
     }
+    EnginePaneDocument* EngineDocument() override {
+        if constexpr (std::is_same_v<Doc, EnginePaneDocument>)
+            return &m_doc;
+        else
+            return nullptr;
+    }
 
   private:
     // Our engine reads the page as it arrives: the parts whose bytes are in are laid out

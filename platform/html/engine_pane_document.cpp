@@ -112,6 +112,9 @@ void EnginePaneDocument::Clear() {
     m_linkNodes.clear();
     m_anchors.clear();
     m_forms.clear();
+    m_fieldNodes.clear();
+    m_fieldPlaces.clear();
+    m_placedLayout = ~0u;
     m_contentHeight = m_contentWidth = 0;
 }
 
@@ -241,7 +244,10 @@ void EnginePaneDocument::Complete() {
         m_source = m_pieces.substr(3); // without its byte-order mark
         m_sourceIsPieces = false;
     }
-    m_forms = ScanEngineForms(*m_doc);
+    m_fieldNodes.clear();
+    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes);
+    m_fieldPlaces.clear();
+    m_placedLayout = ~0u;
     m_parts = PageParts(kMaxNesting); // its positions are no longer needed
 }
 
@@ -525,46 +531,51 @@ void EnginePaneDocument::Layout(int width) {
         return;
     engine::LayoutOptions options = LayoutOptionsFor(width);
     engine::LayoutTree(*m_tree, options);
-    MeasureContent(true);
+    MeasureContent();
 }
 
 void EnginePaneDocument::LayoutGrown(int width, const std::vector<engine::BoxId>& grown) {
     ++m_layoutCount;
     if (!m_tree || m_tree->size() == 0)
         return;
-    const size_t before = m_tree->laid_out_size();
     engine::LayoutOptions options = LayoutOptionsFor(width);
     std::vector<engine::BoxId> open =
         m_complete ? std::vector<engine::BoxId>{} : m_grower->OpenBoxes();
     engine::LayoutGrownTree(*m_tree, options, grown, open);
-    if (before == 0 || grown.empty()) {
-        MeasureContent(true);
-        return;
-    }
-    // Only the new boxes and those they went into can reach further right.
-    float right = float(m_contentWidth);
-    for (size_t b = before; b < m_tree->size(); ++b)
-        right =
-            std::max(right, m_tree->box(engine::BoxId(b)).x + m_tree->box(engine::BoxId(b)).width);
-    for (engine::BoxId g : grown)
-        right = std::max(right, m_tree->box(g).x + m_tree->box(g).width);
-    m_contentWidth = static_cast<int>(std::ceil(std::min(right, 1e8f)));
-    MeasureContent(false);
+    MeasureContent();
 }
 
-void EnginePaneDocument::MeasureContent(bool all) {
-    // The root's extent holds everything drawn below it.
-    const engine::Box& root = m_tree->box(m_tree->root());
-    float bottom = std::max(root.extent_bottom, root.y + root.height + root.margin.bottom);
-    if (all) {
-        float right = 0;
-        for (const engine::Box& b : m_tree->boxes()) {
-            bottom = std::max({bottom, b.y + b.height, b.extent_bottom});
-            right = std::max(right, b.x + b.width);
-        }
-        m_contentWidth = static_cast<int>(std::ceil(std::min(right, 1e8f)));
+void EnginePaneDocument::MeasureContent() {
+    // The page reaches as far as its boxes and its lines do, and sideways as far as its
+    // text does (a long word overflows its block). A glyph's ascent above a tight line
+    // adds nothing, and neither does the room the paint walk's extents keep around text.
+    // What a box clipping its overflow holds (a wide code listing that scrolls in its own
+    // frame) stays inside it and widens nothing.
+    float bottom = 0, right = 0;
+    std::vector<engine::BoxId> stack{m_tree->root()};
+    while (!stack.empty()) {
+        const engine::Box& b = m_tree->box(stack.back());
+        stack.pop_back();
+        right = std::max(right, b.x + b.width);
+        if (b.kind != engine::BoxKind::Text && b.kind != engine::BoxKind::Inline &&
+            b.kind != engine::BoxKind::LineBreak)
+            bottom = std::max(bottom, b.y + b.height);
+        const bool clips = !b.anonymous() && b.kind != engine::BoxKind::Inline &&
+                           b.kind != engine::BoxKind::Text && b.parent != engine::kNoBox &&
+                           b.parent != m_tree->root() &&
+                           (b.style->overflow_x != engine::Overflow::Visible ||
+                            b.style->overflow_y != engine::Overflow::Visible);
+        if (clips)
+            continue;
+        for (uint32_t l = b.first_line; l < b.first_line + b.line_count; ++l)
+            bottom = std::max(bottom, m_tree->lines()[l].y + m_tree->lines()[l].height);
+        for (engine::BoxId c = b.first_child; c != engine::kNoBox; c = m_tree->box(c).next_sibling)
+            stack.push_back(c);
     }
+    const engine::Box& root = m_tree->box(m_tree->root());
+    bottom = std::max(bottom, root.y + root.height + root.margin.bottom);
     m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));
+    m_contentWidth = static_cast<int>(std::ceil(std::min(right, 1e8f)));
 }
 
 void EnginePaneDocument::Restyle(int width) {
@@ -700,12 +711,10 @@ engine::ReplacedSize EnginePaneDocument::SizeOf(engine::NodeId element) {
         return {(cols > 0 ? std::min(cols, 200) : 20) * 7.f + 8,
                 (rows > 0 ? std::min(rows, 100) : 2) * line + 8, true};
     }
-    if (tag == engine::Tag::button) {
-        std::string label;
-        for (engine::NodeId c : doc.children(element))
-            label += doc.text(c);
-        return {m_measurer->Width(font, CollapseSpaces(label)) + 16, line + 8, true};
-    }
+    if (tag == engine::Tag::button) // its padding and border are the page's
+        return {std::min(m_measurer->Width(font, CollapseSpaces(EngineElementText(doc, element))),
+                         2000.f),
+                line, true};
     return {0, 0, false};
 }
 

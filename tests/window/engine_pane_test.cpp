@@ -142,6 +142,34 @@ TEST_F(EnginePaneTest, PicturesFailuresAndSheetsLayThePageOutAgain) {
     EXPECT_EQ(pane->ZoomPercent(), 300);
 }
 
+TEST_F(EnginePaneTest, ZoomKeepsTheWordAtTheTopWhereverItsLineNowIs) {
+    // A long paragraph whose lines wrap anew at each size, the marked word first on its
+    // line, then a picture of a fixed size that the zoom leaves as it is: the place is
+    // neither a line's number nor a share of the page's height.
+    std::string html = "<p>";
+    for (int i = 0; i < 600; ++i)
+        html += i == 300 ? "<br><span id=mark>w300</span> " : "w" + std::to_string(i) + " ";
+    html += "</p><img src=a.png width=20 height=3000>";
+    HeadlessHtmlPane* pane = Open(1);
+    ASSERT_TRUE(pane);
+    Load(html);
+    auto markTop = [&] {
+        window->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("mark"));
+        return pane->ScrollY();
+    };
+    const int place = markTop();
+    ASSERT_GT(place, 200);
+    for (int zoom : {200, 50, 300}) {
+        SCOPED_TRACE(zoom);
+        EXPECT_EQ(window->SendMessage(DTM_SETZOOM, zoom, 0), zoom);
+        const int scroll = pane->ScrollY();
+        EXPECT_NEAR(markTop(), scroll, 1) << "the marked word's line is at the top";
+        EXPECT_NE(scroll, place);
+        window->SendMessage(DTM_SETZOOM, 100, 0);
+        EXPECT_NEAR(pane->ScrollY(), place, 1) << "back at its own size, the same place";
+    }
+}
+
 TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
     EnginePaneDocument doc;
     doc.AddText("<body style='margin:0'><p style='margin:0'>plain "
@@ -165,6 +193,35 @@ TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
     EXPECT_EQ(doc.LinkAt(r.x + r.width / 2, r.y + r.height / 2, &index), "two.html");
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(doc.LinkAt(300, 8), "") << "beside the text";
+}
+
+TEST_F(EnginePaneTest, ThePageIsAsLargeAsWhatItDraws) {
+    // 16 px lines. A right float's and a cell's text end where they are
+    // drawn; nothing adds room below the last line or right of the widest box.
+    struct Case {
+        const char* html;
+        int width, height;
+    } cases[] = {
+        {"<body style='margin:0'><p style='margin:0'>one line</p>", 400, 16},
+        {"<body style='margin:8px'><div style='float:right;width:10px'>a b c</div>"
+         "<p style='margin:0'>beside</p><div style='clear:both'></div>",
+         400, 8 + 3 * 16 + 8},
+        {"<body style='margin:0'><div style='height:40px'></div><table cellspacing=0 "
+         "cellpadding=0><tr><td>cell</td></tr></table>",
+         400, 40 + 16},
+        {"<body style='margin:0'><div style='width:900px;height:10px'></div>", 900, 10},
+        // A wide box inside one that clips or scrolls its overflow widened the page.
+        {"<body style='margin:0'><div style='overflow:auto;height:30px'><div "
+         "style='width:900px;height:50px'></div></div>",
+         400, 30},
+    };
+    for (const Case& c : cases) {
+        EnginePaneDocument doc;
+        doc.AddText(std::string("<style>html{font-size:16px;line-height:16px}</style>") + c.html);
+        doc.End(400);
+        EXPECT_EQ(doc.ContentWidth(), c.width) << c.html;
+        EXPECT_EQ(doc.ContentHeight(), c.height) << c.html;
+    }
 }
 
 TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {

@@ -1,0 +1,298 @@
+// Pages in the world's scripts on the page engine of our own, in the main window with real
+// fonts: every character is drawn from a font that has it (a fallback font where the page's
+// font lacks it), so no missing-glyph box shows. Screenshots (scripts_* in $WAVELARK_SHOTS,
+// else /tmp/wavelark-shots) are for a person to look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gui/gui_support.h"
+#include "gui/png_writer.h"
+#include "platform/engine/text_metrics.h"
+#include "platform/fltk/fltk_glyph_layout.h"
+#include "platform/fltk/fltk_screen_testing.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/fltk/fltk_text_metrics.h"
+#include "platform/html_pane.h"
+#include "platform/page_engine.h"
+#include "platform/window_system.h"
+#include "support/temp_env.h"
+#include "support/x_input.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+uint32_t PixelAt(const Bitmap& b, int x, int y) {
+    if (x < 0 || y < 0 || x >= b.width || y >= b.height)
+        return 0xFFFFFF;
+    return b.pixels[size_t(y) * b.width + x] & 0xFFFFFF;
+}
+
+// How many pixels of `rect` (pane coordinates) are far from white: drawn text.
+int InkIn(const Bitmap& shot, const Rect& r) {
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = PixelAt(shot, x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160)
+                ++ink;
+        }
+    return ink;
+}
+
+// The smallest rectangle holding the ink of `r`.
+Rect InkBounds(const Bitmap& shot, const Rect& r) {
+    Rect out{r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = PixelAt(shot, x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160) {
+                out.left = std::min(out.left, x);
+                out.right = std::max(out.right, x + 1);
+                out.top = std::min(out.top, y);
+                out.bottom = std::max(out.bottom, y + 1);
+            }
+        }
+    return out;
+}
+
+class ScriptsDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (FltkDisplayOpened()) {
+            REQUIRE_DISPLAY();
+            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
+        } else {
+            REQUIRE_X_INPUT();
+        }
+        SetPageEngineSetting(1);
+        auto system = MakeFltkWindowSystem();
+        ASSERT_TRUE(system);
+        InstallWindowSystem(std::move(system));
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->CreateMainFrame());
+        Rect vr = frame->GetViewRect();
+        host = std::make_unique<Window>();
+        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
+        log = std::make_unique<NoticeLog>(*host);
+        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
+        ASSERT_TRUE(pane);
+        frame->SetClient(host.get());
+        frame->Show(true);
+        FltkPump(0.3);
+        auto window = WindowOfProcess(getpid());
+        ASSERT_TRUE(window) << "the main window is not on the display";
+        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
+        screen = FltkScreenRect(*pane);
+        ASSERT_GT(screen.Height(), 200);
+    }
+    void TearDown() override {
+        pane.reset();
+        log.reset();
+        host.reset();
+        frame.reset();
+        InstallWindowSystem(nullptr);
+        SetPageEngineSetting(0);
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            FltkPump(0.02);
+        return done();
+    }
+    // Shows `html` and waits until element `id` is laid out.
+    void Load(const std::string& html, const std::string& id) {
+        pane->SendMessage(WM_SETTEXT, 0, 0);
+        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(html.c_str()));
+        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, id).Width() > 0; }))
+            << "element " << id << " was never laid out";
+    }
+    // The pane's pixels as they are on the screen, saved for a person to look at.
+    Bitmap Shot(const std::string& name) {
+        FltkPump(0.15);
+        Bitmap pixels;
+        EXPECT_TRUE(FltkReadScreen(screen, pixels));
+        SaveScreenshot(pixels, "scripts_" + name);
+        return pixels;
+    }
+
+    TempEnvironment env;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<Window> host, pane;
+    std::unique_ptr<NoticeLog> log;
+    Rect screen;
+};
+
+std::string Page(const std::string& lang, const std::string& text) {
+    return "<html><head><meta charset=utf-8><style>body { background: white; color: black;"
+           " font: 24px sans-serif } p { margin: 8px }</style></head><body lang=" +
+           lang + "><p><span id=t>" + text + "</span></p><p style='font-family: serif'>" + text +
+           "</p><p><b>" + text + "</b></p><p style='width:240px'>" + text + " " + text +
+           "</p></body></html>";
+}
+
+TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
+    struct Case {
+        const char* name;
+        const char* lang;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chinese", "zh", "中文网页的文字，简体与繁體"},
+        {"japanese", "ja", "日本語のひらがなとカタカナ"},
+        {"korean", "ko", "한국어 문장을 씁니다"},
+        {"arabic", "ar", "اللغة العربية جميلة"},
+        {"hebrew", "he", "השפה העברית יפה"},
+        {"devanagari", "hi", "हिन्दी भाषा में लिखा पाठ"},
+        {"thai", "th", "ภาษาไทยสวยงามมาก"},
+        {"emoji", "en", "Faces 😀 😎 and signs ❤ ☀ ✈"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t missing = FltkMissingGlyphs();
+        Load(Page(c.lang, c.text), "t");
+        Bitmap shot = Shot(c.name);
+        EXPECT_EQ(FltkMissingGlyphs(), missing) << "characters drawn as missing-glyph boxes";
+        Rect t = FltkPaneElementRect(*pane, "t");
+        EXPECT_GT(InkIn(shot, t), 60) << "no text drawn";
+        // What was drawn fills what layout measured: the ink starts and ends at the
+        // text's box (a glyph's side bearing apart) and nothing is drawn past it.
+        Rect ink = InkBounds(shot, Rect{0, t.top, shot.width - 24, t.bottom}); // no scroll bar
+        EXPECT_NEAR(ink.left, t.left, 4);
+        EXPECT_NEAR(ink.right, t.right, 4);
+    }
+    // A character no font has is counted, so the check above can see a box.
+    const size_t missing = FltkMissingGlyphs();
+    Load(Page("en", "unassigned \xF4\x8F\xBF\xBD here"), "t");
+    Shot("no_font");
+    EXPECT_GT(FltkMissingGlyphs(), missing);
+}
+
+// The middle x of the pixels of colour `rgb` in rows [top, bottom), -1 when there are none.
+int ColourX(const Bitmap& shot, uint32_t rgb, int top, int bottom) {
+    long sum = 0, n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, shot.height); ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (PixelAt(shot, x, y) == rgb)
+                sum += x, ++n;
+    return n ? int(sum / n) : -1;
+}
+
+TEST_F(ScriptsDisplayTest, RightToLeftParagraphsRunRightToLeftAndNumbersLeftToRight) {
+    // Each paragraph's words in colours of their own: their order on the screen is the
+    // order of the colours' pixels.
+    const std::string page =
+        "<html><head><meta charset=utf-8><style>body { background: white; font: 24px "
+        "sans-serif } .r { color: #ff0000 } .g { color: #00c000 } .b { color: #0000ff }"
+        "</style></head><body>"
+        // Hebrew and Arabic, right to left from the right edge, first word rightmost.
+        "<p id=he dir=rtl><span class=r>\u05E9\u05DC\u05D5\u05DD</span> <span "
+        "class=g>\u05E2\u05D5\u05DC\u05DD</span> <span "
+        "class=b>\u05D9\u05E4\u05D4</span></p>"
+        "<p id=ar dir=rtl><span class=r>\u0645\u0631\u062D\u0628\u0627</span> <span "
+        "class=g>\u0628\u0627\u0644\u0639\u0627\u0644\u0645</span> <span "
+        "class=b>\u0627\u0644\u0639\u0631\u0628\u064A</span></p>"
+        // A number in a right-to-left line: its digits stay left to right.
+        "<p id=num dir=rtl>\u05D1\u05E9\u05E0\u05EA <span class=r>20</span><span "
+        "class=g>27</span> <span class=b>\u05E2\u05D1\u05E8\u05D9\u05EA</span></p>"
+        // Hebrew inside a left-to-right line, and the same words forced left to right.
+        "<p id=mix>Latin <span class=r>\u05D0\u05D1\u05D2</span> <span "
+        "class=g>\u05D3\u05D4\u05D5</span> <span class=b>end</span></p>"
+        "<p id=bdo><bdo dir=ltr><span class=r>\u05D0\u05D1\u05D2</span> <span "
+        "class=g>\u05D3\u05D4\u05D5</span></bdo> <span class=b>x</span></p>"
+        "</body></html>";
+    Load(page, "bdo");
+    Bitmap shot = Shot("bidi");
+    struct Case {
+        const char* id;
+        const char* order; // the colours from left to right
+        bool right_aligned;
+    };
+    const Case cases[] = {
+        {"he", "bgr", true},   {"ar", "bgr", true},   {"num", "brg", true},
+        {"mix", "grb", false}, {"bdo", "rgb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Rect p = FltkPaneElementRect(*pane, c.id);
+        const int r = ColourX(shot, 0xFF0000, p.top, p.bottom);
+        const int g = ColourX(shot, 0x00C000, p.top, p.bottom);
+        const int b = ColourX(shot, 0x0000FF, p.top, p.bottom);
+        ASSERT_TRUE(r >= 0 && g >= 0 && b >= 0) << "a colour is missing";
+        std::vector<std::pair<int, char>> xs = {{r, 'r'}, {g, 'g'}, {b, 'b'}};
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(std::string({xs[0].second, xs[1].second, xs[2].second}), c.order);
+        Rect ink = InkBounds(shot, Rect{0, p.top, shot.width - 24, p.bottom});
+        if (c.right_aligned)
+            EXPECT_NEAR(ink.right, p.right, 4) << "starts at the right edge";
+        else
+            EXPECT_NEAR(ink.left, p.left, 4) << "starts at the left edge";
+    }
+}
+
+// The glyphs of `text` in the sans-serif face at 24px, left to right.
+std::vector<FltkGlyph> Glyphs(const std::string& text, bool rtl = false, bool override = false,
+                              const char* family = "sans-serif") {
+    engine::FontDesc font;
+    font.family = family;
+    font.size = 24;
+    FltkTextMeasurer::Select(font);
+    std::vector<FltkGlyph> out;
+    FltkLayoutGlyphs(FltkCurrentXftFont(), text, rtl, &out, override);
+    return out;
+}
+unsigned GlyphOf(const std::string& c, bool rtl = false) {
+    auto g = Glyphs(c, rtl);
+    return g.size() == 1 ? g[0].index : 0;
+}
+
+TEST_F(ScriptsDisplayTest, ShapingJoinsFormsConjunctsAndOrdersRightToLeft) {
+    // Arabic letters join: three beh are final, medial and initial forms, none isolated,
+    // the first one (initial) on the right.
+    auto beh = Glyphs("\u0628\u0628\u0628");
+    ASSERT_EQ(beh.size(), 3u);
+    const unsigned isolated = GlyphOf("\u0628");
+    for (const FltkGlyph& g : beh)
+        EXPECT_NE(g.index, isolated);
+    EXPECT_NE(beh.front().index, beh.back().index);
+    EXPECT_LT(beh.front().x, beh.back().x);
+    // Devanagari: the vowel sign i goes before its consonant, and ka + virama + ssa is one
+    // conjunct glyph.
+    auto ki = Glyphs("\u0915\u093F");
+    ASSERT_EQ(ki.size(), 2u);
+    EXPECT_EQ(ki[1].index, GlyphOf("\u0915")) << "the consonant is the right one";
+    EXPECT_LT(Glyphs("\u0915\u094D\u0937").size(), 3u);
+    // Hebrew right to left: alef right of bet; digits inside stay left to right and a
+    // parenthesis is mirrored.
+    auto word = Glyphs("\u05D0\u05D1"
+                       "12",
+                       true);
+    ASSERT_EQ(word.size(), 4u);
+    EXPECT_EQ(word[0].index, GlyphOf("1"));
+    EXPECT_EQ(word[1].index, GlyphOf("2"));
+    EXPECT_EQ(word[2].index, GlyphOf("\u05D1"));
+    EXPECT_EQ(word[3].index, GlyphOf("\u05D0"));
+    EXPECT_EQ(GlyphOf("(", true), GlyphOf(")"));
+    // Overridden left to right (bdo), Hebrew goes as it stands: alef left of bet.
+    auto forced = Glyphs("\u05D0\u05D1", false, true);
+    ASSERT_EQ(forced.size(), 2u);
+    EXPECT_EQ(forced[0].index, GlyphOf("\u05D0"));
+    // The glyphs of one laid-out word add up to what the word measures.
+    engine::FontDesc font;
+    font.family = "sans-serif";
+    font.size = 24;
+    FltkTextMeasurer measurer;
+    const std::string arabic = "\u0627\u0644\u0639\u0631\u0628\u064A\u0629";
+    FltkTextMeasurer::Select(font);
+    std::vector<FltkGlyph> laid;
+    const float advance = FltkLayoutGlyphs(FltkCurrentXftFont(), arabic, true, &laid);
+    EXPECT_FLOAT_EQ(measurer.Width(font, arabic), advance);
+}
+
+} // namespace
