@@ -12,6 +12,8 @@ constexpr unsigned WM_DOWNLOAD_DONE = WM_USER + 3;     // written to a local fil
 constexpr unsigned WM_HISTORY_CHANGED = WM_USER + 4;   // lParam: the history list
 constexpr unsigned WM_SHOW_DOCUMENT = WM_USER + 5;     // show the document pane
 constexpr unsigned WM_FAVORITES_CHANGED = WM_USER + 6; // lParam: the favorites list
+// Of our own: more of a page has arrived while it is read (lParam: the TransferRecord).
+constexpr unsigned WM_TRANSFER_PIECE = WM_USER + 7;
 
 // The view's timers.
 constexpr unsigned kAutoLoadTimer = 1;

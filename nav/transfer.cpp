@@ -126,6 +126,8 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     record->bImage = bImage;
     record->bNoCacheStore = bNoCacheStore;
     record->dwLimit = limit;
+    static uint32_t s_serial = 0;
+    record->dwSerial = ++s_serial ? s_serial : ++s_serial; // never 0
     // The prepared record keeps the last transfer's kind for the Stop command.
     m_record.bImage = bImage;
     record->pCancel = std::make_shared<InternetCancel>();

@@ -79,7 +79,22 @@ struct TransferRecord {
     std::shared_ptr<InternetCancel> pCancel;
     // Raised with the abort event by Stop and the document's close.
     std::atomic<bool> bAbortRequested{false};
+
+    // A page is shown as it arrives: the worker raises dwArrived (the bytes of pData that
+    // may be read) and posts WM_TRANSFER_PIECE while none it posted is waiting; the view
+    // reads what arrived under blockMutex, under which the worker moves the block when it
+    // grows it, and then clears bPiecePosted.
+    std::mutex blockMutex;
+    std::atomic<uint32_t> dwArrived{0};
+    std::atomic<bool> bPiecePosted{false};
+    // Tells this transfer's notices from an earlier one's (records may reuse an address).
+    uint32_t dwSerial = 0;
 };
+
+// The first piece is posted once this much has arrived, and the next ones no more often
+// than every kTransferPieceIntervalMs.
+constexpr uint32_t kTransferFirstPiece = 16 * 1024;
+constexpr uint64_t kTransferPieceIntervalMs = 50;
 
 // What one worker shares with the document: its three events and the transfer handed
 // to it. Each worker has its own, so a worker let go by Stop, still ending, never

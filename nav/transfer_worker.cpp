@@ -82,11 +82,44 @@ class ProgressTexts {
     uint64_t m_nextShow = 0;
 };
 
+// Tells the view of a page's bytes that have arrived, while it reads them: at most one
+// notice waits at a time, the first once a screen's worth is in, then at most every
+// kTransferPieceIntervalMs.
+class PieceNotices {
+  public:
+    PieceNotices(const std::shared_ptr<TransferRecord>& record)
+        : m_record(record), m_pages(!record->bImage && !record->pDownloadFile) {}
+    void Arrived(uint32_t received, uint64_t now) {
+        if (!m_pages)
+            return;
+        TransferRecord& r = *m_record;
+        r.dwArrived.store(received, std::memory_order_release);
+        if (received < kTransferFirstPiece || now < m_next || r.bPiecePosted.load())
+            return;
+        Window* view = r.pView.load();
+        if (!view)
+            return;
+        m_next = now + kTransferPieceIntervalMs;
+        r.bPiecePosted = true;
+        view->PostMessage(WM_TRANSFER_PIECE, 0, reinterpret_cast<LParam>(&r));
+        // Kept alive until the view has handled the notice (the queue keeps its order).
+        if (WindowSystem* system = CurrentWindowSystem())
+            system->PostTask([keep = m_record] {});
+    }
+
+  private:
+    std::shared_ptr<TransferRecord> m_record;
+    const bool m_pages;
+    uint64_t m_next = 0;
+};
+
 // Reads the whole source into record.pData; the block always keeps at least one zero
 // byte after the data. A download goes to its file instead, a block at a time as it
 // arrives (record.pData is then the staging block; a failed write ends the read with
 // bWriteFailed set). The URL box shows the last figure before this returns.
-ReadOutcome ReadSource(TransferRecord& record) {
+ReadOutcome ReadSource(const std::shared_ptr<TransferRecord>& shared) {
+    TransferRecord& record = *shared;
+    PieceNotices pieces(shared);
     const bool lengthGiven = record.dwLength != 0;
     DeviceFile* const download = record.pDownloadFile.get();
     ProgressTexts progress(TransferSourceName(*record.pSource), record.dwLength);
@@ -131,17 +164,24 @@ ReadOutcome ReadSource(TransferRecord& record) {
             received += static_cast<uint32_t>(count);
             now = SteadyMilliseconds();
             progress.Received(received, now);
+            pieces.Arrived(received, now);
             if (!download && !lengthGiven && received >= capacity - kTransferReadStep &&
                 capacity < uint64_t(most) + 1) {
                 // Grown geometrically, in place where the block helpers can (a large
                 // block keeps its pages and gains fresh zero ones), never past the limit.
                 uint64_t grown = std::max<uint64_t>(capacity * 2, received + kTransferReadStep);
                 grown = std::min<uint64_t>(grown, uint64_t(most) + 1);
-                void* block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
-                                              static_cast<std::size_t>(grown));
+                void* block;
+                {
+                    // The view may be reading what arrived: the block moves under the lock.
+                    std::lock_guard<std::mutex> lock(record.blockMutex);
+                    block = GrowZeroedBlock(record.pData, static_cast<std::size_t>(capacity),
+                                            static_cast<std::size_t>(grown));
+                    if (block)
+                        record.pData = static_cast<uint8_t*>(block);
+                }
                 if (!block)
                     break;
-                record.pData = static_cast<uint8_t*>(block);
                 capacity = grown;
             }
         } while (received < record.dwLength);
@@ -239,7 +279,7 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
             continue;
         }
 
-        ReadOutcome outcome = ReadSource(*record);
+        ReadOutcome outcome = ReadSource(record);
         if (outcome == ReadOutcome::Incomplete)
             break;
         if (outcome == ReadOutcome::Complete && !record->bNoCacheStore)

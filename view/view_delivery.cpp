@@ -51,6 +51,14 @@ void CWavelarkView::AttachDocument(CWavelarkDoc* doc, std::u16string firstPage) 
 void CWavelarkView::RegisterMessages() {
     OnMessage(WM_TRANSFER_DONE, [this](WParam w, LParam l) { return OnPageOrImage(w, l); });
     OnMessage(WM_TRANSFER_FAILED, [this](WParam w, LParam l) { return OnTransferFailed(w, l); });
+    OnMessage(WM_TRANSFER_PIECE, [this](WParam, LParam l) -> LResult {
+        auto* record = reinterpret_cast<TransferRecord*>(l);
+        if (!record)
+            return 0;
+        LResult r = OnTransferPiece(*record);
+        record->bPiecePosted = false; // the worker may tell of the next piece
+        return r;
+    });
     OnMessage(WM_DOWNLOAD_DONE, [this](WParam, LParam l) { return OnDownloadDone(l); });
     OnMessage(WM_HISTORY_CHANGED, [this](WParam, LParam l) -> LResult {
         if (m_bListIsHistory && l)
@@ -108,6 +116,50 @@ void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
                         MB_OK);
 }
 
+LResult CWavelarkView::OnTransferPiece(TransferRecord& record) {
+    // Plain text is written as a page of its own, and a frameset is no page: both wait
+    // for their end, as does whatever comes while Stop is on its way.
+    if (record.bImage || !m_wndDocPane || record.bAbortRequested.load() ||
+        (m_pDocument && m_pDocument->m_bPlainText) ||
+        (m_bStreamEnded && record.dwSerial == m_nStreamSerial))
+        return 0;
+    const bool first = record.dwSerial != m_nStreamSerial;
+    std::string piece;
+    {
+        std::lock_guard<std::mutex> lock(record.blockMutex);
+        const uint32_t arrived = record.dwArrived.load(std::memory_order_acquire);
+        const char* data = reinterpret_cast<const char*>(record.pData);
+        if (first && ContainsFrameset(data, arrived))
+            return 0;
+        const uint32_t from = first ? 0 : m_nStreamed;
+        if (!data || arrived <= from)
+            return 0;
+        piece.assign(data + from, arrived - from);
+    }
+    if (first) {
+        ++m_nPageGeneration;
+        m_nStreamSerial = record.dwSerial;
+        m_nStreamed = 0;
+        m_bStreamEnded = false;
+        m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
+        if (m_pDocument)
+            m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
+                                      reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
+    }
+    // The pane takes a text up to its first zero byte, as it does a whole page.
+    const size_t zero = piece.find('\0');
+    if (zero != std::string::npos) {
+        piece.resize(zero);
+        m_bStreamEnded = true;
+    }
+    m_nStreamed += static_cast<uint32_t>(piece.size());
+    m_bDeliveringPage = true; // what the pane asks for is fetched after the page
+    m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(piece.c_str()));
+    m_bDeliveringPage = false;
+    ShowDocumentPane();
+    return 0;
+}
+
 void CWavelarkView::DeliverPage(TransferRecord& record) {
     const char* text = reinterpret_cast<const char*>(record.pData);
     const uint32_t length = record.dwLength;
@@ -128,20 +180,28 @@ void CWavelarkView::DeliverPage(TransferRecord& record) {
         Invalidate(true);
         return;
     }
+    // The pane may have had the beginning already, as it arrived.
+    const bool streamed = m_nStreamSerial != 0 && record.dwSerial == m_nStreamSerial && !plainText;
+    const uint32_t had = streamed ? m_nStreamed : 0;
+    const bool ended = streamed && m_bStreamEnded;
+    m_nStreamSerial = 0;
     if (m_wndDocPane) {
         // The pane reports the page's images and sheets while it takes the text: they
         // queue up, and are fetched once the page is in.
-        ++m_nPageGeneration;
         m_bDeliveringPage = true;
-        m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
-        if (m_pDocument) // linked style sheets are found relative to the page
-            m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
-                                      reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
+        if (!streamed) {
+            ++m_nPageGeneration;
+            m_wndDocPane->SendMessage(WM_SETTEXT, 0, 0);
+            if (m_pDocument) // linked style sheets are found relative to the page
+                m_wndDocPane->SendMessage(DTM_SETBASEURL, 0,
+                                          reinterpret_cast<LParam>(m_pDocument->m_strUrl.c_str()));
+        }
         if (plainText) {
             std::string page = PlainTextPage(text, length);
             m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
-        } else {
-            m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text));
+        } else if (!ended && had < length) {
+            // The rest, read where it lies: the block is zero-terminated after the data.
+            m_wndDocPane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(text + had));
         }
         m_wndDocPane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
         m_bDeliveringPage = false;
@@ -179,6 +239,8 @@ LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     // One transfer exists at a time: while a queued fetch is under way, a failure is
     // that fetch's, even when a worker stopped while idle names the page it read last.
     const bool pageFailed = wParam == 0 && !m_bFrontInFlight;
+    if (pageFailed)
+        m_nStreamSerial = 0; // what the pane had of it gives way to the cancelled page
     // Every image and sheet still waiting will not come (a pane that restyles on a
     // failed sheet may ask for more meanwhile: those fail too).
     m_bFrontInFlight = false;

@@ -31,6 +31,10 @@ LResult CWavelarkView::OnPaneNotify(const NotifyHeader& header) {
             request->m_dwCookie = nm.cookie;
             request->m_nBitDepth = ImageBitDepth(request->m_strUrl);
             m_imageQueue.push_back(std::move(request));
+            // A pane that reads its page in parts reports the images of later parts after
+            // the load ended: nothing else starts them, so the view does after this notice.
+            if (!m_bDeliveringPage && !m_bFrontInFlight && !Busy())
+                PostMessage(WM_START_QUEUE);
         }
     } else if (header.code == NM_STYLESHEET && fromDocPane) {
         QueueStyleSheet(TargetText(nm.target), nm.cookie);

@@ -163,6 +163,13 @@ class CWavelarkView : public CDocumentView {
     void SetZoom(int percent);
     int m_zoom = 100;
     LResult OnPageOrImage(WParam wParam, LParam lParam);
+    // More of a page has arrived: the document pane is given it at once.
+    LResult OnTransferPiece(TransferRecord& record);
+    // The transfer whose page the pane is being given as it arrives (its serial; 0 for
+    // none), how many bytes it has had, and whether a zero byte ended what it takes.
+    uint32_t m_nStreamSerial = 0;
+    uint32_t m_nStreamed = 0;
+    bool m_bStreamEnded = false;
     void DeliverPage(TransferRecord& record);
     // The message about an answer cut at its size limit (`limit` bytes).
     void TellCutAtLimit(bool image, uint32_t limit);

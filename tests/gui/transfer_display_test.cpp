@@ -223,4 +223,90 @@ TEST(TransferDisplayTest, APageThatNeverEndsIsCutWithAMessageAndTheWindowStillCl
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+TEST(TransferDisplayTest, APageIsShownAsItArrivesAndScrollsToItsEndOnceIn) {
+    REQUIRE_DISPLAY();
+    ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
+    // The server sends the beginning of a long page, holds the rest back until the test
+    // has seen the first screen (or half a minute has passed), then sends it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::string head = "<html><body style='margin:0; font-size:20px'>"
+                       "<div style='background:#2040C0; height:300px'>first</div>\n";
+    std::string rest;
+    for (int i = 0; i < 3000; ++i)
+        (i < 1500 ? head : rest) += "<p>paragraph " + std::to_string(i) +
+                                    " with words enough to fill a line or two of the pane</p>\n";
+    rest += "<div style='background:#20A040; height:600px'>last</div></body></html>";
+    LoopbackServer server([&](LoopbackConnection& c, const LoopbackRequest&) {
+        if (!c.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                    std::to_string(head.size() + rest.size()) + "\r\n\r\n") ||
+            !c.Send(head))
+            return;
+        released.wait_for(std::chrono::seconds(30));
+        c.Send(rest);
+    });
+    TempEnvironment env;
+    PrepareProfile(env, "\"PageEngine\"=dword:00000001\n\"Start\"=\"" + server.Url("/long.html") +
+                            "\"\n");
+    std::string failure;
+    std::thread driver;
+    bool releasedOnce = false;
+    BrowserRun run;
+    run.started = [&](CMainFrame& frame, CWavelarkView&, CWavelarkDoc& doc) {
+        driver = std::thread([&] {
+            auto fail = [&](const std::string& why) {
+                if (failure.empty())
+                    failure = why;
+                if (!releasedOnce)
+                    release.set_value();
+                releasedOnce = true;
+                frame.PostMessage(WM_CLOSE);
+            };
+            // The first screen, while the rest of the page has not come.
+            Bitmap shot;
+            if (!WaitUntil(
+                    [&] {
+                        FltkReadScreen(Rect{0, 0, 1024, 768}, shot); // on the UI thread
+                        return ShareOf(shot, 0x2040C0) >= 0.1;
+                    },
+                    20000))
+                return fail("the beginning of the page was not shown while the rest was held");
+            SaveScreenshot(shot, "transfer_first_screen");
+            if (!OnUi([&] { return doc.m_bBusy; }))
+                return fail("the page had ended before its first screen was seen");
+            release.set_value();
+            releasedOnce = true;
+            if (!WaitUntil([&] { return !doc.m_bBusy; }, 30000))
+                return fail("the rest of the page did not come");
+            // A click on the first block gives the page the keyboard, and its End key goes
+            // to the bottom: the last block is there.
+            int at = -1;
+            for (size_t k = 0; k < shot.pixels.size() && at < 0; ++k)
+                if ((shot.pixels[k] & 0xFFFFFF) == 0x2040C0)
+                    at = static_cast<int>(k);
+            if (at < 0 ||
+                !ClickIn(Rect{at % shot.width + 5, at / shot.width + 5, at % shot.width + 15,
+                              at / shot.width + 15}) ||
+                !Xdo("key --clearmodifiers End"))
+                return fail("no X input");
+            if (!WaitUntil(
+                    [&] {
+                        FltkReadScreen(Rect{0, 0, 1024, 768}, shot); // on the UI thread
+                        return ShareOf(shot, 0x20A040) >= 0.1;
+                    },
+                    20000))
+                failure = "the end of the page is not shown at its bottom";
+            SaveScreenshot(shot, "transfer_whole_page_end");
+            frame.PostMessage(WM_CLOSE);
+        });
+    };
+    int code = RunBrowser(run);
+    if (driver.joinable())
+        driver.join();
+    if (!releasedOnce)
+        release.set_value();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failure, "");
+}
+
 } // namespace

@@ -205,10 +205,10 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
             }
         }
         EXPECT_EQ(differing, 0);
-        EXPECT_EQ(doc.ContentHeight(), static_cast<int>(std::ceil(
-                                           std::max(whole.tree.box(0).extent_bottom,
-                                                    whole.tree.box(0).y + whole.tree.box(0).height +
-                                                        whole.tree.box(0).margin.bottom))));
+        // As tall as the page laid out in one go.
+        const engine::Box& root = whole.tree.box(0);
+        EXPECT_EQ(doc.ContentHeight(),
+                  static_cast<int>(std::ceil(root.y + root.height + root.margin.bottom)));
     }
 }
 } // namespace
