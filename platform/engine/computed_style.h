@@ -129,6 +129,8 @@ enum class CaptionSide : uint8_t { Top, Bottom };
 enum class Overflow : uint8_t { Visible, Hidden, Scroll, Auto, Clip };
 enum class Visibility : uint8_t { Visible, Hidden, Collapse };
 enum class BackgroundRepeat : uint8_t { Repeat, RepeatX, RepeatY, NoRepeat };
+// background-clip: the box the background colour is painted in.
+enum class BackgroundClip : uint8_t { BorderBox, PaddingBox, ContentBox };
 enum class BackgroundSize : uint8_t { Auto, Cover, Contain, Explicit };
 enum class FlexDirection : uint8_t { Row, RowReverse, Column, ColumnReverse };
 enum class FlexWrap : uint8_t { NoWrap, Wrap, WrapReverse };
@@ -308,6 +310,7 @@ struct ComputedStyle {
     Color background_color;
     std::string background_image; // url() as written ("" for none), see base_url
     BackgroundRepeat background_repeat = BackgroundRepeat::Repeat;
+    BackgroundClip background_clip = BackgroundClip::BorderBox;
     Length background_position_x = Length::Percent(0), background_position_y = Length::Percent(0);
     BackgroundSize background_size = BackgroundSize::Auto;
     Length background_size_x = Length::Auto(), background_size_y = Length::Auto();

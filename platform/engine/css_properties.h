@@ -23,7 +23,7 @@ namespace engine {
     X(GridTemplateRows, "grid-template-rows")                                                              \
     X(JustifyItems, "justify-items")                                                                       \
     X(JustifySelf, "justify-self")                                                                         \
-    X(AlignSelf, "align-self") X(BackgroundColor, "background-color") X(                                   \
+    X(AlignSelf, "align-self") X(BackgroundClip, "background-clip") X(BackgroundColor, "background-color") X(                                   \
         BackgroundImage, "background-image") X(BackgroundPositionX,                                        \
                                                "background-position-x") X(BackgroundPositionY,             \
                                                                           "background-position-y")         \

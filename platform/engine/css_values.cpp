@@ -1195,6 +1195,7 @@ bool BackgroundShorthand(const Token* b, const Token* e, StyleBuilder& bd) {
     Color color;
     std::string image;
     BackgroundRepeat repeat = BackgroundRepeat::Repeat;
+    BackgroundClip clip = BackgroundClip::BorderBox;
     Length px = Length::Percent(0), py = Length::Percent(0);
     Parts parts = Split(start, e);
     if (parts.overflow || parts.n == 0)
@@ -1227,9 +1228,15 @@ bool BackgroundShorthand(const Token* b, const Token* e, StyleBuilder& bd) {
                 have_repeat = true;
                 continue;
             }
-            if (k == "scroll" || k == "fixed" || k == "local" || k == "border-box" ||
-                k == "padding-box" || k == "content-box")
+            if (k == "scroll" || k == "fixed" || k == "local")
                 continue;
+            // One box keyword sets origin and clip, a second the clip alone.
+            if (k == "border-box" || k == "padding-box" || k == "content-box") {
+                clip = k == "padding-box"   ? BackgroundClip::PaddingBox
+                       : k == "content-box" ? BackgroundClip::ContentBox
+                                            : BackgroundClip::BorderBox;
+                continue;
+            }
         }
         if (!have_color && ParseColor(q, pe, &c, &cur) && q == pe) {
             color = cur ? s.color : c; // color is applied before the background
@@ -1267,6 +1274,7 @@ bool BackgroundShorthand(const Token* b, const Token* e, StyleBuilder& bd) {
     s.background_color = color;
     s.background_image = image;
     s.background_repeat = repeat;
+    s.background_clip = clip;
     s.background_position_x = px;
     s.background_position_y = py;
     s.background_size = size_holder.background_size;
@@ -1805,6 +1813,13 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
     }
     case P::BackgroundImage:
         return ImageValue(b, e, &s.background_image);
+    case P::BackgroundClip: {
+        static constexpr Keyword<BackgroundClip> k[] = {
+            {"border-box", BackgroundClip::BorderBox},
+            {"padding-box", BackgroundClip::PaddingBox},
+            {"content-box", BackgroundClip::ContentBox}};
+        return ApplyKeywordValue(b, e, k, &s.background_clip);
+    }
     case P::BackgroundRepeat: {
         std::string kw;
         Parts parts = Split(b, e);
@@ -2203,7 +2218,8 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
         return {P::BorderLeftWidth, P::BorderLeftStyle, P::BorderLeftColor};
     case P::Background:
         return {P::BackgroundColor,     P::BackgroundImage,     P::BackgroundRepeat,
-                P::BackgroundPositionX, P::BackgroundPositionY, P::BackgroundSize};
+                P::BackgroundPositionX, P::BackgroundPositionY, P::BackgroundSize,
+                P::BackgroundClip};
     case P::BackgroundPosition:
         return {P::BackgroundPositionX, P::BackgroundPositionY};
     case P::Font:
@@ -2306,6 +2322,7 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         COPY(BackgroundColor, background_color)
         COPY(BackgroundImage, background_image)
         COPY(BackgroundRepeat, background_repeat)
+        COPY(BackgroundClip, background_clip)
         COPY(BackgroundPositionX, background_position_x)
         COPY(BackgroundPositionY, background_position_y)
         COPY(ListStyleType, list_style_type)
