@@ -921,11 +921,6 @@ int FltkEnginePaneScroll(Window& pane) {
     return p && p->Widget() ? p->Widget()->Scroll() : 0;
 }
 
-int FltkEnginePaneZoom(Window& pane) {
-    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
-    return p ? p->Doc().Zoom() : 0;
-}
-
 int FltkEnginePaneScrollX(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     return p && p->Widget() ? p->Widget()->ScrollX() : 0;

@@ -18,7 +18,6 @@ std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
 // (pane client coordinates) of the element with id `id` (empty when none).
 bool IsFltkEnginePane(Window& pane);
 int FltkEnginePaneScroll(Window& pane);
-int FltkEnginePaneZoom(Window& pane);
 int FltkEnginePaneScrollX(Window& pane);
 bool FltkEnginePaneHorizontalBar(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
