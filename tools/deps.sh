@@ -4,8 +4,9 @@
 
 # What only the tests need besides: the end-to-end suite's servers (nginx with its echo
 # module, tinyproxy; started by the suite as plain processes, never as services), X input
-# (xdotool), screen dumps (xwd from x11-apps) and the benchmark scripts' own test (python3).
-WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps python3)
+# (xdotool), screen dumps (xwd from x11-apps), reading the X selections back (xclip) and the
+# benchmark scripts' own test (python3).
+WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps xclip python3)
 
 wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config

@@ -23,6 +23,8 @@
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_page_scroll.h"
+#include "platform/fltk/fltk_pane_selection.h"
+#include "platform/fltk/fltk_pane_status.h"
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_text_batch.h"
@@ -36,6 +38,7 @@ constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
 constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
 constexpr int kLineStep = 40; // px per wheel step and arrow key
+const Fl_Color kSelectionColour = fl_rgb_color(0xB4, 0xD5, 0xFE);
 
 Fl_Color ToFl(const engine::Color& c) {
     return fl_rgb_color(c.r, c.g, c.b);
@@ -96,6 +99,8 @@ class EnginePageWidget : public Fl_Group {
         return std::max(0, m_doc.ContentHeight() + m_find.BarHeight() - PageHeight());
     }
     FltkPaneFind& Find() { return m_find; }
+    const std::string& StatusText() const { return m_status.Text(); }
+    std::string SelectedText() { return m_selection.Text(); }
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
 
     void ScrollTo(int y) { ScrollTo(m_scrollX, y); }
@@ -123,6 +128,7 @@ class EnginePageWidget : public Fl_Group {
     }
     void Cleared() {
         m_find.Cleared();
+        m_status.Set({});
         m_scrollX = m_scrollY = 0;
         m_images.clear();
         UpdateBar();
@@ -144,8 +150,10 @@ class EnginePageWidget : public Fl_Group {
         // Anything but a scroll (redraw(), an expose, a parent drawn whole) may have changed
         // what the page shows: the kept pixels go, and the whole pane is drawn.
         std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
-        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
-                              shape == m_drawnShape;
+        // FL_DAMAGE_USER1: only the status line changed, over the same pixels.
+        const bool scrolled =
+            (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL | FL_DAMAGE_USER1)) == 0 && toScreen &&
+            shape == m_drawnShape;
         if (toScreen)
             m_drawnShape = shape;
         if (!scrolled && toScreen)
@@ -162,6 +170,7 @@ class EnginePageWidget : public Fl_Group {
                 m_buffer.Invalidate();
             DrawPage(x(), y(), 0, 0, pw, ph);
         }
+        m_status.Draw(x(), y(), pw, ph - m_find.BarHeight());
         fl_pop_clip();
         if (scrolled) {
             const bool vertical = m_scroll->damage() != 0;
@@ -205,32 +214,38 @@ class EnginePageWidget : public Fl_Group {
         switch (event) {
         case FL_ENTER:
             return 1;
-        case FL_MOVE: {
-            bool onLink = !onBar && !m_doc.LinkAt(px, py).empty();
-            if (onLink != m_hand && window()) {
-                m_hand = onLink;
-                window()->cursor(onLink ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
-            }
+        case FL_MOVE:
+            Hover(onBar ? std::string() : m_doc.LinkAt(px, py));
             return 1;
-        }
         case FL_LEAVE:
-            if (m_hand && window())
-                window()->cursor(FL_CURSOR_DEFAULT);
-            m_hand = false;
+            Hover({});
             return 1;
         case FL_PUSH:
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 1;
             take_focus();
             m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
+            m_pressAt = {Fl::event_x(), Fl::event_y()};
+            m_dragged = false;
+            if (m_selection.Press(px, py, Fl::event_clicks() + 1, Fl::event_shift()))
+                redraw();
             return 1;
         case FL_DRAG:
+            if (Fl::event_state() & FL_BUTTON1)
+                DragSelection();
             return 1;
         case FL_RELEASE: {
             // The other buttons (a sideways wheel's step ends with a release of its
             // button) click nothing.
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 1;
+            // The toolkit may fold the last moves into the release: it ends the drag.
+            DragSelection();
+            m_selection.Release();
+            if (std::exchange(m_dragged, false)) {
+                m_pressed.clear(); // a drag selects; it follows no link
+                return 1;
+            }
             size_t index = 0;
             std::string link = m_doc.LinkAt(px, py, &index);
             // A click follows the link it began and ended on.
@@ -243,6 +258,9 @@ class EnginePageWidget : public Fl_Group {
             int dx = 0, dy = 0;
             FltkWheelScroll(kLineStep, dx, dy);
             ScrollTo(m_scrollX + dx, m_scrollY + dy);
+            // What lies under the pointer now.
+            Hover(m_doc.LinkAt(float(Fl::event_x() - x() + m_scrollX),
+                               float(Fl::event_y() - y() + m_scrollY)));
             return 1;
         }
         case FL_FOCUS:
@@ -259,7 +277,64 @@ class EnginePageWidget : public Fl_Group {
     std::function<void()> onWidthChanged;
 
   private:
+    // The link under the pointer: the hand cursor and its address on the status line.
+    void Hover(const std::string& href) {
+        const bool onLink = !href.empty();
+        if (onLink != m_hand && window()) {
+            m_hand = onLink;
+            window()->cursor(onLink ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
+        }
+        if (m_status.Set(onLink ? m_doc.ResolveLink(href) : std::string()))
+            damage(FL_DAMAGE_USER1);
+    }
+    // The selection follows the held button; beyond the page area's top or bottom edge
+    // the page scrolls towards the pointer.
+    void DragSelection() {
+        // A few pixels of wobble in a click select nothing.
+        if (!m_dragged && std::abs(Fl::event_x() - m_pressAt.first) < 4 &&
+            std::abs(Fl::event_y() - m_pressAt.second) < 4)
+            return;
+        m_dragged = true;
+        const int ey = Fl::event_y() - y();
+        int step = ey < 0 ? ey : ey > PageHeight() ? ey - PageHeight() : 0;
+        if (step)
+            ScrollTo(m_scrollX, m_scrollY + std::clamp(step, -kLineStep, kLineStep));
+        const float px = float(Fl::event_x() - x() + m_scrollX),
+                    py = float(std::clamp(ey, 0, PageHeight()) + m_scrollY);
+        if (m_selection.Drag(px, py))
+            redraw();
+    }
+    // Ctrl+C (or Ctrl+Insert) copies the selection, Ctrl+A selects the whole page.
+    int SelectionKey() {
+        if (!(Fl::event_state() & FL_CTRL) || (Fl::event_state() & (FL_ALT | FL_META)))
+            return 0;
+        const int key = Fl::event_key();
+        if (key == 'c' || key == FL_Insert)
+            return m_selection.Copy() ? 1 : 0;
+        if (key == 'a') {
+            if (m_selection.SelectAll())
+                redraw();
+            return 1;
+        }
+        return 0;
+    }
+    // Paints the selection over the page rectangle (rx, ry, rw, rh) drawn at (ox, oy):
+    // its colour, then the words again over it.
+    void DrawSelection(int ox, int oy, int rx, int ry, int rw, int rh) {
+        const float sx = float(m_scrollX), sy = float(m_scrollY);
+        m_selection.ForEachRect(sy + float(ry), sy + float(ry + rh),
+                                [&](float x, float y, float w, float h) {
+                                    const int x0 = ox + Px(x - sx), y0 = oy + Px(y - sy);
+                                    const int x1 = ox + Px(x + w - sx), y1 = oy + Px(y + h - sy);
+                                    if (x1 <= x0 || y1 <= y0)
+                                        return;
+                                    fl_rectf(x0, y0, x1 - x0, y1 - y0, kSelectionColour);
+                                    DrawWords(x0, y0, x1 - x0, y1 - y0);
+                                });
+    }
     int Key() {
+        if (SelectionKey())
+            return 1;
         const int page = std::max(kLineStep, PageHeight() - kLineStep);
         int sx = m_scrollX, sy = m_scrollY;
         if (!FltkKeyScroll(kLineStep, page, MaxScroll(), sx, sy))
@@ -379,6 +454,7 @@ class EnginePageWidget : public Fl_Group {
             fl_pop_clip();
         m_drawX = ox;
         m_drawY = oy;
+        DrawSelection(ox, oy, rx, ry, rw, rh);
         m_find.DrawMatches(ox - m_scrollX, oy, PageWidth() + m_scrollX, PageHeight(), m_scrollY);
         fl_pop_clip();
     }
@@ -487,6 +563,10 @@ class EnginePageWidget : public Fl_Group {
 
     EnginePaneDocument& m_doc;
     FltkPaneFind m_find;
+    FltkPaneSelection m_selection{m_doc};
+    FltkPaneStatus m_status;
+    std::pair<int, int> m_pressAt{0, 0};
+    bool m_dragged = false;
     int m_drawX = 0, m_drawY = 0; // where DrawPage puts the page area's top left
     Fl_Scrollbar* m_scroll;
     Fl_Scrollbar* m_hscroll;
@@ -778,4 +858,24 @@ Rect FltkEnginePaneElementRect(Window& pane, const std::string& id) {
                     Px(r.y + r.height) - scroll};
     }
     return {};
+}
+
+std::string FltkEnginePaneStatus(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->StatusText() : std::string();
+}
+
+int FltkEnginePaneMaxScroll(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->MaxScroll() : 0;
+}
+
+std::string FltkEnginePaneSelection(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->SelectedText() : std::string();
+}
+
+bool FltkEnginePanePressed(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() && Fl::pushed() == p->Widget();
 }

@@ -23,3 +23,9 @@ Fl_Group* FltkEnginePaneWidget(Window& pane);
 // What its find bar says ("" while the bar is closed).
 std::string FltkEnginePaneFindResult(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
+// What its status line shows ("" while it is hidden), and how far its page scrolls down.
+std::string FltkEnginePaneStatus(Window& pane);
+int FltkEnginePaneMaxScroll(Window& pane);
+// The text its selection holds; whether a mouse button is held down on its page.
+std::string FltkEnginePaneSelection(Window& pane);
+bool FltkEnginePanePressed(Window& pane);
