@@ -478,10 +478,11 @@ class EnginePageWidget : public Fl_Group {
         std::string text(list.text(it));
         if (text.empty() || !it.style)
             return;
-        FltkTextMeasurer::Select(engine::FontOf(*it.style));
+        const engine::FontDesc font = engine::FontOf(*it.style);
+        FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
         if (it.letter_spacing == 0) {
-            if (!m_text.Add(text.c_str(), x, y))
+            if (!m_text.AddLaidOut(text, x, y))
                 fl_draw(text.c_str(), x, y);
             return;
         }
@@ -492,9 +493,9 @@ class EnginePageWidget : public Fl_Group {
             while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
                 ++n;
             std::string ch = text.substr(i, n);
-            if (!m_text.Add(ch.c_str(), Px(at), y))
+            if (!m_text.AddLaidOut(ch, Px(at), y))
                 fl_draw(ch.c_str(), Px(at), y);
-            at += float(fl_width(ch.c_str(), static_cast<int>(n))) + it.letter_spacing;
+            at += FltkTextMeasurer().Width(font, ch) + it.letter_spacing;
             i += n;
         }
     }

@@ -8,9 +8,11 @@
 #include <FL/x.H>
 #include <X11/Xft/Xft.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/fltk/fltk_glyph_layout.h"
 #include "platform/fltk/fltk_text_batch.h"
 
 struct FltkTextBatch::Queue {
@@ -20,6 +22,7 @@ struct FltkTextBatch::Queue {
     Fl_Color color = 0;
     std::vector<XftGlyphFontSpec> glyphs;
     std::vector<wchar_t> chars;
+    std::vector<FltkGlyph> laid_out;
 };
 
 FltkTextBatch::FltkTextBatch() : m_queue(std::make_unique<Queue>()) {}
@@ -71,14 +74,38 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
     }
     for (int i = 0; i < n; ++i) {
         FT_UInt glyph = XftCharIndex(fl_display, font, static_cast<FcChar32>(q.chars[i]));
-        q.glyphs.push_back(XftGlyphFontSpec{font, glyph, static_cast<short>(x),
-                                            static_cast<short>(y)});
+        q.glyphs.push_back(
+            XftGlyphFontSpec{font, glyph, static_cast<short>(x), static_cast<short>(y)});
         XGlyphInfo info;
         XftGlyphExtents(fl_display, font, &glyph, 1, &info);
         x += info.xOff;
         y += info.yOff;
         if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
             break;
+    }
+    return true;
+}
+
+bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y) {
+    Queue& q = *m_queue;
+    auto* font = static_cast<XftFont*>(fl_xftfont);
+    if (!q.active || !font)
+        return false;
+    if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
+        return false;
+    // Glyph specs name their font each: one request holds every font of a colour.
+    if (fl_color() != q.color)
+        Flush();
+    q.font = font;
+    q.color = fl_color();
+    q.laid_out.clear();
+    FltkLayoutGlyphs(font, text, &q.laid_out);
+    for (const FltkGlyph& g : q.laid_out) {
+        const long gx = x + std::lround(g.x), gy = y + std::lround(g.y);
+        if (gx < -16000 || gx > 16000 || gy < -16000 || gy > 16000)
+            break;
+        q.glyphs.push_back(
+            XftGlyphFontSpec{g.font, g.index, static_cast<short>(gx), static_cast<short>(gy)});
     }
     return true;
 }

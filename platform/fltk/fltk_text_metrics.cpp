@@ -1,7 +1,10 @@
 // The engine's fonts as the toolkit's faces.
+#define FL_INTERNALS                 // x.H then names the toolkit's current Xft font
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include "platform/fltk/fltk_text_metrics.h"
+
+#include "platform/fltk/fltk_glyph_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,5 +59,11 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
     if (utf8.empty())
         return 0;
     Select(font);
-    return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+    // ASCII is in every font: the toolkit measures it as the glyph layout would.
+    bool ascii = true;
+    for (char c : utf8)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || !fl_xftfont)
+        return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+    return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, nullptr);
 }

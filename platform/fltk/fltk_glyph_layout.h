@@ -1,0 +1,28 @@
+// Text as positioned glyphs in the toolkit's Xft fonts, the one place that decides how
+// the page engine's words look: measuring sums what drawing places, so the two agree.
+//
+// Each character goes in the chosen font, or where that font has no glyph for it in a
+// font that the font configuration names for it (cached per font and block of
+// characters); a character that no font has keeps the chosen font's missing-glyph box.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+struct _XftFont;
+
+struct FltkGlyph {
+    _XftFont* font = nullptr;
+    unsigned index = 0; // the glyph in `font`
+    float x = 0, y = 0; // its origin from the text's start on the baseline (y down)
+};
+
+// Lays out `utf8` starting at 0 in `chosen` on the toolkit's display; appends the glyphs
+// to `out` (when given) and returns the advance. Bytes that are no UTF-8 read as
+// Windows-1252, as the toolkit reads them.
+float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, std::vector<FltkGlyph>* out);
+
+// How often fonts were looked for since the start (the fallback cache's misses), and how
+// many characters were laid out that no font has (drawn as the missing-glyph box).
+size_t FltkFallbackLookups();
+size_t FltkMissingGlyphs();

@@ -1,0 +1,152 @@
+// Pages in the world's scripts on the page engine of our own, in the main window with real
+// fonts: every character is drawn from a font that has it (a fallback font where the page's
+// font lacks it), so no missing-glyph box shows. Screenshots (scripts_* in $WAVELARK_SHOTS,
+// else /tmp/wavelark-shots) are for a person to look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gui/gui_support.h"
+#include "gui/png_writer.h"
+#include "platform/fltk/fltk_glyph_layout.h"
+#include "platform/fltk/fltk_screen_testing.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/html_pane.h"
+#include "platform/page_engine.h"
+#include "platform/window_system.h"
+#include "support/temp_env.h"
+#include "support/x_input.h"
+#include "ui/main_frame.h"
+
+namespace {
+
+uint32_t PixelAt(const Bitmap& b, int x, int y) {
+    if (x < 0 || y < 0 || x >= b.width || y >= b.height)
+        return 0xFFFFFF;
+    return b.pixels[size_t(y) * b.width + x] & 0xFFFFFF;
+}
+
+// How many pixels of `rect` (pane coordinates) are far from white: drawn text.
+int InkIn(const Bitmap& shot, const Rect& r) {
+    int ink = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = PixelAt(shot, x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160)
+                ++ink;
+        }
+    return ink;
+}
+
+class ScriptsDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (FltkDisplayOpened()) {
+            REQUIRE_DISPLAY();
+            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
+        } else {
+            REQUIRE_X_INPUT();
+        }
+        SetPageEngineSetting(1);
+        auto system = MakeFltkWindowSystem();
+        ASSERT_TRUE(system);
+        InstallWindowSystem(std::move(system));
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->CreateMainFrame());
+        Rect vr = frame->GetViewRect();
+        host = std::make_unique<Window>();
+        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
+        log = std::make_unique<NoticeLog>(*host);
+        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
+        ASSERT_TRUE(pane);
+        frame->SetClient(host.get());
+        frame->Show(true);
+        FltkPump(0.3);
+        auto window = WindowOfProcess(getpid());
+        ASSERT_TRUE(window) << "the main window is not on the display";
+        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
+        screen = FltkScreenRect(*pane);
+        ASSERT_GT(screen.Height(), 200);
+    }
+    void TearDown() override {
+        pane.reset();
+        log.reset();
+        host.reset();
+        frame.reset();
+        InstallWindowSystem(nullptr);
+        SetPageEngineSetting(0);
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            FltkPump(0.02);
+        return done();
+    }
+    // Shows `html` and waits until element `id` is laid out.
+    void Load(const std::string& html, const std::string& id) {
+        pane->SendMessage(WM_SETTEXT, 0, 0);
+        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(html.c_str()));
+        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, id).Width() > 0; }))
+            << "element " << id << " was never laid out";
+    }
+    // The pane's pixels as they are on the screen, saved for a person to look at.
+    Bitmap Shot(const std::string& name) {
+        FltkPump(0.15);
+        Bitmap pixels;
+        EXPECT_TRUE(FltkReadScreen(screen, pixels));
+        SaveScreenshot(pixels, "scripts_" + name);
+        return pixels;
+    }
+
+    TempEnvironment env;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<Window> host, pane;
+    std::unique_ptr<NoticeLog> log;
+    Rect screen;
+};
+
+std::string Page(const std::string& lang, const std::string& text) {
+    return "<html><head><meta charset=utf-8><style>body { background: white; color: black;"
+           " font: 24px sans-serif } p { margin: 8px }</style></head><body lang=" +
+           lang + "><p id=t>" + text + "</p><p style='font-family: serif'>" + text + "</p><p><b>" +
+           text + "</b></p></body></html>";
+}
+
+TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
+    struct Case {
+        const char* name;
+        const char* lang;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chinese", "zh", "中文网页的文字，简体与繁體。"},
+        {"japanese", "ja", "日本語のひらがなとカタカナ。"},
+        {"korean", "ko", "한국어 문장을 씁니다."},
+        {"arabic", "ar", "اللغة العربية جميلة"},
+        {"hebrew", "he", "השפה העברית יפה"},
+        {"devanagari", "hi", "हिन्दी भाषा में लिखा पाठ"},
+        {"thai", "th", "ภาษาไทยสวยงามมาก"},
+        {"emoji", "en", "Faces 😀 😎 and signs ❤ ☀ ✈"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t missing = FltkMissingGlyphs();
+        Load(Page(c.lang, c.text), "t");
+        Bitmap shot = Shot(c.name);
+        EXPECT_EQ(FltkMissingGlyphs(), missing) << "characters drawn as missing-glyph boxes";
+        Rect t = FltkPaneElementRect(*pane, "t");
+        EXPECT_GT(InkIn(shot, t), 60) << "no text drawn";
+    }
+    // A character no font has is counted, so the check above can see a box.
+    const size_t missing = FltkMissingGlyphs();
+    Load(Page("en", "unassigned \xF4\x8F\xBF\xBD here"), "t");
+    Shot("no_font");
+    EXPECT_GT(FltkMissingGlyphs(), missing);
+}
+
+} // namespace
