@@ -43,6 +43,21 @@ constexpr unsigned NM_HOTSPOT = 1125;
 constexpr unsigned NM_INLINE_IMAGE = 1126;
 constexpr unsigned NM_STYLESHEET = 1127; // target: the sheet's absolute address; cookie
 
+// The context menu: a press of the right button on the page asks the parent for its items
+// with NM_CONTEXTMENU and an NmPaneContext naming the link and the picture under the pointer
+// (absolute addresses, nullptr where there is none). The parent appends its commands to
+// `menu`; the pane runs their enabling rules through the command chain of its top window,
+// shows the menu at the pointer and posts the picked command to that window (WM_COMMAND).
+constexpr unsigned NM_CONTEXTMENU = 1128;
+
+class Menu;
+struct NmPaneContext {
+    NotifyHeader hdr;
+    const char* link = nullptr;
+    const char* image = nullptr;
+    Menu* menu = nullptr;
+};
+
 struct InlineImageInfo {
     uint32_t cookie = 0;
     int height = 0;

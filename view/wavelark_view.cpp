@@ -63,6 +63,7 @@ CWavelarkView::CWavelarkView() {
         [this](CommandUI& ui) { ui.SetCheck(m_bAutoLoadOn); });
     RegisterMessages();
     RegisterFindZoom();
+    RegisterContextMenu();
 }
 
 CWavelarkView::~CWavelarkView() {

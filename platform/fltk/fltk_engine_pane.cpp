@@ -23,6 +23,7 @@
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_page_scroll.h"
+#include "platform/fltk/fltk_pane_menu.h"
 #include "platform/fltk/fltk_pane_selection.h"
 #include "platform/fltk/fltk_pane_status.h"
 #include "platform/fltk/fltk_peers.h"
@@ -221,6 +222,13 @@ class EnginePageWidget : public Fl_Group {
             Hover({});
             return 1;
         case FL_PUSH:
+            if (Fl::event_button() == FL_RIGHT_MOUSE) {
+                take_focus();
+                Hover({});
+                if (onContextMenu)
+                    onContextMenu(px, py);
+                return 1;
+            }
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 1;
             take_focus();
@@ -275,16 +283,17 @@ class EnginePageWidget : public Fl_Group {
 
     std::function<void(const std::string&)> onLink;
     std::function<void()> onWidthChanged;
+    std::function<void(float, float)> onContextMenu; // at a page point
 
   private:
     // The link under the pointer: the hand cursor and its address on the status line.
     void Hover(const std::string& href) {
-        const bool onLink = !href.empty();
-        if (onLink != m_hand && window()) {
-            m_hand = onLink;
-            window()->cursor(onLink ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
+        const bool over = !href.empty();
+        if (over != m_hand && window()) {
+            m_hand = over;
+            window()->cursor(over ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
         }
-        if (m_status.Set(onLink ? m_doc.ResolveLink(href) : std::string()))
+        if (m_status.Set(over ? m_doc.ResolveLink(href) : std::string()))
             damage(FL_DAMAGE_USER1);
     }
     // The selection follows the held button; beyond the page area's top or bottom edge
@@ -764,6 +773,12 @@ bool FltkEngineHtmlPane::Attach() {
         new EnginePageWidget(m_doc, g->x(), g->y(), std::max(g->w(), 1), std::max(g->h(), 1));
     g->end();
     m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
+    m_widget->onContextMenu = [this](float px, float py) {
+        std::string link = m_doc.LinkAt(px, py), image = m_doc.ImageAt(px, py);
+        link = link.empty() ? link : m_doc.ResolveLink(link);
+        image = image.empty() ? image : m_doc.ResolveLink(image);
+        FltkPaneContextMenu(*this, link.c_str(), image.c_str());
+    };
     m_widget->onWidthChanged = [this] {
         if (m_doc.Ended())
             Relayout();
