@@ -2,8 +2,12 @@
 // to a paragraph): parsing into the document, styling, building the box tree, layout,
 // and the paint list of one screen, and prints the bytes each holds per page byte. Text
 // is measured with fixed metrics (8px glyphs), so font work is not in the figures.
+// With --fonts (under an X display) the layout of the 2 MB page is timed again with the
+// window's real fonts: as pages are measured (Latin unshaped) and with every word
+// shaped, which is what shaping would cost if no text took the fast path.
 //
 //   cmake --build build --target bench_engine_layout && build/tests/bench_engine_layout
+//   xvfb-run -a build/tests/bench_engine_layout --fonts
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,11 @@
 #include "platform/engine/layout.h"
 #include "platform/engine/paint_list.h"
 #include "platform/engine/text_run.h"
+#include "platform/fltk/fltk_draw.h"
+#include "platform/fltk/fltk_glyph_layout.h"
+#include "platform/fltk/fltk_text_metrics.h"
+
+#include <FL/Fl.H>
 
 namespace {
 
@@ -52,9 +61,78 @@ double Ms(std::chrono::steady_clock::time_point since) {
         .count();
 }
 
+// The same paragraphs, but hardly a word twice (a letter pattern counted up): the worst
+// case for the cache of shaped words.
+std::string DistinctWordsPage(size_t size) {
+    std::string out = "<html><head><title>Words</title></head><body>\n";
+    uint32_t n = 12345;
+    for (size_t i = 0; out.size() < size; ++i) {
+        out += "<p>";
+        for (size_t k = 0; k < 60; ++k) {
+            out += ' ';
+            uint32_t v = n++ * 2654435761u;
+            for (int c = 0; c < 3 + int(v % 7); ++c, v /= 26)
+                out += char('a' + v % 26);
+        }
+        out += ".</p>\n";
+    }
+    return out + "</body></html>\n";
+}
+
+double LayoutMs(const std::string& page, engine::TextMeasurer& measurer) {
+    engine::Document doc = engine::Document::Parse(page);
+    engine::StyleOptions so;
+    so.viewport_width = 1000;
+    so.viewport_height = 740;
+    engine::DocumentStyles styles = engine::StyleDocument(doc, {}, so);
+    engine::BoxTree tree = engine::BuildBoxTree(doc, styles);
+    engine::LayoutOptions o;
+    o.viewport_width = 1000;
+    o.viewport_height = 740;
+    o.measurer = &measurer;
+    auto t = std::chrono::steady_clock::now();
+    engine::LayoutTree(tree, o);
+    return Ms(t);
+}
+
+// The 2 MB page laid out with the window's fonts, unshaped Latin and everything shaped.
+int RealFonts() {
+    fl_open_display();
+    if (!fl_display) {
+        std::fprintf(stderr, "no display: run under xvfb-run\n");
+        return 1;
+    }
+    FixedMeasurer fixed;
+    FltkTextMeasurer fonts;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::string page =
+            kind ? DistinctWordsPage(size_t(2) << 20) : ParagraphsPage(size_t(2) << 20);
+        std::printf("%-28s %9s\n", kind ? "2M distinct words, with" : "2M paragraphs, with",
+                    "layout ms");
+        struct Mode {
+            const char* name;
+            engine::TextMeasurer* measurer;
+            bool shape_all;
+        };
+        for (const Mode& m :
+             {Mode{"fixed metrics", &fixed, false}, Mode{"fonts, Latin unshaped", &fonts, false},
+              Mode{"fonts, every word shaped", &fonts, true}}) {
+            FltkShapeEverything(m.shape_all);
+            double best = 1e30;
+            for (int round = 0; round < 3; ++round)
+                best = std::min(best, LayoutMs(page, *m.measurer));
+            std::printf("%-28s %9.1f\n", m.name, best);
+        }
+    }
+    FltkShapeEverything(false);
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--fonts")
+        return RealFonts();
     FixedMeasurer measurer;
     std::printf("%-8s %9s %9s %9s %9s %9s %11s %11s %11s\n", "page", "parse ms", "style ms",
                 "boxes ms", "layout ms", "paint ms", "doc B/B", "style B/B", "layout B/B");

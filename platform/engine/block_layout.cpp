@@ -39,6 +39,7 @@ bool IsInlineLevel(const Box& b) {
         return b.style->list_style_position == ListStylePosition::Inside;
     case BoxKind::Table:
     case BoxKind::Flex:
+    case BoxKind::Grid:
         return b.flags & Box::kInlineLevel;
     default:
         return false;
@@ -52,7 +53,7 @@ bool EstablishesBfc(const Box& b) {
     if (b.kind == BoxKind::Replaced)
         return true;
     if (b.kind == BoxKind::InlineBlock || b.kind == BoxKind::TableCell ||
-        b.kind == BoxKind::Table || b.kind == BoxKind::Flex)
+        b.kind == BoxKind::Table || b.kind == BoxKind::Flex || b.kind == BoxKind::Grid)
         return true;
     if (b.flags & Box::kAnonymous)
         return false;
@@ -205,6 +206,8 @@ Intrinsic Layout::IntrinsicWidths(BoxId id) {
             in = TableIntrinsic(id);
         } else if (b.kind == BoxKind::Flex) {
             in = FlexIntrinsic(id);
+        } else if (b.kind == BoxKind::Grid) {
+            in = GridIntrinsic(id);
         } else if (b.inline_content()) {
             in = InlineIntrinsic(id);
         } else {
@@ -464,6 +467,10 @@ void Layout::Contained(BoxId id, float x, float y, float width, float height) {
     b.width = width;
     if (b.kind == BoxKind::Flex) {
         FlexBox(id, height);
+        return;
+    }
+    if (b.kind == BoxKind::Grid) {
+        GridBox(id, height);
         return;
     }
     if (b.kind == BoxKind::Table) {

@@ -128,6 +128,9 @@ class Builder {
         case Display::Flex:
         case Display::InlineFlex:
             return BoxKind::Flex;
+        case Display::Grid:
+        case Display::InlineGrid:
+            return BoxKind::Grid;
         default:
             return BoxKind::Block;
         }
@@ -340,7 +343,8 @@ class Builder {
             }
             BoxKind kind = KindFor(*s, doc.tag(c));
             BoxId b = tree.Add(parent, kind, s, c);
-            if ((s->display == Display::InlineTable || s->display == Display::InlineFlex) &&
+            if ((s->display == Display::InlineTable || s->display == Display::InlineFlex ||
+                 s->display == Display::InlineGrid) &&
                 !s->is_floating() && !s->is_out_of_flow())
                 B(b).flags |= Box::kInlineLevel;
             Element(c, b);

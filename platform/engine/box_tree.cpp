@@ -149,6 +149,7 @@ class Normalizer {
                 FixRow(b);
                 break;
             case BoxKind::Flex:
+            case BoxKind::Grid:
                 FixFlex(b);
                 break;
             default:
@@ -176,6 +177,7 @@ class Normalizer {
             return b.style->list_style_position == ListStylePosition::Inside;
         case BoxKind::Table:
         case BoxKind::Flex:
+        case BoxKind::Grid:
             return b.flags & Box::kInlineLevel;
         default:
             return false;

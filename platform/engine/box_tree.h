@@ -38,6 +38,7 @@ enum class BoxKind : uint8_t {
     TableRow,
     TableCell,
     Flex, // a flex container (block- or inline-level by its display)
+    Grid, // a grid container (block- or inline-level by its display)
     Marker,
 };
 

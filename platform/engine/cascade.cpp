@@ -170,6 +170,9 @@ void BlockifyDisplay(Display& d) {
     case Display::InlineFlex:
         d = Display::Flex;
         break;
+    case Display::InlineGrid:
+        d = Display::Grid;
+        break;
     default:
         break;
     }
@@ -530,7 +533,7 @@ class Cascade {
             s.overflow_x = Overflow::Auto;
         bool propagates = !s.is_floating() && !s.is_out_of_flow() &&
                           s.display != Display::InlineBlock && s.display != Display::InlineTable &&
-                          s.display != Display::InlineFlex;
+                          s.display != Display::InlineFlex && s.display != Display::InlineGrid;
         s.text_decorations_in_effect =
             s.text_decoration_line | (propagates ? parent.text_decorations_in_effect : 0);
         return s;
@@ -563,7 +566,9 @@ class Cascade {
         bool is_root = n == doc_.html();
         bool parent_is_flex =
             doc_.is_element(parent) && (parent_style->display == Display::Flex ||
-                                        parent_style->display == Display::InlineFlex);
+                                        parent_style->display == Display::InlineFlex ||
+                                        parent_style->display == Display::Grid ||
+                                        parent_style->display == Display::InlineGrid);
         bool has_pseudo_rules = false;
         for (const IndexedRule* r : matched_)
             has_pseudo_rules = has_pseudo_rules || r->selector.pseudo_element != Pseudo::None;

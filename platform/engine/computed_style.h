@@ -73,6 +73,8 @@ enum class Display : uint8_t {
     TableCaption,
     Flex,
     InlineFlex,
+    Grid,
+    InlineGrid,
     Contents,
 };
 enum class Position : uint8_t { Static, Relative, Absolute, Fixed, Sticky };
@@ -127,6 +129,8 @@ enum class CaptionSide : uint8_t { Top, Bottom };
 enum class Overflow : uint8_t { Visible, Hidden, Scroll, Auto, Clip };
 enum class Visibility : uint8_t { Visible, Hidden, Collapse };
 enum class BackgroundRepeat : uint8_t { Repeat, RepeatX, RepeatY, NoRepeat };
+// background-clip: the box the background colour is painted in.
+enum class BackgroundClip : uint8_t { BorderBox, PaddingBox, ContentBox };
 enum class BackgroundSize : uint8_t { Auto, Cover, Contain, Explicit };
 enum class FlexDirection : uint8_t { Row, RowReverse, Column, ColumnReverse };
 enum class FlexWrap : uint8_t { NoWrap, Wrap, WrapReverse };
@@ -145,6 +149,62 @@ enum class FlexAlign : uint8_t {
     SpaceEvenly,
 };
 enum class Cursor : uint8_t { Auto, Default, Pointer, Text };
+
+// One side of a grid track's size: a length (px + percent of the grid's content box),
+// a flexible fr factor, or a size from the items' content.
+struct GridBreadth {
+    enum Kind : uint8_t { kLength, kFr, kAuto, kMinContent, kMaxContent };
+    Kind kind = kAuto;
+    Length length;
+    float fr = 0;
+    bool intrinsic() const { return kind == kAuto || kind == kMinContent || kind == kMaxContent; }
+    bool operator==(const GridBreadth&) const = default;
+};
+
+// A track's sizing functions: minmax(min, max); a single size is min = max, except that
+// a flexible one has an auto minimum. fit-content(l) is an auto minimum and a
+// max-content maximum capped at `fit_content`.
+struct GridTrackSize {
+    GridBreadth min, max;
+    bool has_fit_content = false;
+    Length fit_content;
+    bool operator==(const GridTrackSize&) const = default;
+};
+
+// grid-template-columns or -rows: the explicit tracks, repeat() with a count already
+// expanded, and the names of each line. repeat(auto-fill | auto-fit, ...) keeps one
+// copy of its tracks at `auto_repeat_at`; layout repeats them as often as they fit.
+struct GridTrackList {
+    std::vector<GridTrackSize> tracks;
+    // line_names[i]: the names of line i (0 before the first track); empty when no line
+    // has a name.
+    std::vector<std::vector<std::string>> line_names;
+    enum AutoRepeat : uint8_t { kNoRepeat, kAutoFill, kAutoFit };
+    AutoRepeat auto_repeat = kNoRepeat;
+    uint32_t auto_repeat_at = 0, auto_repeat_count = 0;
+    bool operator==(const GridTrackList&) const = default;
+};
+
+// A named area of grid-template-areas, in 0-based lines.
+struct GridArea {
+    std::string name;
+    uint32_t column_start = 0, column_end = 0, row_start = 0, row_end = 0;
+    bool operator==(const GridArea&) const = default;
+};
+
+// One of grid-row-start, -row-end, -column-start, -column-end: auto, a line (a number,
+// a name, or the nth line of a name) or a span.
+struct GridLine {
+    enum Kind : uint8_t { kAuto, kLine, kSpan };
+    Kind kind = kAuto;
+    int number = 0;   // kLine: 0 when only a name is given; kSpan: at least 1
+    std::string name; // "" for none
+    bool operator==(const GridLine&) const = default;
+};
+
+// The most tracks a grid has in either direction, explicit and implicit together, and
+// the largest line number or span taken from a page: bounds on what hostile input costs.
+constexpr int kGridMaxTracks = 1000;
 
 // text-decoration-line bits.
 enum TextDecorationLine : uint8_t {
@@ -250,6 +310,7 @@ struct ComputedStyle {
     Color background_color;
     std::string background_image; // url() as written ("" for none), see base_url
     BackgroundRepeat background_repeat = BackgroundRepeat::Repeat;
+    BackgroundClip background_clip = BackgroundClip::BorderBox;
     Length background_position_x = Length::Percent(0), background_position_y = Length::Percent(0);
     BackgroundSize background_size = BackgroundSize::Auto;
     Length background_size_x = Length::Auto(), background_size_y = Length::Auto();
@@ -277,6 +338,16 @@ struct ComputedStyle {
     int order = 0;
     Length row_gap = Length::Px(0), column_gap = Length::Px(0);
 
+    // Grid containers and items (justify-* also for nothing else).
+    GridTrackList grid_template_columns, grid_template_rows;
+    std::vector<GridArea> grid_template_areas;
+    uint32_t grid_area_columns = 0, grid_area_rows = 0; // the size grid-template-areas gives
+    std::vector<GridTrackSize> grid_auto_columns, grid_auto_rows; // empty: auto
+    bool grid_auto_flow_column = false, grid_auto_flow_dense = false;
+    GridLine grid_row_start, grid_row_end, grid_column_start, grid_column_end;
+    FlexAlign justify_items = FlexAlign::Normal;
+    FlexAlign justify_self = FlexAlign::Auto;
+
     // Generated content.
     std::vector<CounterChange> counter_reset, counter_increment, counter_set;
     bool content_none = true; // content: none/normal (no ::before/::after box)
@@ -296,7 +367,7 @@ struct ComputedStyle {
     }
     bool is_block_level() const {
         return display == Display::Block || display == Display::ListItem ||
-               display == Display::Table || display == Display::Flex;
+               display == Display::Table || display == Display::Flex || display == Display::Grid;
     }
 };
 

@@ -11,7 +11,19 @@ namespace engine {
 #define ENGINE_LONGHANDS(X)                                                                                \
     X(AlignContent, "align-content")                                                                       \
     X(AlignItems, "align-items")                                                                           \
-    X(AlignSelf, "align-self") X(BackgroundColor, "background-color") X(                                   \
+    X(GridAutoColumns, "grid-auto-columns")                                                                \
+    X(GridAutoFlow, "grid-auto-flow")                                                                      \
+    X(GridAutoRows, "grid-auto-rows")                                                                      \
+    X(GridColumnEnd, "grid-column-end")                                                                    \
+    X(GridColumnStart, "grid-column-start")                                                                \
+    X(GridRowEnd, "grid-row-end")                                                                          \
+    X(GridRowStart, "grid-row-start")                                                                      \
+    X(GridTemplateAreas, "grid-template-areas")                                                            \
+    X(GridTemplateColumns, "grid-template-columns")                                                        \
+    X(GridTemplateRows, "grid-template-rows")                                                              \
+    X(JustifyItems, "justify-items")                                                                       \
+    X(JustifySelf, "justify-self")                                                                         \
+    X(AlignSelf, "align-self") X(BackgroundClip, "background-clip") X(BackgroundColor, "background-color") X(                                   \
         BackgroundImage, "background-image") X(BackgroundPositionX,                                        \
                                                "background-position-x") X(BackgroundPositionY,             \
                                                                           "background-position-y")         \
@@ -176,6 +188,13 @@ namespace engine {
 #define ENGINE_SHORTHANDS(X)                                                                       \
     X(Background, "background")                                                                    \
     X(BackgroundPosition, "background-position")                                                   \
+    X(GridArea, "grid-area")                                                                       \
+    X(GridColumn, "grid-column")                                                                   \
+    X(GridColumnGap, "grid-column-gap")                                                            \
+    X(GridGap, "grid-gap")                                                                         \
+    X(GridRow, "grid-row")                                                                         \
+    X(GridRowGap, "grid-row-gap")                                                                  \
+    X(GridTemplate, "grid-template")                                                               \
     X(Border, "border") X(BorderBottom, "border-bottom") X(BorderColor, "border-color")            \
         X(BorderLeft, "border-left") X(BorderRight, "border-right") X(BorderStyle, "border-style") \
             X(BorderTop, "border-top") X(BorderWidth, "border-width") X(Flex, "flex")              \

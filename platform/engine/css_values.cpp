@@ -692,9 +692,8 @@ constexpr Keyword<Display> kDisplays[] = {
     {"flex", Display::Flex},
     {"inline-flex", Display::InlineFlex},
     {"contents", Display::Contents},
-    // Grid layout is not built; a grid container lays out as a block.
-    {"grid", Display::Block},
-    {"inline-grid", Display::InlineBlock},
+    {"grid", Display::Grid},
+    {"inline-grid", Display::InlineGrid},
     {"flow-root", Display::Block},
 };
 
@@ -1196,6 +1195,7 @@ bool BackgroundShorthand(const Token* b, const Token* e, StyleBuilder& bd) {
     Color color;
     std::string image;
     BackgroundRepeat repeat = BackgroundRepeat::Repeat;
+    BackgroundClip clip = BackgroundClip::BorderBox;
     Length px = Length::Percent(0), py = Length::Percent(0);
     Parts parts = Split(start, e);
     if (parts.overflow || parts.n == 0)
@@ -1228,9 +1228,15 @@ bool BackgroundShorthand(const Token* b, const Token* e, StyleBuilder& bd) {
                 have_repeat = true;
                 continue;
             }
-            if (k == "scroll" || k == "fixed" || k == "local" || k == "border-box" ||
-                k == "padding-box" || k == "content-box")
+            if (k == "scroll" || k == "fixed" || k == "local")
                 continue;
+            // One box keyword sets origin and clip, a second the clip alone.
+            if (k == "border-box" || k == "padding-box" || k == "content-box") {
+                clip = k == "padding-box"   ? BackgroundClip::PaddingBox
+                       : k == "content-box" ? BackgroundClip::ContentBox
+                                            : BackgroundClip::BorderBox;
+                continue;
+            }
         }
         if (!have_color && ParseColor(q, pe, &c, &cur) && q == pe) {
             color = cur ? s.color : c; // color is applied before the background
@@ -1268,6 +1274,7 @@ bool BackgroundShorthand(const Token* b, const Token* e, StyleBuilder& bd) {
     s.background_color = color;
     s.background_image = image;
     s.background_repeat = repeat;
+    s.background_clip = clip;
     s.background_position_x = px;
     s.background_position_y = py;
     s.background_size = size_holder.background_size;
@@ -1806,6 +1813,13 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
     }
     case P::BackgroundImage:
         return ImageValue(b, e, &s.background_image);
+    case P::BackgroundClip: {
+        static constexpr Keyword<BackgroundClip> k[] = {
+            {"border-box", BackgroundClip::BorderBox},
+            {"padding-box", BackgroundClip::PaddingBox},
+            {"content-box", BackgroundClip::ContentBox}};
+        return ApplyKeywordValue(b, e, k, &s.background_clip);
+    }
     case P::BackgroundRepeat: {
         std::string kw;
         Parts parts = Split(b, e);
@@ -1963,11 +1977,28 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
     case P::JustifyContent:
     case P::AlignItems:
     case P::AlignContent:
-    case P::AlignSelf: {
+    case P::AlignSelf:
+    case P::JustifyItems:
+    case P::JustifySelf: {
         FlexAlign* f = id == P::JustifyContent ? &s.justify_content
                        : id == P::AlignItems   ? &s.align_items
                        : id == P::AlignContent ? &s.align_content
+                       : id == P::JustifyItems ? &s.justify_items
+                       : id == P::JustifySelf  ? &s.justify_self
                                                : &s.align_self;
+        // justify-items: legacy (alone or with a direction) behaves as normal.
+        if (id == P::JustifyItems) {
+            const Token* q = Skip(b, e);
+            if (q != e && q->IsIdent("legacy")) {
+                q = Skip(q + 1, e);
+                if (q != e && !(q->IsIdent("left") || q->IsIdent("right") || q->IsIdent("center")))
+                    return false;
+                if (q != e && Skip(q + 1, e) != e)
+                    return false;
+                *f = FlexAlign::Normal;
+                return true;
+            }
+        }
         // "safe"/"unsafe" prefixes change nothing here.
         const Token* p = Skip(b, e);
         if (p != e && (p->IsIdent("safe") || p->IsIdent("unsafe")))
@@ -1978,7 +2009,12 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         FlexAlign v;
         if (!ApplyKeywordValue(p, e, kAligns, &v))
             return false;
-        if (v == FlexAlign::Auto && id != P::AlignSelf)
+        if (v == FlexAlign::Auto && id != P::AlignSelf && id != P::JustifySelf)
+            return false;
+        // Distribution belongs to content; the items' own alignment has none.
+        if (id != P::JustifyContent && id != P::AlignContent &&
+            (v == FlexAlign::SpaceBetween || v == FlexAlign::SpaceAround ||
+             v == FlexAlign::SpaceEvenly))
             return false;
         *f = v;
         return true;
@@ -2010,8 +2046,10 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         return true;
     }
     case P::RowGap:
-    case P::ColumnGap: {
-        Length* f = id == P::RowGap ? &s.row_gap : &s.column_gap;
+    case P::ColumnGap:
+    case P::GridRowGap:
+    case P::GridColumnGap: {
+        Length* f = id == P::RowGap || id == P::GridRowGap ? &s.row_gap : &s.column_gap;
         std::string kw;
         if (OneIdent(b, e, &kw) && kw == "normal") {
             *f = Length::Px(0);
@@ -2019,7 +2057,23 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         }
         return WholeLength(b, e, c, f, true, false);
     }
-    case P::Gap: {
+    case P::GridTemplateColumns:
+    case P::GridTemplateRows:
+    case P::GridTemplateAreas:
+    case P::GridTemplate:
+    case P::GridAutoColumns:
+    case P::GridAutoRows:
+    case P::GridAutoFlow:
+    case P::GridRowStart:
+    case P::GridRowEnd:
+    case P::GridColumnStart:
+    case P::GridColumnEnd:
+    case P::GridRow:
+    case P::GridColumn:
+    case P::GridArea:
+        return ApplyGridValue(id, b, e, bd);
+    case P::Gap:
+    case P::GridGap: {
         Parts parts = Split(b, e);
         if (parts.n < 1 || parts.n > 2)
             return false;
@@ -2164,7 +2218,8 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
         return {P::BorderLeftWidth, P::BorderLeftStyle, P::BorderLeftColor};
     case P::Background:
         return {P::BackgroundColor,     P::BackgroundImage,     P::BackgroundRepeat,
-                P::BackgroundPositionX, P::BackgroundPositionY, P::BackgroundSize};
+                P::BackgroundPositionX, P::BackgroundPositionY, P::BackgroundSize,
+                P::BackgroundClip};
     case P::BackgroundPosition:
         return {P::BackgroundPositionX, P::BackgroundPositionY};
     case P::Font:
@@ -2177,7 +2232,20 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
     case P::FlexFlow:
         return {P::FlexDirection, P::FlexWrap};
     case P::Gap:
+    case P::GridGap:
         return {P::RowGap, P::ColumnGap};
+    case P::GridRowGap:
+        return {P::RowGap};
+    case P::GridColumnGap:
+        return {P::ColumnGap};
+    case P::GridRow:
+        return {P::GridRowStart, P::GridRowEnd};
+    case P::GridColumn:
+        return {P::GridColumnStart, P::GridColumnEnd};
+    case P::GridArea:
+        return {P::GridRowStart, P::GridColumnStart, P::GridRowEnd, P::GridColumnEnd};
+    case P::GridTemplate:
+        return {P::GridTemplateRows, P::GridTemplateColumns, P::GridTemplateAreas};
     case P::Overflow:
         return {P::OverflowX, P::OverflowY};
     case P::TextDecoration:
@@ -2254,6 +2322,7 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         COPY(BackgroundColor, background_color)
         COPY(BackgroundImage, background_image)
         COPY(BackgroundRepeat, background_repeat)
+        COPY(BackgroundClip, background_clip)
         COPY(BackgroundPositionX, background_position_x)
         COPY(BackgroundPositionY, background_position_y)
         COPY(ListStyleType, list_style_type)
@@ -2274,6 +2343,16 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         COPY(Order, order)
         COPY(RowGap, row_gap)
         COPY(ColumnGap, column_gap)
+        COPY(GridTemplateColumns, grid_template_columns)
+        COPY(GridTemplateRows, grid_template_rows)
+        COPY(GridAutoColumns, grid_auto_columns)
+        COPY(GridAutoRows, grid_auto_rows)
+        COPY(GridRowStart, grid_row_start)
+        COPY(GridRowEnd, grid_row_end)
+        COPY(GridColumnStart, grid_column_start)
+        COPY(GridColumnEnd, grid_column_end)
+        COPY(JustifyItems, justify_items)
+        COPY(JustifySelf, justify_self)
         COPY(CounterReset, counter_reset)
         COPY(CounterIncrement, counter_increment)
         COPY(CounterSet, counter_set)
@@ -2290,6 +2369,15 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         to.background_size = from.background_size;
         to.background_size_x = from.background_size_x;
         to.background_size_y = from.background_size_y;
+        break;
+    case P::GridTemplateAreas:
+        to.grid_template_areas = from.grid_template_areas;
+        to.grid_area_columns = from.grid_area_columns;
+        to.grid_area_rows = from.grid_area_rows;
+        break;
+    case P::GridAutoFlow:
+        to.grid_auto_flow_column = from.grid_auto_flow_column;
+        to.grid_auto_flow_dense = from.grid_auto_flow_dense;
         break;
     case P::BorderSpacing:
         to.border_spacing_h = from.border_spacing_h;

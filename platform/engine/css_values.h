@@ -41,6 +41,8 @@ struct StyleBuilder {
 // Applies a longhand or shorthand value (tokens without the surrounding whitespace);
 // false when the value is not valid for the property (nothing is changed then).
 bool ApplyValue(PropertyId id, const Token* begin, const Token* end, StyleBuilder& b);
+// The grid properties' values (css_grid_values.cpp), as ApplyValue.
+bool ApplyGridValue(PropertyId id, const Token* begin, const Token* end, StyleBuilder& b);
 // inherit, initial and unset for one property (longhand or shorthand).
 void ApplyKeyword(PropertyId id, bool inherit, StyleBuilder& b);
 // Whether the property only concerns the font (so it is applied before em resolves).

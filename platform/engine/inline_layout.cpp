@@ -171,6 +171,9 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
             pending = 0;
             break;
         default: { // atomic inlines, floats, inside markers
+            if (b.kind == BoxKind::Marker &&
+                b.style->list_style_position == ListStylePosition::Outside)
+                break;
             Intrinsic ci = IntrinsicWidths(c);
             if (b.kind == BoxKind::Marker) {
                 const TextRun& run = tree.runs_.run(b.run);
@@ -248,6 +251,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 items.push_back({Item::kBreak, c, parent, 0});
                 break;
             case BoxKind::Marker: {
+                // An outside marker stands left of the line, placed with its item: it
+                // takes no room in the line.
+                if (b.style->list_style_position == ListStylePosition::Outside)
+                    break;
                 const TextRun& run = tree.runs_.run(b.run);
                 float w = 0;
                 for (uint32_t k = run.first_word; k < run.first_word + run.word_count; ++k)

@@ -88,6 +88,11 @@ class Layout {
     // when it was not measured at that width before in this pass.
     float FlexItemHeight(BoxId item, float width);
 
+    // Grid containers (grid_layout.cpp): the container's border box is placed and its
+    // width set; lays out its items and sets its height.
+    void GridBox(BoxId grid, float cb_height);
+    Intrinsic GridIntrinsic(BoxId grid);
+
     // Positioned boxes (positioned_layout.cpp).
     void Absolutes();
     void RelativeOffsets(BoxId b);

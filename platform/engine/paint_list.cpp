@@ -76,7 +76,7 @@ class Painter {
     }
     static bool Atomic(const Box& b) {
         return b.kind == BoxKind::InlineBlock || b.kind == BoxKind::Replaced ||
-               ((b.kind == BoxKind::Table || b.kind == BoxKind::Flex) &&
+               ((b.kind == BoxKind::Table || b.kind == BoxKind::Flex || b.kind == BoxKind::Grid) &&
                 (b.flags & Box::kInlineLevel));
     }
 
@@ -96,6 +96,16 @@ class Painter {
             (!s.background_color.transparent() || options.include_transparent)) {
             PaintItem it = Item(PaintItem::kBackground, b, id);
             it.rect = r;
+            if (s.background_clip != BackgroundClip::BorderBox) {
+                // Painted inside the border, or inside the padding too.
+                const bool content = s.background_clip == BackgroundClip::ContentBox;
+                const float l = b.border.left + (content ? b.padding.left : 0),
+                            t = b.border.top + (content ? b.padding.top : 0),
+                            rr = b.border.right + (content ? b.padding.right : 0),
+                            bo = b.border.bottom + (content ? b.padding.bottom : 0);
+                it.rect = {r.x + l, r.y + t, std::max(0.f, r.width - l - rr),
+                           std::max(0.f, r.height - t - bo)};
+            }
             it.color = s.background_color;
             list.items.push_back(it);
         }

@@ -47,6 +47,7 @@ struct PaintItem {
     uint32_t text_offset = 0, text_length = 0;
     float baseline = 0;
     float letter_spacing = 0;
+    bool rtl = false; // kText: the text's own direction is right-to-left
 };
 
 class PaintList {

@@ -19,6 +19,7 @@
 
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
+#include "platform/fltk/fltk_border_paint.h"
 #include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
@@ -426,12 +427,15 @@ class EnginePageWidget : public Fl_Group {
             case engine::PaintItem::kBorder: {
                 const engine::ComputedStyle& s = *it.style;
                 const engine::PaintRect& r = it.rect;
-                fill({r.x, r.y, r.width, it.widths.top}, s.border_top.color);
-                fill({r.x, r.y + r.height - it.widths.bottom, r.width, it.widths.bottom},
-                     s.border_bottom.color);
-                fill({r.x, r.y, it.widths.left, r.height}, s.border_left.color);
-                fill({r.x + r.width - it.widths.right, r.y, it.widths.right, r.height},
-                     s.border_right.color);
+                const int x0 = X(r.x), y0 = Y(r.y), x1 = X(r.x + r.width), y1 = Y(r.y + r.height);
+                const FltkBorderSide sides[4] = {
+                    {Y(r.y + it.widths.top) - y0, s.border_top.style, s.border_top.color},
+                    {x1 - X(r.x + r.width - it.widths.right), s.border_right.style,
+                     s.border_right.color},
+                    {y1 - Y(r.y + r.height - it.widths.bottom), s.border_bottom.style,
+                     s.border_bottom.color},
+                    {X(r.x + it.widths.left) - x0, s.border_left.style, s.border_left.color}};
+                FltkPaintBorder(x0, y0, x1 - x0, y1 - y0, sides);
                 break;
             }
             case engine::PaintItem::kText:
@@ -484,27 +488,48 @@ class EnginePageWidget : public Fl_Group {
     }
 
     void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y) {
-        std::string text(list.text(it));
-        if (text.empty() || !it.style)
-            return;
+        std::string_view text = list.text(it);
+        if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
+            return; // text of size zero takes no room and shows nothing
         const engine::FontDesc font = engine::FontOf(*it.style);
+        FltkTextMeasurer measurer;
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
+        auto put = [&](std::string_view piece, float at) {
+            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl))
+                fl_draw(std::string(piece).c_str(), Px(at), y);
+        };
+        float at = float(x);
         if (it.letter_spacing == 0) {
-            if (!m_text.AddLaidOut(text, x, y))
-                fl_draw(text.c_str(), x, y);
+            // Word by word at the places layout measured, each word shaped alone as it
+            // was measured, each space as wide as layout took it.
+            const float space = measurer.Width(font, " ") + it.style->word_spacing;
+            size_t i = 0;
+            while (i < text.size()) {
+                if (text[i] == ' ') {
+                    at += space;
+                    ++i;
+                    continue;
+                }
+                size_t end = text.find(' ', i);
+                if (end == std::string_view::npos)
+                    end = text.size();
+                const std::string_view word = text.substr(i, end - i);
+                put(word, at);
+                at += measurer.Width(font, word);
+                i = end;
+            }
             return;
         }
         // Letter-spaced text goes a character at a time.
-        float at = float(x);
         for (size_t i = 0; i < text.size();) {
             size_t n = 1;
             while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
                 ++n;
-            std::string ch = text.substr(i, n);
-            if (!m_text.AddLaidOut(ch, Px(at), y))
-                fl_draw(ch.c_str(), Px(at), y);
-            at += FltkTextMeasurer().Width(font, ch) + it.letter_spacing;
+            const std::string_view ch = text.substr(i, n);
+            put(ch, at);
+            at += measurer.Width(font, ch) + it.letter_spacing +
+                  (ch == " " ? it.style->word_spacing : 0);
             i += n;
         }
     }

@@ -4,8 +4,13 @@
 // Each character goes in the chosen font, or where that font has no glyph for it in a
 // font that the font configuration names for it (cached per font and block of
 // characters); a character that no font has keeps the chosen font's missing-glyph box.
+// Runs of one font, script and direction are shaped with HarfBuzz (Arabic joining,
+// Indic conjuncts, ligatures and kerning) and placed in visual order by the
+// bidirectional algorithm. Text of Latin letters only (below U+0300) in one font takes
+// the font's own advances unshaped, unless shaping is asked for everything.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +22,19 @@ struct FltkGlyph {
     float x = 0, y = 0; // its origin from the text's start on the baseline (y down)
 };
 
-// Lays out `utf8` starting at 0 in `chosen` on the toolkit's display; appends the glyphs
-// to `out` (when given) and returns the advance. Bytes that are no UTF-8 read as
-// Windows-1252, as the toolkit reads them.
-float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, std::vector<FltkGlyph>* out);
+// Lays out `utf8` starting at 0 in `chosen` on the toolkit's display, its base direction
+// right-to-left when `rtl`; appends the glyphs to `out` (when given) in visual order and
+// returns the advance. Bytes that are no UTF-8 read as Windows-1252, as the toolkit
+// reads them.
+float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
+                       std::vector<FltkGlyph>* out);
+
+// The toolkit's current font (FltkTextMeasurer::Select makes one current).
+_XftFont* FltkCurrentXftFont();
+
+// Shapes Latin text too (kerning and ligatures) instead of taking the font's advances:
+// for measuring what shaping every word costs.
+void FltkShapeEverything(bool on);
 
 // How often fonts were looked for since the start (the fallback cache's misses), and how
 // many characters were laid out that no font has (drawn as the missing-glyph box).

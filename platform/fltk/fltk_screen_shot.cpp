@@ -62,5 +62,5 @@ bool FltkScreenShot(const std::string& pngPath, Bitmap* pixels, int x, int y, in
                 0xFF000000u | (rows[i * 3] << 16) | (rows[i * 3 + 1] << 8) | rows[i * 3 + 2];
     }
 
-    return WritePng(pngPath, rows, width, height);
+    return pngPath.empty() || WritePng(pngPath, rows, width, height);
 }

@@ -78,6 +78,24 @@ bool FltkReadPixels(Window& window, Bitmap& out) {
     return true;
 }
 
+Rect FltkScreenRectOf(Window& window) {
+    auto* peer = dynamic_cast<FltkPeerBase*>(window.Peer());
+    if (!peer)
+        return {};
+    Fl_Group* g = peer->Group();
+    Fl_Window* top = g->as_window() ? g->as_window() : g->top_window();
+    if (!top || !top->shown())
+        return {};
+    // A widget's place is in its window; a subwindow's in its parent window; the top
+    // window's on the screen.
+    int x = g->as_window() ? 0 : g->x(), y = g->as_window() ? 0 : g->y();
+    for (Fl_Window* w = g->as_window() ? g->as_window() : g->window(); w; w = w->window()) {
+        x += w->x();
+        y += w->y();
+    }
+    return Rect{x, y, x + g->w(), y + g->h()};
+}
+
 bool FltkClickPane(Window& pane, int x, int y) {
     Fl_Group* widget = FltkPaneWidgetOf(pane);
     if (!widget)

@@ -32,10 +32,12 @@ std::string FltkPaneFindResult(Window& pane);
 // The pane's text zoom in percent.
 int FltkPaneZoom(Window& pane);
 // Saves the screen rectangle (root window coordinates; a zero width or height means the
-// whole screen) as a PNG file, whoever owns the windows on it; `pixels`, when given,
-// receives the same picture.
+// whole screen) as a PNG file (none when `pngPath` is empty), whoever owns the windows on
+// it; `pixels`, when given, receives the same picture.
 bool FltkScreenShot(const std::string& pngPath, Bitmap* pixels = nullptr, int x = 0, int y = 0,
                     int width = 0, int height = 0);
+// Where `window` is on the screen (root window coordinates); empty when it is not shown.
+Rect FltkScreenRectOf(Window& window);
 // True once this process has opened its display connection (it keeps it to the end).
 bool FltkDisplayOpened();
 // The pane's sideways scroll, and whether its horizontal scroll bar shows.

@@ -21,10 +21,11 @@ class FltkTextBatch {
     // Queues UTF-8 `text` with its baseline starting at (x, y) in the current font and
     // colour; false when it cannot (not begun, no such font): the caller draws it itself.
     bool Add(const char* text, int x, int y);
-    // Queues `text` as the page engine lays it out (fallback fonts for characters the
-    // current font lacks), its baseline starting at (x, y), in the current font and
-    // colour; false when it cannot (not begun, no font): the caller draws it itself.
-    bool AddLaidOut(std::string_view text, int x, int y);
+    // Queues `text` as the page engine lays it out (fltk_glyph_layout.h), its base
+    // direction right-to-left when `rtl`, starting at (x, y) on the baseline in the
+    // current font and colour; false when it cannot (not begun, no font): the caller
+    // draws it itself.
+    bool AddLaidOut(std::string_view text, int x, int y, bool rtl = false);
     // Sends what is queued: before anything else is drawn over or under it.
     void Flush();
 

@@ -40,6 +40,12 @@ int PixelSize(float size) {
         return 4;
     return static_cast<int>(std::clamp(std::lround(size), 4L, 200L));
 }
+
+// Text of size zero (font-size: 0, used to close the gaps between inline blocks) takes
+// no room at all; the toolkit's smallest face would give it a few pixels.
+bool Invisible(const engine::FontDesc& font) {
+    return !(font.size >= 0.5f);
+}
 } // namespace
 
 void FltkTextMeasurer::Select(const engine::FontDesc& font) {
@@ -49,6 +55,8 @@ void FltkTextMeasurer::Select(const engine::FontDesc& font) {
 }
 
 engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
+    if (Invisible(font))
+        return {0, 0, 0, 0};
     Select(font);
     const float descent = float(fl_descent());
     const float ascent = float(fl_height()) - descent;
@@ -56,14 +64,10 @@ engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
 }
 
 float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
-    if (utf8.empty())
+    if (utf8.empty() || Invisible(font))
         return 0;
     Select(font);
-    // ASCII is in every font: the toolkit measures it as the glyph layout would.
-    bool ascii = true;
-    for (char c : utf8)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii || !fl_xftfont)
+    if (!fl_xftfont)
         return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
-    return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, nullptr);
+    return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,9 +13,11 @@
 
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
+#include "platform/engine/text_metrics.h"
 #include "platform/fltk/fltk_glyph_layout.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
+#include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html_pane.h"
 #include "platform/page_engine.h"
 #include "platform/window_system.h"
@@ -40,6 +43,22 @@ int InkIn(const Bitmap& shot, const Rect& r) {
                 ++ink;
         }
     return ink;
+}
+
+// The smallest rectangle holding the ink of `r`.
+Rect InkBounds(const Bitmap& shot, const Rect& r) {
+    Rect out{r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = PixelAt(shot, x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160) {
+                out.left = std::min(out.left, x);
+                out.right = std::max(out.right, x + 1);
+                out.top = std::min(out.top, y);
+                out.bottom = std::max(out.bottom, y + 1);
+            }
+        }
+    return out;
 }
 
 class ScriptsDisplayTest : public ::testing::Test {
@@ -113,8 +132,8 @@ class ScriptsDisplayTest : public ::testing::Test {
 std::string Page(const std::string& lang, const std::string& text) {
     return "<html><head><meta charset=utf-8><style>body { background: white; color: black;"
            " font: 24px sans-serif } p { margin: 8px }</style></head><body lang=" +
-           lang + "><p id=t>" + text + "</p><p style='font-family: serif'>" + text + "</p><p><b>" +
-           text + "</b></p></body></html>";
+           lang + "><p><span id=t>" + text + "</span></p><p style='font-family: serif'>" + text +
+           "</p><p><b>" + text + "</b></p></body></html>";
 }
 
 TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
@@ -124,9 +143,9 @@ TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
         const char* text;
     };
     const Case cases[] = {
-        {"chinese", "zh", "中文网页的文字，简体与繁體。"},
-        {"japanese", "ja", "日本語のひらがなとカタカナ。"},
-        {"korean", "ko", "한국어 문장을 씁니다."},
+        {"chinese", "zh", "中文网页的文字，简体与繁體"},
+        {"japanese", "ja", "日本語のひらがなとカタカナ"},
+        {"korean", "ko", "한국어 문장을 씁니다"},
         {"arabic", "ar", "اللغة العربية جميلة"},
         {"hebrew", "he", "השפה העברית יפה"},
         {"devanagari", "hi", "हिन्दी भाषा में लिखा पाठ"},
@@ -141,12 +160,72 @@ TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
         EXPECT_EQ(FltkMissingGlyphs(), missing) << "characters drawn as missing-glyph boxes";
         Rect t = FltkPaneElementRect(*pane, "t");
         EXPECT_GT(InkIn(shot, t), 60) << "no text drawn";
+        // What was drawn fills what layout measured: the ink starts and ends at the
+        // text's box (a glyph's side bearing apart) and nothing is drawn past it.
+        Rect ink = InkBounds(shot, Rect{0, t.top, shot.width - 24, t.bottom}); // no scroll bar
+        EXPECT_NEAR(ink.left, t.left, 4);
+        EXPECT_NEAR(ink.right, t.right, 4);
     }
     // A character no font has is counted, so the check above can see a box.
     const size_t missing = FltkMissingGlyphs();
     Load(Page("en", "unassigned \xF4\x8F\xBF\xBD here"), "t");
     Shot("no_font");
     EXPECT_GT(FltkMissingGlyphs(), missing);
+}
+
+// The glyphs of `text` in the sans-serif face at 24px, left to right.
+std::vector<FltkGlyph> Glyphs(const std::string& text, bool rtl = false,
+                              const char* family = "sans-serif") {
+    engine::FontDesc font;
+    font.family = family;
+    font.size = 24;
+    FltkTextMeasurer::Select(font);
+    std::vector<FltkGlyph> out;
+    FltkLayoutGlyphs(FltkCurrentXftFont(), text, rtl, &out);
+    return out;
+}
+unsigned GlyphOf(const std::string& c, bool rtl = false) {
+    auto g = Glyphs(c, rtl);
+    return g.size() == 1 ? g[0].index : 0;
+}
+
+TEST_F(ScriptsDisplayTest, ShapingJoinsFormsConjunctsAndOrdersRightToLeft) {
+    // Arabic letters join: three beh are final, medial and initial forms, none isolated,
+    // the first one (initial) on the right.
+    auto beh = Glyphs("\u0628\u0628\u0628");
+    ASSERT_EQ(beh.size(), 3u);
+    const unsigned isolated = GlyphOf("\u0628");
+    for (const FltkGlyph& g : beh)
+        EXPECT_NE(g.index, isolated);
+    EXPECT_NE(beh.front().index, beh.back().index);
+    EXPECT_LT(beh.front().x, beh.back().x);
+    // Devanagari: the vowel sign i goes before its consonant, and ka + virama + ssa is one
+    // conjunct glyph.
+    auto ki = Glyphs("\u0915\u093F");
+    ASSERT_EQ(ki.size(), 2u);
+    EXPECT_EQ(ki[1].index, GlyphOf("\u0915")) << "the consonant is the right one";
+    EXPECT_LT(Glyphs("\u0915\u094D\u0937").size(), 3u);
+    // Hebrew right to left: alef right of bet; digits inside stay left to right and a
+    // parenthesis is mirrored.
+    auto word = Glyphs("\u05D0\u05D1"
+                       "12",
+                       true);
+    ASSERT_EQ(word.size(), 4u);
+    EXPECT_EQ(word[0].index, GlyphOf("1"));
+    EXPECT_EQ(word[1].index, GlyphOf("2"));
+    EXPECT_EQ(word[2].index, GlyphOf("\u05D1"));
+    EXPECT_EQ(word[3].index, GlyphOf("\u05D0"));
+    EXPECT_EQ(GlyphOf("(", true), GlyphOf(")"));
+    // The glyphs of one laid-out word add up to what the word measures.
+    engine::FontDesc font;
+    font.family = "sans-serif";
+    font.size = 24;
+    FltkTextMeasurer measurer;
+    const std::string arabic = "\u0627\u0644\u0639\u0631\u0628\u064A\u0629";
+    FltkTextMeasurer::Select(font);
+    std::vector<FltkGlyph> laid;
+    const float advance = FltkLayoutGlyphs(FltkCurrentXftFont(), arabic, true, &laid);
+    EXPECT_FLOAT_EQ(measurer.Width(font, arabic), advance);
 }
 
 } // namespace

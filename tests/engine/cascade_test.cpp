@@ -76,6 +76,10 @@ std::string Describe(const ComputedStyle& s, const std::string& p) {
         return Len(s.background_position_x) + " " + Len(s.background_position_y);
     if (p == "background-repeat")
         return std::to_string(int(s.background_repeat));
+    if (p == "background-clip") {
+        static const char* kClips[] = {"border-box", "padding-box", "content-box"};
+        return kClips[int(s.background_clip)];
+    }
     if (p == "font-size")
         return Px(s.font_size);
     if (p == "font-weight")
@@ -341,6 +345,12 @@ TEST(EngineCascade, ColoursAndBorders) {
          "background-position", "100% 0px", "background shorthand position"},
         {"<style>p{background-color:red;background:none}</style><p id=x>", "x", "background-color",
          "#00000000", "the shorthand resets the colour"},
+        {"<style>p{background-clip:padding-box}</style><p id=x>", "x", "background-clip",
+         "padding-box", "background-clip was dropped: the colour ran under the border"},
+        {"<style>p{background:content-box #eee}</style><p id=x>", "x", "background-clip",
+         "content-box", "a box keyword of the shorthand sets the clip"},
+        {"<style>p{background-clip:content-box;background:red}</style><p id=x>", "x",
+         "background-clip", "border-box", "the shorthand resets the clip"},
         {"<style>hr{}</style><hr id=x>", "x", "border-top", "1 inset #808080",
          "the default rule gives hr an inset border"},
     };

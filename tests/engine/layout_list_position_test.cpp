@@ -41,7 +41,7 @@ TEST(ListMarkers, OutsideMarkerSitsLeftOfTheFirstLine) {
         s.line_height = {LineHeight::kPx, 20};
     });
     BoxId marker = f.Marker(li, "1. ");
-    f.Text(li, "item");
+    BoxId text = f.Text(li, "item");
     // An item whose content starts with a block: the marker goes on that block's line.
     BoxId li2 = f.Add(ul, BoxKind::Block, Display::ListItem);
     BoxId marker2 = f.Marker(li2, "2. ");
@@ -51,6 +51,10 @@ TEST(ListMarkers, OutsideMarkerSitsLeftOfTheFirstLine) {
     EXPECT_BOX(f, li, 40, 0, 760, 20);
     EXPECT_BOX(f, marker, 16, 2, 24, 16);
     EXPECT_NEAR(f[marker].baseline, f.Lines(li)[0].baseline, 0.01);
+    // The item's own text starts at its content edge: the marker took room in the line,
+    // pushing the words of items without a block inside to the right.
+    ASSERT_EQ(f.FragmentsOf(text).size(), 1u);
+    EXPECT_NEAR(f.FragmentsOf(text)[0].x, 40, 0.5);
     EXPECT_BOX(f, p, 40, 30, 760, 16);
     EXPECT_NEAR(f[marker2].x, 16, 0.5);
     EXPECT_NEAR(f[marker2].baseline, f.Lines(p)[0].baseline, 0.01);

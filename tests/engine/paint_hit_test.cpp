@@ -137,6 +137,36 @@ TEST(PaintList, BackgroundImagesAreDrawn) {
     EXPECT_EQ(it->origin.height, 50);
 }
 
+TEST(PaintList, BackgroundClipNarrowsTheColour) {
+    // The background colour was painted under the border whatever background-clip said.
+    const struct {
+        BackgroundClip clip;
+        PaintRect rect;
+    } cases[] = {{BackgroundClip::BorderBox, {0, 0, 800, 60}},
+                 {BackgroundClip::PaddingBox, {5, 5, 790, 50}},
+                 {BackgroundClip::ContentBox, {8, 8, 784, 44}}};
+    for (const auto& c : cases) {
+        LayoutFixture f(Background(0, 0, 0));
+        BoxId b = f.Block(f.root, Background(1, 1, 1, [&](ComputedStyle& s) {
+                              s.height = Px(44);
+                              s.border_left = s.border_top = s.border_right = s.border_bottom =
+                                  Solid(5);
+                              s.padding = {Px(3), Px(3), Px(3), Px(3)};
+                              s.background_clip = c.clip;
+                          }));
+        f.Run();
+        PaintList list = Paint(f, 0, 600);
+        auto it = std::find_if(list.items.begin(), list.items.end(), [&](const PaintItem& i) {
+            return i.kind == PaintItem::kBackground && i.box == b;
+        });
+        ASSERT_NE(it, list.items.end());
+        EXPECT_EQ(it->rect.x, c.rect.x) << int(c.clip);
+        EXPECT_EQ(it->rect.y, c.rect.y) << int(c.clip);
+        EXPECT_EQ(it->rect.width, c.rect.width) << int(c.clip);
+        EXPECT_EQ(it->rect.height, c.rect.height) << int(c.clip);
+    }
+}
+
 TEST(PaintList, JustifiedWordsArePlacedOneByOne) {
     LayoutFixture f;
     BoxId b = f.Block(f.root, [](ComputedStyle& s) {
