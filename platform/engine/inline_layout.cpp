@@ -921,6 +921,44 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         }
         pos = r.end;
     }
+
+    // Text, inline boxes and line breaks are drawn through their fragments; their own
+    // records get the union of those (a box with none sits empty at the content box's
+    // start), so that moving the block moves them along and nothing reads a stale place.
+    const float x0 = blk.content_x(), y0 = blk.content_y();
+    for (const Item& it : items)
+        if (it.kind == Item::kText || it.kind == Item::kStart || it.kind == Item::kBreak) {
+            Box& b = box(it.box);
+            b.x = x0;
+            b.y = y0;
+            b.width = -1; // no fragment yet
+            b.height = 0;
+        }
+    for (uint32_t l = blk.first_line; l < blk.first_line + blk.line_count; ++l) {
+        const LineBox& line = tree.lines_[l];
+        for (uint32_t i = line.first_fragment; i < line.first_fragment + line.fragment_count; ++i) {
+            const Fragment& f = tree.fragments_[i];
+            if (f.kind != Fragment::kText && f.kind != Fragment::kInlineBox)
+                continue;
+            Box& b = box(f.box);
+            if (b.width < 0) {
+                b.x = f.x;
+                b.y = f.y;
+                b.width = f.width;
+                b.height = f.height;
+                continue;
+            }
+            const float right = std::max(b.x + b.width, f.x + f.width);
+            const float bottom = std::max(b.y + b.height, f.y + f.height);
+            b.x = std::min(b.x, f.x);
+            b.y = std::min(b.y, f.y);
+            b.width = right - b.x;
+            b.height = bottom - b.y;
+        }
+    }
+    for (const Item& it : items)
+        if (box(it.box).width < 0)
+            box(it.box).width = 0;
 }
 
 } // namespace engine

@@ -157,6 +157,20 @@ void Layout::RelativeOffsets(BoxId root) {
                         ShiftSubtree(fr.box, dx, dy);
                 }
             }
+            // The records of the inline boxes and text inside it follow their fragments
+            // (atomic ones moved with their subtrees above).
+            std::vector<BoxId> inner{id};
+            while (!inner.empty()) {
+                Box& ib = box(inner.back());
+                inner.pop_back();
+                if (ib.kind != BoxKind::Inline && ib.kind != BoxKind::Text &&
+                    ib.kind != BoxKind::LineBreak)
+                    continue;
+                ib.x += dx;
+                ib.y += dy;
+                for (BoxId c = ib.first_child; c != kNoBox; c = box(c).next_sibling)
+                    inner.push_back(c);
+            }
             continue;
         }
         ShiftSubtree(id, dx, dy);

@@ -379,7 +379,18 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
         Box& cb = box(c.box);
         const float top = row_y[c.row];
         const float h = row_y[c.row + c.rowspan] - tc.spacing_v - top;
-        const float content_h = cb.height;
+        // What the content fills, without a height the cell was given: a cell's height
+        // only makes its row taller, the content is aligned inside.
+        float content_h = cb.height;
+        if (!cb.style->height.is_auto()) {
+            float bottom = cb.content_y();
+            for (BoxId k = cb.first_child; k != kNoBox; k = box(k).next_sibling)
+                if (InFlow(box(k)) && box(k).kind != BoxKind::Text)
+                    bottom = std::max(bottom, box(k).y + box(k).height + box(k).margin.bottom);
+            for (uint32_t l = cb.first_line; l < cb.first_line + cb.line_count; ++l)
+                bottom = std::max(bottom, tree.lines_[l].y + tree.lines_[l].height);
+            content_h = std::min(cb.height, bottom - cb.y + cb.padding.bottom + cb.border.bottom);
+        }
         ShiftSubtree(c.box, 0, top - cb.y);
         Box& cell = box(c.box);
         cell.height = h;
@@ -394,9 +405,22 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
         default:
             break;
         }
-        if (dy > 0)
+        if (dy > 0) {
             for (BoxId k = cell.first_child; k != kNoBox; k = box(k).next_sibling)
                 ShiftSubtree(k, 0, dy);
+            // A cell holding inline content owns its lines: they move with the content.
+            const Box& own = box(c.box);
+            for (uint32_t l = own.first_line; l < own.first_line + own.line_count; ++l) {
+                LineBox& line = tree.lines_[l];
+                line.y += dy;
+                line.baseline += dy;
+                for (uint32_t f = line.first_fragment;
+                     f < line.first_fragment + line.fragment_count; ++f) {
+                    tree.fragments_[f].y += dy;
+                    tree.fragments_[f].baseline += dy;
+                }
+            }
+        }
     }
     // Rows and groups cover their cells, for their backgrounds.
     for (uint32_t r = 0; r < R; ++r) {

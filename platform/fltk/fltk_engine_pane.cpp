@@ -19,6 +19,7 @@
 
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
+#include "platform/fltk/fltk_blend_fill.h"
 #include "platform/fltk/fltk_border_paint.h"
 #include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_find_bar.h"
@@ -411,7 +412,7 @@ class EnginePageWidget : public Fl_Group {
             if (c.transparent() || r.width <= 0 || r.height <= 0)
                 return;
             const int x0 = X(r.x), y0 = Y(r.y);
-            fl_rectf(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, ToFl(c));
+            FltkFillBlended(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, c);
         };
         m_text.Begin();
         for (const engine::PaintItem& it : list.items) {

@@ -18,6 +18,7 @@
 
 class HeadlessHtmlPane;
 class PaneDocument;
+class EnginePaneDocument;
 
 // What one dialog does when it is shown: steps applied in order, ending in OK or
 // Cancel. An OK that fails validation goes on with the next step; a script that runs
@@ -218,8 +219,10 @@ class HeadlessHtmlPane : public Window {
     virtual const std::string& ScrolledTo() const = 0;
     virtual bool ScrollFound() const = 0;
     virtual bool ShrinkEnabled() const = 0;
-    // The page engine behind the pane, for the layout tests.
+    // The page engine behind the pane, for the layout tests: litehtml's document, or
+    // the document of our own engine (each nullptr on the other engine).
     virtual PaneDocument* Document() { return nullptr; }
+    virtual EnginePaneDocument* EngineDocument() { return nullptr; }
 
     // Find in page and text zoom, as on the display: the pane's scroll position (anchors,
     // find steps and zoom move it), its find bar and the matches.

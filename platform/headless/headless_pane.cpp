@@ -237,6 +237,12 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
         else
             return nullptr; // no litehtml document behind this pane
     }
+    EnginePaneDocument* EngineDocument() override {
+        if constexpr (std::is_same_v<Doc, EnginePaneDocument>)
+            return &m_doc;
+        else
+            return nullptr;
+    }
 
   private:
     LResult SheetAnswered(bool known) {

@@ -296,11 +296,18 @@ void EnginePaneDocument::Layout(int width) {
     options.measurer = m_measurer;
     options.replaced = this;
     engine::LayoutTree(*m_tree, options);
+    // The page reaches as far as its boxes and its lines do, and sideways as far as its
+    // text does (a long word overflows its block). A glyph's ascent above a tight line
+    // adds nothing, and neither does the room the paint walk's extents keep around text.
     float bottom = 0, right = 0;
     for (const engine::Box& b : m_tree->boxes()) {
-        bottom = std::max({bottom, b.y + b.height, b.extent_bottom});
         right = std::max(right, b.x + b.width);
+        if (b.kind != engine::BoxKind::Text && b.kind != engine::BoxKind::Inline &&
+            b.kind != engine::BoxKind::LineBreak)
+            bottom = std::max(bottom, b.y + b.height);
     }
+    for (const engine::LineBox& line : m_tree->lines())
+        bottom = std::max(bottom, line.y + line.height);
     const engine::Box& root = m_tree->box(m_tree->root());
     bottom = std::max(bottom, root.y + root.height + root.margin.bottom);
     m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));

@@ -181,6 +181,43 @@ TEST(InlineLayout, InlineBoxSplitOverLinesHasEdgesOnlyAtItsEnds) {
     EXPECT_NEAR(parts[1].width, 44, 0.5);
 }
 
+TEST(InlineLayout, TextAndInlineBoxesCoverTheirPiecesWhereverTheirBlockGoes) {
+    // Text inside a right float and inside a table cell: both blocks are laid out first
+    // and moved into place afterwards; the records of their text and inline boxes move
+    // with them (a stale place once widened the page and doubled its height).
+    LayoutFixture f;
+    BoxId outer = f.Block(f.root, Width(300));
+    BoxId side = f.Block(outer, [](ComputedStyle& s) {
+        s.float_ = Float::Right;
+        s.width = Px(100);
+    });
+    BoxId span = f.Span(side);
+    BoxId inSpan = f.Text(span, "aaaa bbbb cccc");
+    f.Block(f.root, [](ComputedStyle& s) { s.height = Px(50); });
+    BoxId table = f.Table(f.root);
+    BoxId cell = f.Cell(f.Row(f.Group(table)));
+    BoxId inCell = f.Text(cell, "dd");
+    BoxId empty = f.Span(cell);
+    f.Run();
+    for (BoxId id : {span, inSpan, inCell}) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const Fragment& p : f.FragmentsOf(id)) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x + p.width);
+            y1 = std::max(y1, p.y + p.height);
+        }
+        ASSERT_LT(x0, x1) << "box " << id;
+        EXPECT_BOX(f, id, x0, y0, x1 - x0, y1 - y0);
+    }
+    EXPECT_NEAR(f[inSpan].x, 200, 0.5);
+    EXPECT_NEAR(f[inSpan].height, 2 * 16, 0.5); // "aaaa bbbb" and "cccc"
+    EXPECT_NEAR(f[inCell].y, f[cell].content_y(), 0.5);
+    // An empty inline box sits inside its cell.
+    EXPECT_GE(f[empty].x, f[cell].x);
+    EXPECT_LE(f[empty].y + f[empty].height, f[cell].y + f[cell].height);
+}
+
 TEST(InlineLayout, EmptyInlineBoxKeepsItsBorders) {
     LayoutFixture f;
     BoxId b = f.Block(f.root);

@@ -194,5 +194,31 @@ TEST(TableLayout, Cases) {
     });
 }
 
+TEST(TableLayout, AMiddleCellMovesItsOwnLines) {
+    // The cell's words stayed at its top: only its child boxes were moved down; and a
+    // height on the cell itself was taken for its content's.
+    for (bool own_height : {false, true}) {
+        SCOPED_TRACE(own_height ? "the cell's own height" : "a taller cell beside it");
+        LayoutFixture f;
+        BoxId r = f.Row(f.Group(f.Table(f.root)));
+        BoxId a = f.Cell(r, [&](ComputedStyle& s) {
+            s.vertical_align = VerticalAlign::Middle;
+            if (own_height)
+                s.height = Px(48);
+        });
+        BoxId t = f.Text(a, "aa");
+        f.Cell(r, [&](ComputedStyle& s) {
+            if (!own_height)
+                s.height = Px(48);
+        });
+        f.Run();
+        ASSERT_EQ(f.Lines(a).size(), 1u);
+        EXPECT_NEAR(f.Lines(a)[0].y, 16, 0.01);
+        ASSERT_EQ(f.FragmentsOf(t).size(), 1u);
+        EXPECT_NEAR(f.FragmentsOf(t)[0].y, 16, 0.01);
+        EXPECT_BOX(f, a, 0, 0, 16, 48);
+    }
+}
+
 } // namespace
 } // namespace engine::test

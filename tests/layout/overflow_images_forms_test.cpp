@@ -3,25 +3,26 @@
 
 namespace {
 TEST_F(LayoutTest, WideContentWidensThePageForTheHorizontalScrollBar) {
-    Load("overflow.html");
-    auto far = Box("far-cell");
-    EXPECT_GT(Doc().ContentWidth(), 1800);
-    EXPECT_GE(Doc().ContentWidth(), far.right());
-    EXPECT_EQ(Background("far-cell"), 0xff00ffu);
-    int farWidth = far.width;
+    LoadInto(EngineWindow(), "overflow.html");
+    engine::Box far = EngineBox("far-cell");
+    EXPECT_GT(Engine().ContentWidth(), 1800);
+    EXPECT_GE(Engine().ContentWidth(), far.x + far.width);
+    EXPECT_EQ(EngineBackground("far-cell"), 0xff00ffu);
+    float farWidth = far.width;
     // Laid out narrower, the page reflows: paragraphs take the new width.
-    Doc().Layout(300);
-    EXPECT_LE(Box("start").width, 300);
-    Doc().Layout(900);
-    EXPECT_GT(Box("start").width, 800);
+    Engine().Layout(300);
+    EXPECT_LE(EngineBox("start").width, 300);
+    Engine().Layout(900);
+    EXPECT_GT(EngineBox("start").width, 800);
     // The table's columns are shared afresh at every width: back at the first width,
     // the same shares.
-    Doc().Layout(640);
-    EXPECT_EQ(Box("far-cell").width, farWidth);
+    Engine().Layout(640);
+    EXPECT_EQ(EngineBox("far-cell").width, farWidth);
 }
 
 TEST_F(LayoutTest, ImagesTakeTheirOwnSizeWhenTheyArriveAndAltTextWhenTheyFail) {
-    Load("images.html");
+    Window& pane = EngineWindow();
+    LoadInto(pane, "images.html");
     auto images = Of(NM_INLINE_IMAGE);
     // Four pictures and two backgrounds (a cell's background attribute, a CSS one).
     ASSERT_EQ(images.size(), 6u);
@@ -30,29 +31,31 @@ TEST_F(LayoutTest, ImagesTakeTheirOwnSizeWhenTheyArriveAndAltTextWhenTheyFail) {
         cookie[n.target] = n.cookie;
     EXPECT_TRUE(cookie.count("cellbg.png"));
     EXPECT_TRUE(cookie.count("cssbg.png"));
-    EXPECT_EQ(Box("sized").width, 50);
-    EXPECT_EQ(Box("sized").height, 40);
-    auto deliver = [this](uint32_t c, int w, int h) {
+    EXPECT_EQ(EngineBox("sized").width, 50);
+    EXPECT_EQ(EngineBox("sized").height, 40);
+    auto deliver = [&pane](uint32_t c, int w, int h) {
         Bitmap bitmap;
         bitmap.width = w;
         bitmap.height = h;
         bitmap.pixels.assign(static_cast<size_t>(w) * h, 0xff336699u);
-        InlineImageInfo info{c, h, w, &bitmap, false};
-        return window->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
+        InlineImageInfo info{c, h, w, &bitmap, false, nullptr};
+        return pane.SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
     };
     EXPECT_EQ(deliver(cookie["unsized.png"], 120, 70), 1);
-    EXPECT_EQ(Box("unsized").width, 120);
-    EXPECT_EQ(Box("unsized").height, 70);
+    EXPECT_EQ(EngineBox("unsized").width, 120);
+    EXPECT_EQ(EngineBox("unsized").height, 70);
     EXPECT_EQ(deliver(cookie["sized.png"], 10, 10), 1); // the attributes keep their size
-    EXPECT_EQ(Box("sized").width, 50);
+    EXPECT_EQ(EngineBox("sized").width, 50);
     EXPECT_EQ(deliver(cookie["half.png"], 200, 80), 1); // width only: in proportion
-    EXPECT_EQ(Box("half").width, 100);
-    EXPECT_EQ(Box("half").height, 40);
-    // A failed picture without a size makes room for its alt text.
-    int before = Box("failing").width;
-    EXPECT_EQ(window->SendMessage(DTM_IMAGEFAIL, 0, cookie["missing.png"]), 1);
-    EXPECT_GT(Box("failing").width, before + 100);
-    EXPECT_GT(TextBox("failing-para").x, Box("failing").right() - 1);
+    EXPECT_EQ(EngineBox("half").width, 100);
+    EXPECT_EQ(EngineBox("half").height, 40);
+    // A failed picture without a size makes room for its alt text, and the words after
+    // it move along.
+    float before = EngineBox("failing").width;
+    EXPECT_EQ(pane.SendMessage(DTM_IMAGEFAIL, 0, cookie["missing.png"]), 1);
+    engine::Box failing = EngineBox("failing");
+    EXPECT_GT(failing.width, before + 100);
+    EXPECT_GT(EngineTextBox("failing-para").x, failing.x + failing.width - 1);
 }
 
 TEST_F(LayoutTest, FormControlsSitOnTheLineAndListBoxesShowTheirRows) {
@@ -71,24 +74,24 @@ TEST_F(LayoutTest, FormControlsSitOnTheLineAndListBoxesShowTheirRows) {
 }
 
 TEST_F(LayoutTest, SupAndSubLeaveTheBaselineAndHeadingsHaveNoGaps) {
-    Load("forms.html");
-    int normal = TextBox("normal").y;
-    EXPECT_LT(TextBox("sup").y, normal - 2);
-    EXPECT_GT(TextBox("sub").bottom(), TextBox("normal").bottom() + 2);
+    Window& pane = EngineWindow();
+    LoadInto(pane, "forms.html");
+    float normal = EngineBaseline("normal");
+    EXPECT_LT(EngineBaseline("sup"), normal - 2);
+    EXPECT_GT(EngineBaseline("sub"), normal + 2);
+    EXPECT_LT(EngineTextBox("sup").y, EngineTextBox("normal").y);
 
-    Load("headings.html");
+    LoadInto(pane, "headings.html");
     // Wrapped in four divs, the heading is one heading margin below the paragraph
     // (margins collapse through the wrappers), not four.
-    auto intro = Box("intro");
-    auto first = El("first");
-    int gap = Box("first").y - intro.bottom();
-    EXPECT_NEAR(gap, first->margin_top() > 0 ? first->margin_top() : 19, 20);
-    EXPECT_LT(gap, 30);
-    auto second = Box("second");
-    auto firstText = Box("first-text");
-    EXPECT_LT(second.y - firstText.bottom(), 30);
-    EXPECT_LT(Box("third").y - second.bottom(), 80);
+    engine::Box intro = EngineBox("intro"), first = EngineBox("first");
+    float gap = first.y - (intro.y + intro.height);
+    EXPECT_GT(first.margin.top, 10);
+    EXPECT_NEAR(gap, std::max(intro.margin.bottom, first.margin.top), 1);
+    engine::Box second = EngineBox("second"), firstText = EngineBox("first-text");
+    EXPECT_LT(second.y - (firstText.y + firstText.height), 30);
+    EXPECT_LT(EngineBox("third").y - (second.y + second.height), 80);
     // Anchors inside the headings scroll there.
-    EXPECT_NEAR(Doc().AnchorY("second-anchor"), second.y, 30);
+    EXPECT_NEAR(Engine().AnchorY("second-anchor"), second.y, 30);
 }
 } // namespace

@@ -3,97 +3,104 @@
 #include "layout_fixture.h"
 
 namespace {
-int BorderLeft(const litehtml::element::ptr& el) {
-    return el->get_placement().x - el->padding_left() - el->border_left();
+template <class R> float Right(const R& r) {
+    return r.x + r.width;
 }
 
 TEST_F(LayoutTest, CellPaddingSpacingAndBordersComeFromTheTableAttributes) {
-    Load("tables.html");
+    LoadInto(EngineWindow(), "tables.html");
     // cellpadding=6: the text sits 6 px inside its cell, on every side.
-    auto cell = El("pad-cell");
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->padding_left(), 6);
-    EXPECT_EQ(cell->padding_top(), 6);
-    EXPECT_EQ(TextBox("pad-cell").x - BorderLeft(cell), 6);
+    engine::Box cell = EngineBox("pad-cell");
+    EXPECT_EQ(cell.padding.left, 6);
+    EXPECT_EQ(cell.padding.top, 6);
+    EXPECT_EQ(EngineTextBox("pad-cell").x - cell.x, 6);
     // cellspacing=0 and border=0: the cell starts at the table's edge, without borders.
-    EXPECT_EQ(BorderLeft(cell), Box("padded").x);
-    EXPECT_EQ(cell->border_left(), 0);
-    EXPECT_EQ(El("nb-cell")->border_left(), 0);
+    EXPECT_EQ(cell.x, EngineBox("padded").x);
+    EXPECT_EQ(cell.border.left, 0);
+    EXPECT_EQ(EngineBox("nb-cell").border.left, 0);
     // border=1: the cells get a 1-px border; cellspacing=4 sets them apart.
-    EXPECT_EQ(El("b-cell")->border_left(), 1);
-    EXPECT_EQ(El("bordered")->border_left(), 1);
-    EXPECT_EQ(BorderLeft(El("b-cell")) - Box("bordered").x, 4);
+    engine::Box bordered = EngineBox("bordered");
+    EXPECT_EQ(EngineBox("b-cell").border.left, 1);
+    EXPECT_EQ(bordered.border.left, 1);
+    EXPECT_EQ(EngineBox("b-cell").x - (bordered.x + bordered.border.left), 4);
     // Colours of the table and the cell; height and valign of a cell.
-    EXPECT_EQ(Background("padded"), 0xccddeeu);
-    EXPECT_EQ(Background("pad-cell"), 0xffcc00u);
-    EXPECT_GE(Box("pad-cell2").height, 60 - 12);
-    EXPECT_LT(TextBox("pad-cell2").y - Box("pad-cell2").y, 4);
+    EXPECT_EQ(EngineBackground("padded"), 0xccddeeu);
+    EXPECT_EQ(EngineBackground("pad-cell"), 0xffcc00u);
+    engine::Box top = EngineBox("pad-cell2");
+    EXPECT_GE(top.height, 60);
+    EXPECT_LT(EngineTextBox("pad-cell2").y - top.content_y(), 4);
     // A row's colour and alignment reach its cells.
-    const litehtml::background* row = El("row-cell")->parent()->get_background(true);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(Rgb(row->m_color), 0x00ff00u);
-    EXPECT_GT(TextBox("row-cell").x, Box("row-cell").x + 150);
+    engine::BoxId rowCell = EngineBoxId("row-cell");
+    ASSERT_NE(rowCell, engine::kNoBox);
+    const engine::Box& row = Engine().Tree()->box(Engine().Tree()->box(rowCell).parent);
+    ASSERT_EQ(row.kind, engine::BoxKind::TableRow);
+    EXPECT_EQ(EngineRgb(row.style->background_color), 0x00ff00u);
+    EXPECT_GT(EngineTextBox("row-cell").x, EngineBox("row-cell").x + 150);
 }
 
 TEST_F(LayoutTest, AWideTableSharesItsColumnsAndScrollsToItsLastColumn) {
-    Load("tables.html");
-    auto first = Box("w1"), second = Box("w2"), last = Box("w11");
+    LoadInto(EngineWindow(), "tables.html");
+    engine::Box first = EngineBox("w1"), second = EngineBox("w2"), last = EngineBox("w11");
     // Eleven short columns of an 1800-px table: none starved, none given all the rest.
     EXPECT_GT(first.width, 100);
     EXPECT_GT(second.width, 100);
     EXPECT_LT(last.width, 400);
-    EXPECT_NEAR(Box("wide").width, 1800, 2);
+    EXPECT_NEAR(EngineBox("wide").width, 1800, 2);
     // The page is as wide as the table, so the pane scrolls to its last column.
-    EXPECT_GE(Doc().ContentWidth(), last.right());
-    EXPECT_GT(Doc().ContentWidth(), 640);
+    EXPECT_GE(Engine().ContentWidth(), Right(last));
+    EXPECT_GT(Engine().ContentWidth(), 640);
 }
 
 TEST_F(LayoutTest, AnAutoTableKeepsOnALineWhatFits) {
-    Load("tables.html");
+    LoadInto(EngineWindow(), "tables.html");
     // One line: the cell is as high as one line of text.
-    EXPECT_LT(Box("a1").height, 2 * TextBox("a1").height);
+    EXPECT_LT(EngineBox("a1").height, 2 * EngineTextBox("a1").height);
+    EXPECT_EQ(EngineTextRange("a1").height, EngineTextBox("a1").height);
     // A centred table sits in the middle of the page.
-    auto centred = Box("centred");
-    int left = centred.x - 8, right = 640 - 8 - centred.right();
+    engine::Box centred = EngineBox("centred");
+    float left = centred.x - 8, right = 640 - 8 - Right(centred);
     EXPECT_NEAR(left, right, 4);
 }
 
 TEST_F(LayoutTest, PresentationalAttributesReachTheLayout) {
-    Load("attributes.html");
+    LoadInto(EngineWindow(), "attributes.html");
     // body bgcolor fills the canvas; body text colours the page.
-    EXPECT_EQ(Rgb(Doc().CanvasColour()), 0xffffccu);
-    EXPECT_EQ(Colour("right-para"), 0x333333u);
+    EXPECT_EQ(EngineRgb(Engine().CanvasColour()), 0xffffccu);
+    EXPECT_EQ(EngineColour("right-para"), 0x333333u);
     // align on headings, paragraphs, divs; the center tag.
-    auto head = Box("centre-head");
-    auto headText = TextRange("centre-head");
-    EXPECT_NEAR(headText.x - head.x, head.right() - headText.right(), 3);
-    EXPECT_NEAR(TextRange("right-para").right(), Box("right-para").right(), 2);
-    auto div = Box("centre-div"), divText = TextRange("centre-div");
-    EXPECT_NEAR(divText.x - div.x, div.right() - divText.right(), 3);
-    auto tag = Box("centre-tag"), tagText = TextRange("centre-tag");
-    EXPECT_NEAR(tagText.x - tag.x, tag.right() - tagText.right(), 3);
+    for (const char* id : {"centre-head", "centre-div", "centre-tag"}) {
+        engine::Box box = EngineBox(id);
+        engine::NodeRect text = EngineTextRange(id);
+        EXPECT_NEAR(text.x - box.content_x(), box.content_x() + box.content_width() - Right(text),
+                    3)
+            << id;
+        EXPECT_GT(text.x, box.content_x() + 100) << id;
+    }
+    engine::Box right = EngineBox("right-para");
+    EXPECT_NEAR(Right(EngineTextRange("right-para")), right.content_x() + right.content_width(), 2);
     // hr width=50% size=6 align=left noshade: half the page, 6 px high, on the left,
     // filled grey; a plain rule spans the page.
-    auto rule = El("half-rule");
-    auto rp = rule->get_placement();
-    EXPECT_NEAR(rp.width + rule->border_left() + rule->border_right(), (640 - 16) / 2, 2);
-    EXPECT_EQ(rp.height + rule->border_top() + rule->border_bottom(), 6);
-    EXPECT_LE(BorderLeft(rule), 8);
-    EXPECT_EQ(Background("half-rule"), 0x808080u);
-    EXPECT_GT(Box("plain-rule").width, 600);
+    engine::Box rule = EngineBox("half-rule");
+    EXPECT_NEAR(rule.width, (640 - 16) / 2, 2);
+    EXPECT_EQ(rule.height, 6);
+    EXPECT_LE(rule.x, 8);
+    EXPECT_EQ(EngineBackground("half-rule"), 0x808080u);
+    EXPECT_GT(EngineBox("plain-rule").width, 600);
     // Lists take their marker type from type=.
-    EXPECT_STREQ(El("alpha")->get_style_property("list-style-type", false, ""), "lower-alpha");
-    EXPECT_STREQ(El("square-item")->parent()->get_style_property("list-style-type", false, ""),
-                 "square");
+    EXPECT_EQ(EngineStyle("alpha").list_style_type, engine::ListStyleType::LowerAlpha);
+    engine::BoxId square = EngineBoxId("square-item");
+    ASSERT_NE(square, engine::kNoBox);
+    const engine::Box& list = Engine().Tree()->box(Engine().Tree()->box(square).parent);
+    EXPECT_EQ(list.style->list_style_type, engine::ListStyleType::Square);
     // font color, size and face.
-    EXPECT_EQ(Colour("big-font"), 0xff0000u);
-    EXPECT_GT(El("big-font")->get_font_size(), El("small-font")->get_font_size() + 8);
-    EXPECT_STREQ(El("big-font")->get_style_property("font-family", true, ""), "monospace");
+    EXPECT_EQ(EngineColour("big-font"), 0xff0000u);
+    EXPECT_GT(EngineStyle("big-font").font_size, EngineStyle("small-font").font_size + 8);
+    EXPECT_EQ(EngineStyle("big-font").font_family, "monospace");
     // img align=right floats the picture to the right edge, hspace keeps it 5 px off.
-    auto img = Box("right-img");
+    engine::Box img = EngineBox("right-img");
     EXPECT_EQ(img.width, 40);
-    EXPECT_NEAR(img.right() + 5, 640 - 8, 1);
-    EXPECT_LT(TextBox("img-para").x, img.x);
+    EXPECT_NEAR(Right(img) + 5, 640 - 8, 1);
+    EXPECT_LT(EngineTextBox("img-para").x, img.x);
 }
 } // namespace
 

@@ -167,6 +167,31 @@ TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
     EXPECT_EQ(doc.LinkAt(300, 8), "") << "beside the text";
 }
 
+TEST_F(EnginePaneTest, ThePageIsAsLargeAsWhatItDraws) {
+    // 16 px lines. A right float's and a cell's text end where they are
+    // drawn; nothing adds room below the last line or right of the widest box.
+    struct Case {
+        const char* html;
+        int width, height;
+    } cases[] = {
+        {"<body style='margin:0'><p style='margin:0'>one line</p>", 400, 16},
+        {"<body style='margin:8px'><div style='float:right;width:10px'>a b c</div>"
+         "<p style='margin:0'>beside</p><div style='clear:both'></div>",
+         400, 8 + 3 * 16 + 8},
+        {"<body style='margin:0'><div style='height:40px'></div><table cellspacing=0 "
+         "cellpadding=0><tr><td>cell</td></tr></table>",
+         400, 40 + 16},
+        {"<body style='margin:0'><div style='width:900px;height:10px'></div>", 900, 10},
+    };
+    for (const Case& c : cases) {
+        EnginePaneDocument doc;
+        doc.AddText(std::string("<style>html{font-size:16px;line-height:16px}</style>") + c.html);
+        doc.End(400);
+        EXPECT_EQ(doc.ContentWidth(), c.width) << c.html;
+        EXPECT_EQ(doc.ContentHeight(), c.height) << c.html;
+    }
+}
+
 TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
     // The environment's override would hide the setting.
     std::string override =
