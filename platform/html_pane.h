@@ -37,6 +37,10 @@ constexpr unsigned DTM_STYLESHEETFAIL = 1136; // lParam: the sheet's cookie
 constexpr unsigned DTM_FINDBAR = 1150;
 constexpr unsigned DTM_FINDSTEP = 1151;
 constexpr unsigned DTM_SETZOOM = 1152;
+// The pane's text selection: DTM_HASSELECTION answers 1 when text is selected; DTM_COPY
+// puts it on the clipboard and answers 1, or 0 when nothing is selected. lParam 0.
+constexpr unsigned DTM_HASSELECTION = 1153;
+constexpr unsigned DTM_COPY = 1154;
 
 // Notification codes (WM_NOTIFY to the parent, the record is NmHtmlView).
 constexpr unsigned NM_HOTSPOT = 1125;

@@ -3,12 +3,13 @@
 // Forward, Reload, Source Code... and Save Page As.... Every item is a command with its
 // enabling rule: the page's items are the Edit menu's commands, the link's follow the
 // rule of a link click (nothing while the document is busy), a save starts a transfer as
-// Goto URL does, and Save Page As has the rule of Source Code.
+// Goto URL does, and Save Page As has the rule of Source Code. Also Edit > Copy.
 #include "view/wavelark_view.h"
 
 #include "nav/doc_commands.h"
 #include "nav/resource_type.h"
 #include "nav/wavelark_doc.h"
+#include "platform/frame_window.h"
 #include "platform/html_pane.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -113,6 +114,24 @@ void CWavelarkView::RegisterContextMenu() {
     OnCommand(
         ID_SAVE_PAGE, [this] { SavePage(); },
         [this](CommandUI& ui) { ui.Enable(m_pDocument && !m_pDocument->m_strUrl.empty()); });
+}
+
+void CWavelarkView::RegisterCopy() {
+    auto frame = [this] { return dynamic_cast<FrameWindow*>(GetParent()); };
+    OnCommand(
+        ID_EDIT_COPY,
+        [this, frame] {
+            if (FrameWindow* f = frame(); f && f->UrlBoxHasFocus())
+                f->CopyUrlBoxSelection();
+            else if (Window* pane = ShownPane())
+                pane->SendMessage(DTM_COPY, 0, 0);
+        },
+        [this, frame](CommandUI& ui) {
+            FrameWindow* f = frame();
+            Window* pane = ShownPane();
+            ui.Enable((f && f->UrlBoxHasFocus()) ||
+                      (pane && pane->SendMessage(DTM_HASSELECTION, 0, 0) != 0));
+        });
 }
 
 void CWavelarkView::SavePage() {

@@ -64,6 +64,7 @@ CWavelarkView::CWavelarkView() {
     RegisterMessages();
     RegisterFindZoom();
     RegisterContextMenu();
+    RegisterCopy();
 }
 
 CWavelarkView::~CWavelarkView() {

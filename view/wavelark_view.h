@@ -40,6 +40,9 @@ constexpr unsigned ID_SAVE_LINK = 33212;
 constexpr unsigned ID_COPY_IMAGE = 33213;
 constexpr unsigned ID_SAVE_IMAGE = 33214;
 constexpr unsigned ID_SAVE_PAGE = 33215;
+// Edit > Copy (also Ctrl+C and Ctrl+Insert): the URL box's selected text while it has the
+// keyboard focus, else the text selected on the pane that shows.
+constexpr unsigned ID_EDIT_COPY = 57634;
 
 // The working buffer handed to the image decoder, and the largest decoded picture.
 constexpr std::size_t kImageBufferSize = 100000;
@@ -162,6 +165,7 @@ class CWavelarkView : public CDocumentView {
     void RegisterContextMenu();
     LResult OnContextMenu(const struct NmPaneContext& context);
     void SavePage();
+    void RegisterCopy();
     // What the last context menu was opened on: its pane, link and picture addresses.
     unsigned m_nContextPane = 0;
     std::u16string m_strContextLink, m_strContextImage;

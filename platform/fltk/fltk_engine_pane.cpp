@@ -104,6 +104,8 @@ class EnginePageWidget : public Fl_Group {
     FltkPaneFind& Find() { return m_find; }
     const std::string& StatusText() const { return m_status.Text(); }
     std::string SelectedText() { return m_selection.Text(); }
+    bool HasSelection() { return !m_selection.Empty(); }
+    bool CopySelection() { return m_selection.Copy(); }
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
 
     void ScrollTo(int y) { ScrollTo(m_scrollX, y); }
@@ -747,6 +749,12 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     OnMessage(DTM_ANCHORW, [anchor](WParam, LParam l) {
         const char16_t* name = reinterpret_cast<const char16_t*>(l);
         return anchor(name ? WideToAnsi(name) : "");
+    });
+    OnMessage(DTM_HASSELECTION, [this](WParam, LParam) -> LResult {
+        return m_widget && m_widget->HasSelection() ? 1 : 0;
+    });
+    OnMessage(DTM_COPY, [this](WParam, LParam) -> LResult {
+        return m_widget && m_widget->CopySelection() ? 1 : 0;
     });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
     OnMessage(DTM_FINDBAR, [this](WParam, LParam) {

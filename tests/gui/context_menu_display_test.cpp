@@ -4,7 +4,8 @@
 // /tmp/wavelark-shots, for a person to look at), and the picked items do their jobs:
 // the addresses are read back from the X CLIPBOARD (xclip), Open Link and Back navigate,
 // Save Image As opens the download form and writes the picture, Source Code... opens
-// the source editor.
+// the source editor; Edit > Copy copies the page's selection, or the URL box's while it
+// has the focus.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,7 +188,32 @@ TEST(ContextMenuDisplayTest, TheItemsOverAPictureALinkAndThePageDoTheirJobs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             save("8_source");
             Xdo("windowfocus --sync " + editor->id + " key Escape");
-            WaitUntil([&] { return idle(); });
+            if (!WaitUntil([&] { return idle() && !WindowNamed("Edit HTML Source Code", 0); }))
+                return fail("the source editor did not close");
+
+            // Edit > Copy: the word a double click selected on the page, then the URL
+            // box's text while the box has the focus.
+            auto editCopy = [&](const std::string& name) {
+                if (!ClickIn(OnUi([&] { return FltkMenuTitleScreenRect(frame, "Edit"); })))
+                    return false;
+                WaitUntil([&] { return FltkOpenMenuItemScreenRect(7, 8).Width() > 0; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                save(name);
+                return pick(7, 8); // Copy, the last of eight
+            };
+            Rect plain = element("plain");
+            if (!MovePointer(plain.left + 20, (plain.top + plain.bottom) / 2) ||
+                !Xdo("click --repeat 2 --delay 80 1"))
+                return fail("no double click");
+            if (!editCopy("9_edit_copy_page"))
+                return fail("no Edit menu");
+            if (Clipboard() != "Plain")
+                fail("Edit > Copy on the page gave \"" + Clipboard() + "\"");
+            Rect box = OnUi([&] { return FltkUrlBoxScreenRect(frame); });
+            if (!ClickIn(box) || !Xdo("key ctrl+a") || !editCopy("10_edit_copy_url_box"))
+                return fail("no Edit menu over the URL box");
+            if (Clipboard() != server.Url("/a.html"))
+                fail("Edit > Copy in the URL box gave \"" + Clipboard() + "\"");
         });
     };
     int code = RunBrowser(run);
