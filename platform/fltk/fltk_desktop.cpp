@@ -79,7 +79,7 @@ void FltkFramePeer::FocusUrlBox() {
 }
 
 bool FltkFramePeer::UrlBoxHasFocus() const {
-    return m_urlBox && m_urlBox->visible() && Fl::focus() == m_urlBox->Input();
+    return m_urlBox && m_urlBox->visible() && m_urlBox->Input()->HoldsFocus();
 }
 
 bool FltkFramePeer::CopyUrlBoxSelection() {

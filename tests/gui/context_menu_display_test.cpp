@@ -45,6 +45,15 @@ std::string Clipboard() {
     return out;
 }
 
+// Waits (up to ten seconds) until the CLIPBOARD holds `want`; answers what it held last.
+std::string ClipboardBecomes(const std::string& want) {
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((got = Clipboard()) != want && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return got;
+}
+
 Bitmap Picture() {
     Bitmap b{120, 60, std::vector<uint32_t>(120 * 60, 0xFF3060C0u)};
     return b;
@@ -140,14 +149,16 @@ TEST(ContextMenuDisplayTest, TheItemsOverAPictureALinkAndThePageDoTheirJobs) {
             // On the picture: Copy Image Address, Save Image As...
             if (menuAt(element("pic"), 2, "1_image").Width() <= 0 || !pick(0, 2))
                 return fail("no menu over the picture");
-            if (Clipboard() != server.Url("/pic.png"))
-                fail("Copy Image Address gave \"" + Clipboard() + "\"");
+            if (std::string got = ClipboardBecomes(server.Url("/pic.png"));
+                got != server.Url("/pic.png"))
+                fail("Copy Image Address gave \"" + got + "\"");
 
             // On the link: Open Link, Copy Link Address, Save Link As...
             if (menuAt(element("go"), 3, "2_link").Width() <= 0 || !pick(1, 3))
                 return fail("no menu over the link");
-            if (Clipboard() != server.Url("/b.html"))
-                fail("Copy Link Address gave \"" + Clipboard() + "\"");
+            if (std::string got = ClipboardBecomes(server.Url("/b.html"));
+                got != server.Url("/b.html"))
+                fail("Copy Link Address gave \"" + got + "\"");
             if (menuAt(element("go"), 3, "3_link_open").Width() <= 0 || !pick(0, 3))
                 return fail("no menu over the link");
             if (!at("/b.html"))
@@ -207,13 +218,14 @@ TEST(ContextMenuDisplayTest, TheItemsOverAPictureALinkAndThePageDoTheirJobs) {
                 return fail("no double click");
             if (!editCopy("9_edit_copy_page"))
                 return fail("no Edit menu");
-            if (Clipboard() != "Plain")
-                fail("Edit > Copy on the page gave \"" + Clipboard() + "\"");
+            if (std::string got = ClipboardBecomes("Plain"); got != "Plain")
+                fail("Edit > Copy on the page gave \"" + got + "\"");
             Rect box = OnUi([&] { return FltkUrlBoxScreenRect(frame); });
             if (!ClickIn(box) || !Xdo("key ctrl+a") || !editCopy("10_edit_copy_url_box"))
                 return fail("no Edit menu over the URL box");
-            if (Clipboard() != server.Url("/a.html"))
-                fail("Edit > Copy in the URL box gave \"" + Clipboard() + "\"");
+            if (std::string got = ClipboardBecomes(server.Url("/a.html"));
+                got != server.Url("/a.html"))
+                fail("Edit > Copy in the URL box gave \"" + got + "\"");
         });
     };
     int code = RunBrowser(run);
