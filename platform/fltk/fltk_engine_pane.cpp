@@ -37,6 +37,7 @@
 #include "platform/fltk/fltk_text_batch.h"
 #include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html/engine_pane_document.h"
+#include "platform/html/pane_find.h"
 #include "platform/html_pane.h"
 #include "platform/text.h"
 
@@ -44,6 +45,7 @@ namespace {
 constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
 constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
+constexpr unsigned kViewportRestyle = WM_USER + 0x3F3;
 constexpr int kLineStep = 40; // px per wheel step and arrow key
 const Fl_Color kSelectionColour = fl_rgb_color(0xB4, 0xD5, 0xFE);
 
@@ -157,10 +159,10 @@ class EnginePageWidget : public Fl_Group {
         redraw();
     }
     void resize(int nx, int ny, int nw, int nh) override {
-        const bool wider = nw != w();
+        const bool resized = nw != w() || nh != h();
         Fl_Widget::resize(nx, ny, nw, nh);
-        if (wider && onWidthChanged)
-            onWidthChanged();
+        if (resized && onSizeChanged)
+            onSizeChanged();
         PageChanged();
         m_find.Place(nx, ny, PageWidth(), PageHeight());
     }
@@ -354,7 +356,7 @@ class EnginePageWidget : public Fl_Group {
 
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
-    std::function<void()> onWidthChanged;
+    std::function<void()> onSizeChanged;
     std::function<void(float, float)> onContextMenu; // at a page point
 
   private:
@@ -604,7 +606,7 @@ class EnginePageWidget : public Fl_Group {
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
         auto put = [&](std::string_view piece, float at) {
-            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl))
+            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override))
                 fl_draw(std::string(piece).c_str(), Px(at), y);
         };
         float at = float(x);
@@ -752,6 +754,7 @@ class FltkEngineHtmlPane : public Window {
     EnginePageWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots; // target, form data
     bool m_relayoutPending = false;
+    bool m_viewportRestylePending = false;
 };
 
 FltkEngineHtmlPane::FltkEngineHtmlPane() {
@@ -766,7 +769,7 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return 0;
     });
     OnMessage(WM_SETTEXT, [this](WParam, LParam) {
-        m_relayoutPending = false;
+        m_relayoutPending = m_viewportRestylePending = false;
         m_doc.Clear();
         if (m_widget)
             m_widget->Cleared();
@@ -876,15 +879,29 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
     });
     OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
-        const int before = std::max(1, m_doc.ContentHeight());
-        const long long place = m_widget ? m_widget->Scroll() : 0;
-        m_doc.SetZoom(static_cast<int>(w));
-        if (m_widget && m_doc.Ended()) {
-            m_doc.Rebuild(m_widget->PageWidth());
+        if (!m_widget) {
+            m_doc.SetZoom(static_cast<int>(w));
+            return m_doc.Zoom();
+        }
+        const int before = m_doc.Zoom();
+        // The page styled at the new size; the word at the view's top stays there.
+        const int y =
+            ZoomPage(m_doc, static_cast<int>(w), m_widget->PageWidth(), m_widget->Scroll());
+        if (m_doc.Zoom() != before && m_doc.Ended()) {
             m_widget->PageChanged();
-            m_widget->ScrollTo(static_cast<int>(place * m_doc.ContentHeight() / before));
+            m_widget->ScrollTo(y);
         }
         return m_doc.Zoom();
+    });
+    OnMessage(kViewportRestyle, [this](WParam, LParam) {
+        m_viewportRestylePending = false;
+        if (m_widget && m_doc.Ended()) {
+            m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+            m_doc.Restyle(m_widget->PageWidth());
+            m_widget->PageChanged();
+            ReportRequests(); // sheets and pictures that rules of the new size name
+        }
+        return 0;
     });
     OnMessage(kRelayout, [this](WParam, LParam) {
         m_relayoutPending = false;
@@ -925,9 +942,14 @@ bool FltkEngineHtmlPane::Attach() {
         FltkPaneContextMenu(*this, link.c_str(), image.c_str());
     };
     m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
-    m_widget->onWidthChanged = [this] {
-        if (m_doc.Ended())
-            Relayout();
+    // A new window size restyles the page: media queries and vw/vh lengths depend on
+    // it. One restyle for a run of sizes.
+    m_widget->onSizeChanged = [this] {
+        m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+        if (m_doc.Ended() && !m_viewportRestylePending) {
+            m_viewportRestylePending = true;
+            PostMessage(kViewportRestyle);
+        }
     };
     m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
     return true;
@@ -997,6 +1019,11 @@ std::string FltkEnginePaneFindResult(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
     return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
+}
+
+int FltkEnginePaneZoom(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p ? p->Doc().Zoom() : 0;
 }
 
 Fl_Group* FltkEnginePaneWidget(Window& pane) {

@@ -23,6 +23,8 @@ bool FltkEnginePaneHorizontalBar(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
 // What its find bar says ("" while the bar is closed).
 std::string FltkEnginePaneFindResult(Window& pane);
+// Its text zoom in percent.
+int FltkEnginePaneZoom(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
 // What its status line shows ("" while it is hidden), and how far its page scrolls down.
 std::string FltkEnginePaneStatus(Window& pane);
