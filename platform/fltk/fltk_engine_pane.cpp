@@ -655,17 +655,28 @@ class EnginePageWidget : public Fl_Group {
         fl_pop_clip();
     }
 
-    // The words of the page (and nothing under them) in the rectangle (dx, dy, w, h) of the
-    // current drawing: drawn again over a find match's colour.
+    // The words of the page and their decoration lines (nothing under them) in the rectangle
+    // (dx, dy, w, h) of the current drawing: drawn again over a find match's or the
+    // selection's colour.
     void DrawWords(int dx, int dy, int w, int h) {
         const float sx = float(m_scrollX), sy = float(m_scrollY);
         const float px = float(dx - m_drawX) + sx, py = float(dy - m_drawY) + sy;
         engine::PaintList list = m_doc.Paint(px, py, float(w), float(h), sx, sy);
         fl_push_clip(dx, dy, w, h);
         m_text.Begin();
-        for (const engine::PaintItem& it : list.items)
-            if (it.kind == engine::PaintItem::kText)
+        for (const engine::PaintItem& it : list.items) {
+            if (it.kind == engine::PaintItem::kText) {
                 DrawText(list, it, m_drawX + Px(it.rect.x - sx), m_drawY + Px(it.baseline - sy));
+            } else if (it.kind == engine::PaintItem::kDecoration && !it.color.transparent()) {
+                // The words' underlines and strike-throughs, in their order.
+                m_text.Flush();
+                const int x0 = m_drawX + Px(it.rect.x - sx), y0 = m_drawY + Px(it.rect.y - sy);
+                const int x1 = m_drawX + Px(it.rect.x + it.rect.width - sx);
+                const int y1 = m_drawY + Px(it.rect.y + it.rect.height - sy);
+                if (x1 > x0 && y1 > y0)
+                    fl_rectf(x0, y0, x1 - x0, y1 - y0, ToFl(it.color));
+            }
+        }
         m_text.End();
         fl_pop_clip();
     }
