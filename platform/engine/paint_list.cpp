@@ -437,8 +437,11 @@ class Painter {
     // The ::first-line style a first-line fragment of a text box is drawn in.
     const ComputedStyle* FirstLineStyleOf(BoxId text) const {
         for (BoxId a = B(text).parent; a != kNoBox; a = B(a).parent)
-            if (const ComputedStyle* s = tree.FirstLineStyle(a))
-                return s;
+            if (const ComputedStyle* s = tree.FirstLineStyle(a)) {
+                // Text of an element inside the owner: the style layout derived for it.
+                const ComputedStyle* own = B(text).style;
+                return own == B(a).style ? s : tree.FindFirstLineTextStyle(own, s);
+            }
         return nullptr;
     }
 
