@@ -436,11 +436,14 @@ class EnginePageWidget : public Fl_Group {
         auto it = m_images.find(key);
         if (it != m_images.end())
             return it->second.get();
-        // A drawing is drawn anew at the size it is shown at; pixels are scaled.
+        // A drawing is drawn anew at the size it is shown at, up to a bound on the
+        // pixels one drawing may take (past it the picture is scaled, as pixels are).
+        constexpr long long kMaxDrawnPixels = 16ll << 20;
         const Bitmap& own = *image.bitmap;
         Bitmap drawn;
-        const bool redraw =
-            own.vector && (own.width != w || own.height != h) && own.vector->Render(w, h, drawn);
+        const bool redraw = own.vector && (own.width != w || own.height != h) &&
+                            static_cast<long long>(w) * h <= kMaxDrawnPixels &&
+                            own.vector->Render(w, h, drawn);
         std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(redraw ? drawn : own));
         Fl_RGB_Image* result = nullptr;
         if (full)
@@ -595,17 +598,34 @@ class EnginePageWidget : public Fl_Group {
             }
             return;
         }
-        // Letter-spaced text goes a character at a time.
-        for (size_t i = 0; i < text.size();) {
-            size_t n = 1;
-            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-                ++n;
-            const std::string_view ch = text.substr(i, n);
-            put(ch, at);
-            at += measurer.Width(font, ch) + it.letter_spacing +
-                  (ch == " " ? it.style->word_spacing : 0);
-            i += n;
+        // Letter-spaced text goes a character at a time, right-to-left text from its right
+        // end.
+        auto advance = [&](std::string_view ch) {
+            return measurer.Width(font, ch) + it.letter_spacing +
+                   (ch == " " ? it.style->word_spacing : 0);
+        };
+        auto each = [&](const auto& fn) {
+            for (size_t i = 0; i < text.size();) {
+                size_t n = 1;
+                while (i + n < text.size() &&
+                       (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+                    ++n;
+                fn(text.substr(i, n));
+                i += n;
+            }
+        };
+        if (it.rtl && !it.bidi_override) {
+            each([&](std::string_view ch) { at += advance(ch); });
+            each([&](std::string_view ch) {
+                at -= advance(ch);
+                put(ch, at);
+            });
+            return;
         }
+        each([&](std::string_view ch) {
+            put(ch, at);
+            at += advance(ch);
+        });
     }
 
     void DrawReplaced(const engine::PaintItem& it, int x, int y, int w, int h) {
