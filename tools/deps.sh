@@ -4,20 +4,21 @@
 
 # What only the tests need besides: the end-to-end suite's servers (nginx with its echo
 # module, tinyproxy; started by the suite as plain processes, never as services), X input
-# (xdotool), screen dumps (xwd from x11-apps), the benchmark scripts' own test (python3) and
+# (xdotool), screen dumps (xwd from x11-apps), reading the X selections back (xclip), the
+# benchmark scripts' own test (python3) and
 # one small font for each script the text tests show: Chinese, Japanese and Korean
 # (WenQuanYi Micro Hei), Arabic (KACST), Hebrew (Ezra SIL), Devanagari (Lohit), Thai (Garuda)
 # and emoji (Symbola). For users these fonts are optional (README.md).
 WAVELARK_FONT_PKGS=(fonts-dejavu-core fonts-wqy-microhei fonts-kacst fonts-sil-ezra fonts-lohit-deva
     fonts-tlwg-garuda-ttf fonts-symbola)
-WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps python3
+WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps xclip python3
     "${WAVELARK_FONT_PKGS[@]}")
 
 wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config
-        libfltk1.3-dev libxft-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libunibreak-dev
+        libfltk1.3-dev libxft-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libunibreak-dev libthai-dev
         liblitehtml-dev libgumbo-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
-        libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev
+        libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev librsvg2-dev
         libgtest-dev libgmock-dev xvfb xauth xdotool desktop-file-utils
         ca-certificates libssl-dev "$@")
     local missing=()

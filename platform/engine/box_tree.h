@@ -134,7 +134,10 @@ struct Fragment {
     enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16 };
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
-    uint32_t word_begin = 0, word_end = 0;     // kText: word indices into TextRuns
+    uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
+    // kText, when cut_end is set: only bytes [cut_begin, cut_end) of its one word (a
+    // piece of a word whose characters go in different directions).
+    uint16_t cut_begin = 0, cut_end = 0;
     float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
     float baseline = 0;
     float justify = 0; // extra px given to each space (text-align: justify)
@@ -187,6 +190,19 @@ class BoxTree {
         return it != first_line_.end() && it->first == block ? it->second : nullptr;
     }
     bool HasFirstLineStyles() const { return !first_line_.empty(); }
+    // The style text inside a ::first-line owner is drawn in on the first line: its own,
+    // with what it inherits from the owner taken from the ::first-line style instead.
+    // Made (and kept) by layout for text whose style is not the owner's own.
+    const ComputedStyle* FirstLineTextStyle(const ComputedStyle* text, const ComputedStyle* owner,
+                                            const ComputedStyle* first_line);
+    // The one made before, or the ::first-line style itself when none was.
+    const ComputedStyle* FindFirstLineTextStyle(const ComputedStyle* text,
+                                                const ComputedStyle* first_line) const {
+        for (const DerivedFirstLine& d : first_line_text_)
+            if (d.text == text && d.first_line == first_line)
+                return d.style.get();
+        return first_line;
+    }
 
     // Widths the <col> and <colgroup> elements of a table give its columns, in column
     // order (auto where they give none); set in box order.
@@ -230,6 +246,11 @@ class BoxTree {
     std::vector<std::unique_ptr<std::string>> owned_;
     std::vector<std::pair<BoxId, const ComputedStyle*>> first_line_;
     std::vector<std::pair<BoxId, std::vector<Length>>> column_widths_;
+    struct DerivedFirstLine {
+        const ComputedStyle *text, *first_line;
+        std::unique_ptr<ComputedStyle> style;
+    };
+    std::vector<DerivedFirstLine> first_line_text_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
     TextRuns runs_;
     std::vector<LineBox> lines_;

@@ -308,8 +308,10 @@ class Cascade {
         next_order_ = 0;
         tag_rules_.resize(Tag::kCount + 1024);
         AddSheet(UserAgentSheet(), true, MediaQueryList());
+        auto holds = [this](const MediaQueryList* m) { return !m || m->Matches(env_); };
         for (const auto& s : sheets_)
-            if (s.sheet && (!s.import_media || s.import_media->Matches(env_)))
+            if (s.sheet && holds(s.import_media) &&
+                std::all_of(s.outer_import_media.begin(), s.outer_import_media.end(), holds))
                 AddSheet(*s.sheet, false, ParseMediaQueryList(s.media), &s.base_url);
         bound_names_ = doc_.name_count();
     }

@@ -66,6 +66,7 @@ class Painter {
         return !b.anonymous() && ((s.position != Position::Static && !s.z_index_auto) ||
                                   s.position == Position::Fixed || s.opacity < 1);
     }
+    static bool Translucent(const Box& b) { return OwnsBoxStyle(b) && b.style->opacity < 1; }
     static bool Positioned(const Box& b) {
         return !b.anonymous() && b.style->position != Position::Static;
     }
@@ -159,7 +160,9 @@ class Painter {
             const Box& b = B(id);
             if (!Visible(b) && !Positioned(b))
                 continue;
-            if (Positioned(b)) {
+            // A translucent box is a stacking context painted as a positioned one
+            // would be: as one group, over the content before it.
+            if (Positioned(b) || Translucent(b)) {
                 c.positioned.push_back(id);
                 continue;
             }
@@ -208,6 +211,13 @@ class Painter {
         std::stable_sort(neg.begin(), neg.end(), by_z);
         std::stable_sort(pos.begin(), pos.end(), by_z);
 
+        // Opacity applies to the box and all it holds, as one picture.
+        const bool group = root != 0 && Translucent(B(root));
+        if (group) {
+            PaintItem it = Item(PaintItem::kPushOpacity, B(root), root);
+            it.color.a = uint8_t(std::clamp(B(root).style->opacity, 0.f, 1.f) * 255 + 0.5f);
+            list.items.push_back(it);
+        }
         Background(root);
         const bool clip_root = Clips(B(root)) && root != 0;
         if (clip_root)
@@ -222,14 +232,23 @@ class Painter {
             Lines(blk);
         for (BoxId m : c.markers)
             MarkerItems(m);
+        std::vector<BoxId> escaped;
         for (BoxId k : c.clipped)
-            ClippedContent(k);
+            ClippedContent(k, escaped);
+        for (BoxId p : escaped)
+            Layer(p);
         for (BoxId p : zero)
             Layer(p);
         for (BoxId p : pos)
             Layer(p);
         if (clip_root)
             PopClip();
+        if (group) {
+            PaintItem it;
+            it.kind = PaintItem::kPopOpacity;
+            it.box = root;
+            list.items.push_back(it);
+        }
     }
 
     void PopClip() {
@@ -248,7 +267,27 @@ class Painter {
     }
 
     // A clipping box's content (its own background is already painted).
-    void ClippedContent(BoxId id) {
+    // Whether positioned box `p` inside clipping box `clip` lies outside the clip: its
+    // containing block is not `clip` nor inside it (an absolute box whose positioned
+    // ancestor is further out, a fixed box).
+    bool EscapesClip(BoxId p, BoxId clip) const {
+        const Position pos = B(p).style->position;
+        if (pos == Position::Fixed)
+            return true;
+        if (pos != Position::Absolute)
+            return false;
+        for (BoxId a = B(p).parent; a != kNoBox; a = B(a).parent) {
+            if (a == clip)
+                return !Positioned(B(a));
+            if (Positioned(B(a)))
+                return false;
+        }
+        return false;
+    }
+
+    // Paints a clipping box's content inside its clip; the positioned boxes that escape
+    // the clip are left in `escaped` for the caller.
+    void ClippedContent(BoxId id, std::vector<BoxId>& escaped) {
         PushClip(id);
         Collected c;
         Collect(id, c);
@@ -260,10 +299,17 @@ class Painter {
             Lines(blk);
         for (BoxId m : c.markers)
             MarkerItems(m);
-        for (BoxId k : c.clipped)
-            ClippedContent(k);
-        for (BoxId p : c.positioned)
-            Layer(p);
+        for (BoxId k : c.clipped) {
+            std::vector<BoxId> out;
+            ClippedContent(k, out);
+            c.positioned.insert(c.positioned.end(), out.begin(), out.end());
+        }
+        for (BoxId p : c.positioned) {
+            if (EscapesClip(p, id))
+                escaped.push_back(p);
+            else
+                Layer(p);
+        }
         PopClip();
     }
 
@@ -329,13 +375,20 @@ class Painter {
             const ComputedStyle* fl =
                 (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
             const size_t first_item = list.items.size();
-            if (f.justify != 0) {
+            if (f.cut_end) {
+                // A piece of a word.
+                const std::string_view word = runs.word_text(run, runs.word(f.word_begin));
+                Text(f.box, b, word.substr(f.cut_begin, f.cut_end - f.cut_begin), f.x, f.baseline,
+                     dx, dy, f.width, f.y, f.height);
+            } else if (f.justify != 0) {
                 // Justified: each word where the line put it.
                 float x = f.x;
+                const bool rtl = f.edges & Fragment::kRtl; // words from the right end
                 for (uint32_t w = f.word_begin; w < f.word_end; ++w) {
                     const Word& word = runs.word(w);
-                    Text(f.box, b, runs.word_text(run, word), x, f.baseline, dx, dy, word.width,
-                         f.y, f.height);
+                    Text(f.box, b, runs.word_text(run, word),
+                         rtl ? 2 * f.x + f.width - x - word.width : x, f.baseline, dx, dy,
+                         word.width, f.y, f.height);
                     x += word.width + (run.preserves ? word.spaces : (word.spaces ? 1 : 0)) *
                                           (run.space_width + f.justify);
                 }
@@ -407,8 +460,11 @@ class Painter {
     // The ::first-line style a first-line fragment of a text box is drawn in.
     const ComputedStyle* FirstLineStyleOf(BoxId text) const {
         for (BoxId a = B(text).parent; a != kNoBox; a = B(a).parent)
-            if (const ComputedStyle* s = tree.FirstLineStyle(a))
-                return s;
+            if (const ComputedStyle* s = tree.FirstLineStyle(a)) {
+                // Text of an element inside the owner: the style layout derived for it.
+                const ComputedStyle* own = B(text).style;
+                return own == B(a).style ? s : tree.FindFirstLineTextStyle(own, s);
+            }
         return nullptr;
     }
 

@@ -1,7 +1,7 @@
 // The menu bar on FLTK, built from the menu model.
 #include "platform/fltk/fltk_bars.h"
-#include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
+#include "platform/fltk/fltk_system.h"
 
 #include "platform/text.h"
 #include "platform/ui_resources.h"

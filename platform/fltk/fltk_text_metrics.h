@@ -2,6 +2,8 @@
 // engine becomes one of the toolkit's faces (sans-serif, serif or monospace, bold and
 // italic) at a whole pixel size, measured as the pane then draws it.
 #pragma once
+#include <vector>
+
 #include "platform/engine/text_metrics.h"
 
 #include <cstdint>
@@ -24,5 +26,8 @@ class FltkTextMeasurer : public engine::TextMeasurer {
     };
     static constexpr size_t kKeptSlots = 1 << 12;
     std::unordered_map<uint32_t, engine::FontMetrics> m_metrics;
-    std::vector<KeptWidth> m_widths; // made on first use
+    std::vector<KeptWidth> m_widths;                // made on first use
+    static constexpr int kFaces = 16, kSizes = 201; // the faces Select picks, 0..200 px
+    float XHeight(int face, int size, float ascent);
+    std::vector<float> m_xHeights; // per face and size; -1 until measured
 };

@@ -54,6 +54,41 @@ int AttrInt(const engine::Document& doc, engine::NodeId el, engine::AttrId name)
     return (n > 0 && n < 100000) ? static_cast<int>(n) : 0;
 }
 
+// The text an <object> holds for when its picture does not come, white space collapsed and
+// at most 200 bytes: what a failed object shows in its frame, as an <img> its alt text.
+std::string FallbackText(const engine::Document& doc, engine::NodeId object) {
+    std::string out;
+    std::vector<engine::NodeId> stack;
+    for (engine::NodeId c = doc.node(object).last_child; c != engine::kNoNode;
+         c = doc.node(c).prev_sibling)
+        stack.push_back(c);
+    bool space = false;
+    while (!stack.empty() && out.size() < 200) {
+        const engine::NodeId n = stack.back();
+        stack.pop_back();
+        for (char ch : doc.text(n)) {
+            if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r') {
+                space = !out.empty();
+                continue;
+            }
+            if (space)
+                out += ' ';
+            space = false;
+            out += ch;
+        }
+        for (engine::NodeId c = doc.node(n).last_child; c != engine::kNoNode;
+             c = doc.node(c).prev_sibling)
+            stack.push_back(c);
+    }
+    if (out.size() > 200) {
+        size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character
+        out.resize(cut);
+    }
+    return out;
+}
+
 std::string AttrText(const engine::Document& doc, engine::NodeId el, engine::AttrId name) {
     auto v = doc.attr(el, name);
     return v ? std::string(*v) : std::string();
@@ -80,6 +115,7 @@ EnginePaneDocument::~EnginePaneDocument() = default;
 
 void EnginePaneDocument::SetMeasurer(engine::TextMeasurer* measurer) {
     m_measurer = measurer ? measurer : &m_fixed;
+    m_fontMetrics.Use(m_measurer);
 }
 
 void EnginePaneDocument::Clear() {
@@ -87,7 +123,8 @@ void EnginePaneDocument::Clear() {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
-    m_parsed.clear();
+    m_parsedStyles.clear();
+    m_parsedSheets.clear();
     m_doc.reset();
     m_pieces.clear();
     m_pieces.shrink_to_fit();
@@ -256,6 +293,7 @@ void EnginePaneDocument::Parse() {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
+    m_parsedStyles.clear(); // of the elements of the document before
     const std::string& text = Source();
     // Elements nested deeper than the cap become text before parsing, as in the
     // litehtml pane: the parser's time grows with the square of the depth left open.
@@ -310,6 +348,7 @@ void EnginePaneDocument::FirstPart(std::string_view part, int width) {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
+    m_parsedStyles.clear(); // of the elements of the document before
     m_doc = std::make_unique<engine::Document>(engine::Document::ParseFirst(part, m_open));
     if (m_ended)
         m_doc->Reserve(m_pieces.size());
@@ -368,13 +407,18 @@ void EnginePaneDocument::Scan(engine::NodeId from) {
         std::string id = AttrText(doc, n, engine::Attr::id);
         if (!id.empty())
             m_anchors.emplace(id, n);
-        if (tag == engine::Tag::img) {
+        // <object> of a picture type shows the picture its data names, as <img> does.
+        const bool object_image =
+            tag == engine::Tag::object &&
+            Lower(AttrText(doc, n, engine::Attr::type)).rfind("image/", 0) == 0;
+        if (tag == engine::Tag::img || object_image) {
             PaneImage image;
-            image.src = AttrText(doc, n, engine::Attr::src);
+            image.src = object_image ? AttrText(doc, n, doc.find_attr("data"))
+                                     : AttrText(doc, n, engine::Attr::src);
             if (image.src.empty() || m_images.size() >= kMaxImages)
                 continue;
             image.cookie = m_nextCookie++;
-            image.alt = AttrText(doc, n, engine::Attr::alt);
+            image.alt = object_image ? FallbackText(doc, n) : AttrText(doc, n, engine::Attr::alt);
             image.attrWidth = AttrInt(doc, n, engine::Attr::width);
             image.attrHeight = AttrInt(doc, n, engine::Attr::height);
             m_imageOfNode[n] = m_images.size();
@@ -415,32 +459,49 @@ PaneSheet* EnginePaneDocument::SheetFor(const std::string& url) {
     return &m_sheets.back();
 }
 
-namespace {
-// What the cascade is handed, built up in the order the sheets apply.
-struct SheetList {
-    std::vector<std::unique_ptr<engine::StyleSheet>>* parsed;
-    std::vector<engine::AuthorSheet> sheets;
-};
-thread_local SheetList* t_list = nullptr;
-} // namespace
+const engine::StyleSheet& EnginePaneDocument::ParsedStyle(engine::NodeId element,
+                                                          std::string_view css) {
+    std::unique_ptr<engine::StyleSheet>& parsed = m_parsedStyles[element];
+    if (!parsed)
+        parsed = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(css));
+    return *parsed;
+}
 
-void EnginePaneDocument::AddSheet(std::string_view css, const std::string& url,
-                                  const std::string& media, int depth) {
-    auto sheet = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(css));
-    // An @import applies before the sheet that names it, relative to that sheet.
+const engine::StyleSheet& EnginePaneDocument::ParsedSheet(const PaneSheet& sheet) {
+    std::unique_ptr<engine::StyleSheet>& parsed = m_parsedSheets[sheet.url];
+    if (!parsed) // a sheet's text never changes once it has come
+        parsed = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(sheet.text));
+    return *parsed;
+}
+
+void EnginePaneDocument::AddSheet(const engine::StyleSheet& sheet, const std::string& url,
+                                  const std::string& media,
+                                  std::vector<const engine::MediaQueryList*> imports, int depth,
+                                  std::vector<engine::AuthorSheet>& out) {
+    // An @import applies before the sheet that names it, relative to that sheet, and only
+    // where its media list (and those above it) matches.
     const std::string base = url.empty() ? PageBase() : url;
-    for (const engine::ImportRule& rule : sheet->imports) {
+    for (const engine::ImportRule& rule : sheet.imports) {
         std::string absolute = ResolvePageUrl(base, Trim(rule.url));
         if (absolute.empty())
             continue;
-        PaneSheet* imported = SheetFor(absolute);
+        const PaneSheet* imported = SheetFor(absolute); // only until the next SheetFor
         if (imported && imported->state == PaneSheet::State::Loaded && depth < kMaxImportDepth) {
-            std::string text = imported->text; // SheetFor may move the list
-            AddSheet(text, absolute, media, depth + 1);
+            std::vector<const engine::MediaQueryList*> under = imports;
+            under.push_back(&rule.media);
+            AddSheet(ParsedSheet(*imported), absolute, media, std::move(under), depth + 1, out);
         }
     }
-    t_list->sheets.push_back({sheet.get(), media, url});
-    t_list->parsed->push_back(std::move(sheet));
+    engine::AuthorSheet entry;
+    entry.sheet = &sheet;
+    entry.media = media;
+    entry.base_url = url;
+    if (!imports.empty()) { // the import that named it, and those above that one
+        entry.import_media = imports.back();
+        imports.pop_back();
+        entry.outer_import_media = std::move(imports);
+    }
+    out.push_back(std::move(entry));
 }
 
 void EnginePaneDocument::Style(int width) {
@@ -450,13 +511,11 @@ void EnginePaneDocument::Style(int width) {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
-    m_parsed.clear();
-    SheetList list{&m_parsed, {}};
-    t_list = &list;
+    std::vector<engine::AuthorSheet> sheets;
     for (const engine::PageSheet& ps : engine::FindPageSheets(*m_doc)) {
         const std::string media = Lower(Trim(ps.media));
         if (!ps.is_link) {
-            AddSheet(ps.text, std::string(), media, 0);
+            AddSheet(ParsedStyle(ps.element, ps.text), std::string(), media, {}, 0, sheets);
             continue;
         }
         // As the litehtml pane asks: CSS only, and only sheets a screen uses.
@@ -469,19 +528,18 @@ void EnginePaneDocument::Style(int width) {
         std::string absolute = ResolvePageUrl(PageBase(), Trim(ps.href));
         if (absolute.empty())
             continue;
-        PaneSheet* sheet = SheetFor(absolute);
-        if (sheet && sheet->state == PaneSheet::State::Loaded) {
-            std::string text = sheet->text;
-            AddSheet(text, absolute, media, 0);
-        }
+        const PaneSheet* sheet = SheetFor(absolute);
+        if (sheet && sheet->state == PaneSheet::State::Loaded)
+            AddSheet(ParsedSheet(*sheet), absolute, media, {}, 0, sheets);
     }
-    t_list = nullptr;
     engine::StyleOptions options;
     options.viewport_width = float(m_viewWidth);
     options.viewport_height = float(m_viewHeight);
     options.zoom = float(m_zoom) / 100.f;
     options.base_url = PageBase();
-    m_styles = std::make_unique<engine::DocumentStyler>(*m_doc, list.sheets, options);
+    m_fontMetrics.Use(m_measurer);
+    options.metrics = &m_fontMetrics;
+    m_styles = std::make_unique<engine::DocumentStyler>(*m_doc, sheets, options);
     // A rule that matches by what follows an element would be wrong on the part that has
     // come: the rest of the page is then parsed whole once it is in.
     if (!m_complete && m_styles->LooksAhead())
@@ -769,6 +827,15 @@ std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
     if (index)
         *index = static_cast<size_t>(it - m_linkNodes.begin());
     return m_links[static_cast<size_t>(it - m_linkNodes.begin())];
+}
+
+std::string EnginePaneDocument::ImageAt(float x, float y) const {
+    if (!m_tree || m_tree->size() == 0)
+        return {};
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    auto it = m_imageOfNode.find(hit.element);
+    return it == m_imageOfNode.end() || it->second >= m_images.size() ? std::string()
+                                                                      : m_images[it->second].src;
 }
 
 std::string EnginePaneDocument::PlainText() const {

@@ -18,6 +18,7 @@
 #include "platform/engine/document.h"
 #include "platform/engine/paint_list.h"
 #include "platform/engine/text_metrics.h"
+#include "platform/html/engine_font_metrics.h"
 #include "platform/html/page_parts.h"
 #include "platform/html/pane_document.h"
 
@@ -145,6 +146,12 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     // The href of the link at page point (x, y) as written, or "" when none; `index` (when
     // given) gets its place in Links().
     std::string LinkAt(float x, float y, size_t* index = nullptr) const;
+    // The src of the <img> at page point (x, y) as written, or "" when none.
+    std::string ImageAt(float x, float y) const;
+    // A link's or an image's address as written, made absolute against the page's base.
+    std::string ResolveLink(const std::string& href) const {
+        return ResolvePageUrl(PageBase(), href);
+    }
     const engine::Document* Doc() const { return m_doc.get(); }
     const engine::BoxTree* Tree() const { return m_tree.get(); }
     // Counts layouts, so what depends on boxes' places knows when to look again.
@@ -172,14 +179,21 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     void LayoutGrown(int width, const std::vector<engine::BoxId>& grown);
     void MeasureContent();
     engine::LayoutOptions LayoutOptionsFor(int width);
-    // Adds a sheet (and first what it imports) to the cascade's list.
-    void AddSheet(std::string_view css, const std::string& url, const std::string& media,
-                  int depth);
+    // Adds a sheet (and first what it imports, under `imports`: the media lists of the
+    // @import rules that brought it in) to the cascade's list.
+    void AddSheet(const engine::StyleSheet& sheet, const std::string& url, const std::string& media,
+                  std::vector<const engine::MediaQueryList*> imports, int depth,
+                  std::vector<engine::AuthorSheet>& out);
+    // The sheet of a <style> element or of the sheet fetched from `url`, parsed the first
+    // time it is asked for and kept for every later restyle of the page.
+    const engine::StyleSheet& ParsedStyle(engine::NodeId element, std::string_view css);
+    const engine::StyleSheet& ParsedSheet(const PaneSheet& sheet);
     PaneSheet* SheetFor(const std::string& url);
     std::string PageBase() const;
 
     FixedTextMeasurer m_fixed;
     engine::TextMeasurer* m_measurer = &m_fixed;
+    MeasuredFontMetrics m_fontMetrics; // ex and ch, from m_measurer
     // The page's bytes as they came; m_source only when they read otherwise (Windows-1252,
     // a byte-order mark), else Source() is m_pieces itself.
     std::string m_pieces, m_source;
@@ -202,9 +216,11 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     int m_contentHeight = 0, m_contentWidth = 0;
 
     // Destroyed tree first, then styles, then sheets and document: each points into the
-    // ones after it.
+    // ones after it. The parsed sheets live as long as the page (by <style> element and
+    // by the address a sheet came from).
     std::unique_ptr<engine::Document> m_doc;
-    std::vector<std::unique_ptr<engine::StyleSheet>> m_parsed;
+    std::map<engine::NodeId, std::unique_ptr<engine::StyleSheet>> m_parsedStyles;
+    std::map<std::string, std::unique_ptr<engine::StyleSheet>> m_parsedSheets;
     std::unique_ptr<engine::DocumentStyler> m_styles;
     std::unique_ptr<engine::BoxTree> m_tree;
     std::unique_ptr<engine::GrowingBoxTree> m_grower; // builds m_tree, points into it

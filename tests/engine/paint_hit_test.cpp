@@ -229,6 +229,63 @@ TEST(PaintList, OverflowHiddenClipsTheContent) {
     EXPECT_EQ(HitTest(f.tree, 5, 50).box, f.root);
 }
 
+TEST(PaintList, AbsoluteBoxesClipOnlyInsideTheirContainingBlock) {
+    // An absolute box whose containing block lies outside the clipping box was clipped.
+    for (bool clip_positioned : {false, true}) {
+        SCOPED_TRACE(clip_positioned ? "positioned clip" : "static clip");
+        LayoutFixture f(Background(0, 0, 0));
+        BoxId outer = f.Block(f.root, [](ComputedStyle& s) { s.position = Position::Relative; });
+        BoxId clip = f.Block(outer, Background(1, 1, 1, [&](ComputedStyle& s) {
+                                 s.height = Px(20);
+                                 s.overflow_x = s.overflow_y = Overflow::Hidden;
+                                 if (clip_positioned)
+                                     s.position = Position::Relative;
+                             }));
+        BoxId abs = f.Block(clip, Background(2, 2, 2, [](ComputedStyle& s) {
+                                s.position = Position::Absolute;
+                                s.height = Px(100);
+                                s.width = Px(10);
+                            }));
+        f.Run();
+        PaintList list = Paint(f, 0, 600);
+        int depth = -1;
+        for (size_t i = 0, open = 0; i < list.items.size(); ++i) {
+            open += list.items[i].kind == PaintItem::kPushClip;
+            open -= list.items[i].kind == PaintItem::kPopClip;
+            if (list.items[i].box == abs && list.items[i].kind == PaintItem::kBackground)
+                depth = int(open);
+        }
+        EXPECT_EQ(depth, clip_positioned ? 1 : 0);
+        EXPECT_EQ(HitTest(f.tree, 5, 50).box, clip_positioned ? f.root : abs);
+    }
+}
+
+TEST(PaintList, OpacityMakesOneGroupPaintedAsPositioned) {
+    // opacity was ignored: the box and its content painted opaque, in the flow's order.
+    LayoutFixture f(Background(0, 0, 0));
+    BoxId faint = f.Block(f.root, Background(1, 1, 1, [](ComputedStyle& s) {
+                              s.opacity = 0.2f;
+                              s.height = Px(10);
+                          }));
+    BoxId inner = f.Block(faint, Background(2, 2, 2, [](ComputedStyle& s) { s.height = Px(5); }));
+    BoxId after = f.Block(f.root, Background(3, 3, 3, [](ComputedStyle& s) { s.height = Px(10); }));
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    std::vector<std::pair<PaintItem::Kind, BoxId>> items;
+    for (const PaintItem& it : list.items)
+        items.push_back({it.kind, it.box});
+    EXPECT_EQ(items,
+              (std::vector<std::pair<PaintItem::Kind, BoxId>>{{PaintItem::kBackground, after},
+                                                              {PaintItem::kPushOpacity, faint},
+                                                              {PaintItem::kBackground, faint},
+                                                              {PaintItem::kBackground, inner},
+                                                              {PaintItem::kPopOpacity, faint}}));
+    auto push = std::find_if(list.items.begin(), list.items.end(),
+                             [](const PaintItem& i) { return i.kind == PaintItem::kPushOpacity; });
+    ASSERT_NE(push, list.items.end());
+    EXPECT_EQ(push->color.a, 51);
+}
+
 TEST(PaintList, FixedBoxesFollowTheScroll) {
     LayoutFixture f;
     f.Block(f.root, [](ComputedStyle& s) { s.height = Px(5000); });
