@@ -66,6 +66,8 @@ TEST_F(TourJourney, FramesetRefreshRedirectsChunkedAndALongPage) {
     Shot("big_progress");
     ASSERT_TRUE(WaitForColour(kBigBar, 0, 250 * 30, shot, 30)) << SaveShot(shot, "big_failed");
     Shot("big");
+    // The page shows as it arrives: the server logs it once the last byte has gone.
+    WaitUntil([&] { return !nginx->LogFor("/big.html").empty(); }, 30);
     std::vector<AccessEntry> big = nginx->LogFor("/big.html");
     ASSERT_EQ(Statuses(big), "GET 200");
     EXPECT_GT(std::stol(big[0].bytesSent), 500000);
