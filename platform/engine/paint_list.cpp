@@ -172,7 +172,13 @@ class Painter {
                     c.markers.push_back(id);
                 continue;
             }
-            if (Atomic(b) || b.kind == BoxKind::Inline || b.kind == BoxKind::Text)
+            if (b.kind == BoxKind::Inline) {
+                // Painted with the lines that hold it; floats and positioned boxes
+                // inside it paint in their own phases.
+                push_children(id);
+                continue;
+            }
+            if (Atomic(b) || b.kind == BoxKind::Text)
                 continue; // painted with the line that holds it
             if (Clips(b)) {
                 c.clipped.push_back(id);

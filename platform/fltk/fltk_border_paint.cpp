@@ -4,6 +4,7 @@
 // dotted and dashed borders runs of dots and dashes along the side.
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
+#include "platform/fltk/fltk_blend_fill.h"
 #include "platform/fltk/fltk_border_paint.h"
 
 #include <algorithm>
@@ -21,10 +22,23 @@ Box Inset(const Box& b, int t, int r, int bo, int l) {
     return {b.left + l, b.top + t, b.right - r, b.bottom - bo};
 }
 
-Fl_Color Shade(const engine::Color& c, bool dark) {
+// The colour the sides draw with; translucent colours are laid over what is below.
+engine::Color g_colour;
+
+void Use(const engine::Color& c) {
+    g_colour = c;
+    fl_color(fl_rgb_color(c.r, c.g, c.b));
+}
+
+void Fill(int x, int y, int w, int h) {
+    FltkFillBlended(x, y, w, h, g_colour);
+}
+
+engine::Color Shade(const engine::Color& c, bool dark) {
     if (dark)
-        return fl_rgb_color(uchar(c.r * 2 / 3), uchar(c.g * 2 / 3), uchar(c.b * 2 / 3));
-    return fl_rgb_color(c.r, c.g, c.b);
+        return engine::Color::Rgb(uint8_t(c.r * 2 / 3), uint8_t(c.g * 2 / 3), uint8_t(c.b * 2 / 3),
+                                  c.a);
+    return c;
 }
 
 // Where the top or bottom band between `o` and `i` runs on row y: [left, right). The
@@ -57,7 +71,7 @@ void Trapezoid(int side, const Box& o, const Box& i) {
             from = band.right, to = o.right;
         }
         if (to > from)
-            fl_rectf(from, y, to - from, 1);
+            Fill(from, y, to - from, 1);
     }
 }
 
@@ -76,7 +90,7 @@ void Broken(int side, const Box& o, const FltkBorderSide& s) {
         if (dots && w >= 3)
             fl_pie(x, y, dw, dh, 0, 360);
         else
-            fl_rectf(x, y, dw, dh);
+            Fill(x, y, dw, dh);
     }
 }
 
@@ -104,15 +118,15 @@ void FltkPaintBorder(int x, int y, int w, int h, const FltkBorderSide (&sides)[4
                 c = sides[k].color;
         if (c.transparent())
             return;
-        fl_color(fl_rgb_color(c.r, c.g, c.b));
+        Use(c);
         if (t)
-            fl_rectf(x, y, w, t);
+            Fill(x, y, w, t);
         if (b)
-            fl_rectf(x, y + h - b, w, b);
+            Fill(x, y + h - b, w, b);
         if (l)
-            fl_rectf(x, y + t, l, h - t - b);
+            Fill(x, y + t, l, h - t - b);
         if (r)
-            fl_rectf(x + w - r, y + t, r, h - t - b);
+            Fill(x + w - r, y + t, r, h - t - b);
         return;
     }
 
@@ -128,19 +142,19 @@ void FltkPaintBorder(int x, int y, int w, int h, const FltkBorderSide (&sides)[4
             auto third = [&](int v) { return int(std::lround(v / 3.0)); };
             const Box mid_out = Inset(outer, third(t), third(r), third(b), third(l));
             const Box mid_in = Inset(outer, t - third(t), r - third(r), b - third(b), l - third(l));
-            fl_color(Shade(s.color, false));
+            Use(Shade(s.color, false));
             Trapezoid(k, outer, mid_out);
             Trapezoid(k, mid_in, inner);
             break;
         }
         case BorderStyle::Dotted:
         case BorderStyle::Dashed:
-            fl_color(Shade(s.color, false));
+            Use(Shade(s.color, false));
             Broken(k, outer, FltkBorderSide{sw, s.style, s.color});
             break;
         case BorderStyle::Inset:
         case BorderStyle::Outset:
-            fl_color(Shade(s.color, top_left == (s.style == BorderStyle::Inset)));
+            Use(Shade(s.color, top_left == (s.style == BorderStyle::Inset)));
             Trapezoid(k, outer, inner);
             break;
         case BorderStyle::Groove:
@@ -148,14 +162,14 @@ void FltkPaintBorder(int x, int y, int w, int h, const FltkBorderSide (&sides)[4
             // The outer half sunk and the inner half raised (groove), or the reverse.
             const Box mid = Inset(outer, t / 2, r / 2, b / 2, l / 2);
             const bool groove = s.style == BorderStyle::Groove;
-            fl_color(Shade(s.color, top_left == groove));
+            Use(Shade(s.color, top_left == groove));
             Trapezoid(k, outer, mid);
-            fl_color(Shade(s.color, top_left != groove));
+            Use(Shade(s.color, top_left != groove));
             Trapezoid(k, mid, inner);
             break;
         }
         default:
-            fl_color(Shade(s.color, false));
+            Use(Shade(s.color, false));
             Trapezoid(k, outer, inner);
             break;
         }

@@ -1,10 +1,13 @@
 // The HTML pane on FLTK with the page engine: message handling, the page widget that
-// draws the paint list (words through the Xft batch), scrolling and link clicks.
+// draws the paint list (words through the Xft batch), scrolling, link clicks and the
+// form widgets over the page.
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include <FL/Fl.H>
+#include <FL/Fl_Browser_.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Scrollbar.H>
 
@@ -19,7 +22,9 @@
 
 #include "platform/engine/hit_test.h"
 #include "platform/engine/text_run.h"
+#include "platform/fltk/fltk_blend_fill.h"
 #include "platform/fltk/fltk_border_paint.h"
+#include "platform/fltk/fltk_engine_forms.h"
 #include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
@@ -50,7 +55,7 @@ class EnginePageWidget : public Fl_Group {
   public:
     static constexpr int kBarSize = 16;
     EnginePageWidget(EnginePaneDocument& doc, int x, int y, int w, int h)
-        : Fl_Group(x, y, w, h), m_doc(doc),
+        : Fl_Group(x, y, w, h), m_doc(doc), m_forms(doc, *this),
           m_find(
               doc, *this, [this] { return std::make_pair(m_scrollX, m_scrollY); },
               [this](int sx, int sy) {
@@ -84,6 +89,10 @@ class EnginePageWidget : public Fl_Group {
         end();
         resizable(nullptr);
         box(FL_NO_BOX);
+        m_forms.onSubmit = [this](const FormSubmission& s) {
+            if (onSubmit)
+                onSubmit(s);
+        };
     }
     ~EnginePageWidget() override { m_text.End(); }
 
@@ -109,6 +118,7 @@ class EnginePageWidget : public Fl_Group {
         m_scrollX = x;
         m_scrollY = y;
         UpdateBar();
+        PlaceForms();
         // Only the scroll position changed: draw() moves the page's pixels. Whatever else
         // changes what the page shows asks for a whole drawing with redraw().
         damage(FL_DAMAGE_SCROLL);
@@ -120,9 +130,17 @@ class EnginePageWidget : public Fl_Group {
         m_scrollX = std::clamp(m_scrollX, 0, MaxScrollX());
         m_scrollY = std::clamp(m_scrollY, 0, MaxScroll());
         UpdateBar();
+        PlaceForms();
         redraw();
     }
+    // A new page has ended: widgets for its forms, with what the page puts in them.
+    void BuildForms() {
+        m_forms.Build();
+        PlaceForms();
+    }
+    EngineFormWidgets& Forms() { return m_forms; }
     void Cleared() {
+        m_forms.Clear();
         m_find.Cleared();
         m_scrollX = m_scrollY = 0;
         m_images.clear();
@@ -145,6 +163,15 @@ class EnginePageWidget : public Fl_Group {
         // Anything but a scroll (redraw(), an expose, a parent drawn whole) may have changed
         // what the page shows: the kept pixels go, and the whole pane is drawn.
         std::array<int, 5> shape{x(), y(), w(), h(), m_hbarShown};
+        if (damaged == FL_DAMAGE_CHILD && toScreen && shape == m_drawnShape) {
+            // Only a widget changed (typing, a check, a bar): the page stays as drawn.
+            DrawForms(false);
+            update_child(*m_scroll);
+            update_child(*m_hscroll);
+            if (m_find.BarHeight() > 0)
+                update_child(*m_find.BarWidget());
+            return;
+        }
         const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
                               shape == m_drawnShape;
         if (toScreen)
@@ -164,6 +191,7 @@ class EnginePageWidget : public Fl_Group {
             DrawPage(x(), y(), 0, 0, pw, ph);
         }
         fl_pop_clip();
+        DrawForms(true); // over the page's pixels, moved or drawn
         if (scrolled) {
             const bool vertical = m_scroll->damage() != 0;
             update_child(*m_scroll);
@@ -200,6 +228,33 @@ class EnginePageWidget : public Fl_Group {
             if (event == FL_PUSH)
                 Fl::focus(this); // a click on a scroll bar leaves the keyboard with the page
             return taken;
+        }
+        // A form widget takes the mouse over what shows of it.
+        const bool mouse =
+            event == FL_PUSH || event == FL_MOVE || event == FL_ENTER || event == FL_MOUSEWHEEL;
+        if (Fl_Widget* field = mouse ? m_forms.At(Fl::event_x(), Fl::event_y()) : nullptr) {
+            if (m_hand && window())
+                window()->cursor(FL_CURSOR_DEFAULT);
+            m_hand = false;
+            if (event == FL_PUSH) {
+                if (!field->handle(FL_PUSH))
+                    return 1;
+                if (Fl::pushed() && !field->contains(Fl::pushed()))
+                    Fl::pushed(field); // its drag and release go to it
+                return 1;
+            }
+            if (event == FL_MOUSEWHEEL) {
+                if (field->handle(FL_MOUSEWHEEL)) // a list scrolls its rows
+                    return 1;
+            } else {
+                if (field->contains(Fl::belowmouse()))
+                    return field->handle(FL_MOVE) || 1;
+                Fl::belowmouse(field);
+                field->handle(FL_ENTER);
+                return 1;
+            }
+        } else if (event == FL_MOVE || event == FL_ENTER) {
+            Fl::belowmouse(this); // a widget the mouse left hears of it
         }
         const float px = float(Fl::event_x() - x() + m_scrollX),
                     py = float(Fl::event_y() - y() + m_scrollY);
@@ -249,17 +304,61 @@ class EnginePageWidget : public Fl_Group {
         case FL_FOCUS:
         case FL_UNFOCUS:
             return 1;
-        case FL_KEYBOARD:
+        case FL_KEYBOARD: {
+            const int key = Fl::event_key();
+            const bool plain = !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META));
+            // Tab and Shift+Tab go from field to field, round the page.
+            if (key == FL_Tab && plain)
+                return m_forms.FocusNext(!(Fl::event_state() & FL_SHIFT),
+                                         [this](const engine::PaintRect& r) { Reveal(r); })
+                           ? 1
+                           : 0;
+            if ((key == FL_Enter || key == FL_KP_Enter) && plain && m_forms.PressFocused())
+                return 1;
+            // A text field keeps the keys it did not use: they move no page.
+            if (dynamic_cast<Fl_Input_*>(Fl::focus()) && m_forms.HasFocus())
+                return 0;
             return Key();
+        }
         default:
             return Fl_Group::handle(event);
         }
     }
 
     std::function<void(const std::string&)> onLink;
+    std::function<void(const FormSubmission&)> onSubmit;
     std::function<void()> onWidthChanged;
 
   private:
+    // Scrolls so that the page rectangle `r` (a field the keyboard goes to) is in view.
+    void Reveal(const engine::PaintRect& r) {
+        constexpr int kRoom = 8;
+        int sx = m_scrollX, sy = m_scrollY;
+        const int top = Px(r.y), bottom = Px(r.y + r.height);
+        const int left = Px(r.x), right = Px(r.x + r.width);
+        if (bottom > sy + PageHeight())
+            sy = bottom - PageHeight() + kRoom;
+        if (top < sy)
+            sy = top - kRoom;
+        if (right > sx + PageWidth())
+            sx = right - PageWidth() + kRoom;
+        if (left < sx)
+            sx = left - kRoom;
+        ScrollTo(sx, sy);
+    }
+    void PlaceForms() { m_forms.Place(x(), y(), PageWidth(), PageHeight(), m_scrollX, m_scrollY); }
+    // The form widgets in view, each within what the page shows of it; `all` draws them
+    // whole (the page's pixels under them are new), else only what changed in them.
+    void DrawForms(bool all) {
+        for (const EngineFormWidgets::Shown& s : m_forms.InView()) {
+            fl_push_clip(s.x, s.y, s.w, s.h);
+            if (all)
+                draw_child(*s.widget);
+            else
+                update_child(*s.widget);
+            fl_pop_clip();
+        }
+    }
     int Key() {
         const int page = std::max(kLineStep, PageHeight() - kLineStep);
         int sx = m_scrollX, sy = m_scrollY;
@@ -327,7 +426,7 @@ class EnginePageWidget : public Fl_Group {
             if (c.transparent() || r.width <= 0 || r.height <= 0)
                 return;
             const int x0 = X(r.x), y0 = Y(r.y);
-            fl_rectf(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, ToFl(c));
+            FltkFillBlended(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, c);
         };
         m_text.Begin();
         for (const engine::PaintItem& it : list.items) {
@@ -453,14 +552,16 @@ class EnginePageWidget : public Fl_Group {
         if (w <= 0 || h <= 0)
             return;
         const engine::Box& box = m_doc.Tree()->box(it.box);
+        if (m_forms.Covers(box.node))
+            return; // its widget stands there
         const PaneImage* image = m_doc.ImageOfElement(box.node);
         if (image && image->state == PaneImage::State::Shown) {
             if (Fl_RGB_Image* picture = Scaled(*image, w, h))
                 picture->draw(x, y);
             return;
         }
-        // A picture on its way, a failed one (its alt text in a frame) or a form control
-        // the pane does not offer on this engine yet: a frame keeps its place.
+        // A picture on its way, a failed one (its alt text in a frame), or an object the
+        // pane shows nothing of: a frame keeps its place.
         fl_color(fl_rgb_color(160, 160, 160));
         fl_rect(x, y, w, h);
         if (image && image->state == PaneImage::State::Failed && !image->alt.empty()) {
@@ -512,6 +613,7 @@ class EnginePageWidget : public Fl_Group {
     }
 
     EnginePaneDocument& m_doc;
+    EngineFormWidgets m_forms;
     FltkPaneFind m_find;
     int m_drawX = 0, m_drawY = 0; // where DrawPage puts the page area's top left
     Fl_Scrollbar* m_scroll;
@@ -544,13 +646,13 @@ class FltkEngineHtmlPane : public Window {
     EnginePaneDocument& Doc() { return m_doc; }
 
   private:
-    void QueueHotspot(const std::string& target);
+    void QueueHotspot(const std::string& target, std::optional<std::string> data = std::nullopt);
     void ReportRequests();
     void Relayout();
     FltkTextMeasurer m_measurer;
     EnginePaneDocument m_doc;
     EnginePageWidget* m_widget = nullptr;
-    std::deque<std::string> m_hotspots;
+    std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots; // target, form data
     bool m_relayoutPending = false;
 };
 
@@ -586,8 +688,10 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         if (m_widget)
             m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
         m_doc.End(m_widget ? m_widget->PageWidth() : 600);
-        if (m_widget)
+        if (m_widget) {
             m_widget->PageChanged();
+            m_widget->BuildForms();
+        }
         ReportRequests(); // every inline image before end of source returns
         return 0;
     });
@@ -689,11 +793,12 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     OnMessage(kDeliverHotspot, [this](WParam, LParam) {
         if (m_hotspots.empty())
             return 0;
-        std::string target = std::move(m_hotspots.front());
+        auto [target, data] = std::move(m_hotspots.front());
         m_hotspots.pop_front();
         NmHtmlView nm;
         nm.hdr.code = NM_HOTSPOT;
         nm.target = target.c_str();
+        nm.data = data ? data->c_str() : nullptr;
         NotifyParent(nm.hdr);
         return 0;
     });
@@ -709,6 +814,7 @@ bool FltkEngineHtmlPane::Attach() {
         new EnginePageWidget(m_doc, g->x(), g->y(), std::max(g->w(), 1), std::max(g->h(), 1));
     g->end();
     m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
+    m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
     m_widget->onWidthChanged = [this] {
         if (m_doc.Ended())
             Relayout();
@@ -717,9 +823,9 @@ bool FltkEngineHtmlPane::Attach() {
     return true;
 }
 
-void FltkEngineHtmlPane::QueueHotspot(const std::string& target) {
+void FltkEngineHtmlPane::QueueHotspot(const std::string& target, std::optional<std::string> data) {
     // Delivered from the queue: the parent may clear or refill the pane in its handler.
-    m_hotspots.push_back(target);
+    m_hotspots.emplace_back(target, std::move(data));
     PostMessage(kDeliverHotspot);
 }
 
@@ -804,4 +910,14 @@ Rect FltkEnginePaneElementRect(Window& pane, const std::string& id) {
                     Px(r.y + r.height) - scroll};
     }
     return {};
+}
+
+size_t FltkEnginePaneFormWidgetCount(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->Forms().Count() : 0;
+}
+
+Fl_Widget* FltkEnginePaneFormWidget(Window& pane, size_t i) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->Forms().WidgetAt(i) : nullptr;
 }

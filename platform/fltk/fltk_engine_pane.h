@@ -8,6 +8,7 @@
 #include "platform/window.h"
 
 class Fl_Group;
+class Fl_Widget;
 
 std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
                                              const std::u16string& name, const Rect& rect);
@@ -23,3 +24,7 @@ Fl_Group* FltkEnginePaneWidget(Window& pane);
 // What its find bar says ("" while the bar is closed).
 std::string FltkEnginePaneFindResult(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
+// Its form widgets in page order (hidden fields have none): how many, and the one at `i`
+// (nullptr past the end).
+size_t FltkEnginePaneFormWidgetCount(Window& pane);
+Fl_Widget* FltkEnginePaneFormWidget(Window& pane, size_t i);

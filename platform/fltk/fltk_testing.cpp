@@ -5,7 +5,9 @@
 #include <FL/Fl_Image_Surface.H>
 #undef Window
 
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_RGB_Image.H>
@@ -124,16 +126,25 @@ Rect FltkPaneElementRect(Window& pane, const std::string& id) {
     return Rect{p.x - sx, p.y - scroll, p.x - sx + p.width, p.y - scroll + p.height};
 }
 
+namespace {
+// Form widget `i` of either pane, nullptr past the end.
+Fl_Widget* FormWidget(Window& pane, size_t i) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneFormWidget(pane, i);
+    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
+    return forms && i < forms->Count() ? forms->WidgetAt(i) : nullptr;
+}
+} // namespace
+
 size_t FltkPaneFormWidgetCount(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneFormWidgetCount(pane);
     PaneFormWidgets* forms = FltkPaneFormsOf(pane);
     return forms ? forms->Count() : 0;
 }
 
 bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text) {
-    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
-    if (!forms || widget >= forms->Count())
-        return false;
-    auto* input = dynamic_cast<Fl_Input*>(forms->WidgetAt(widget));
+    auto* input = dynamic_cast<Fl_Input*>(FormWidget(pane, widget));
     if (!input)
         return false;
     input->value(text.c_str());
@@ -142,11 +153,45 @@ bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text) {
 }
 
 bool FltkPanePress(Window& pane, size_t widget) {
-    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
-    if (!forms || widget >= forms->Count())
+    Fl_Widget* w = FormWidget(pane, widget);
+    if (!w)
         return false;
-    forms->WidgetAt(widget)->do_callback();
+    w->do_callback();
     return true;
+}
+
+Rect FltkPaneFormWidgetRect(Window& pane, size_t widget) {
+    Fl_Widget* w = FormWidget(pane, widget);
+    Fl_Group* page = FltkPaneWidgetOf(pane);
+    if (!w || !page || !w->visible())
+        return {};
+    return Rect{w->x() - page->x(), w->y() - page->y(), w->x() - page->x() + w->w(),
+                w->y() - page->y() + w->h()};
+}
+
+std::string FltkPaneFormWidgetValue(Window& pane, size_t widget) {
+    Fl_Widget* w = FormWidget(pane, widget);
+    if (auto* in = dynamic_cast<Fl_Input_*>(w))
+        return in->value() ? in->value() : "";
+    if (auto* choice = dynamic_cast<Fl_Choice*>(w))
+        return choice->text() ? choice->text() : "";
+    if (auto* list = dynamic_cast<Fl_Browser*>(w)) {
+        std::string rows;
+        for (int i = 1; i <= list->size(); ++i)
+            if (list->selected(i))
+                rows += (rows.empty() ? "" : ",") + std::to_string(i);
+        return rows;
+    }
+    if (auto* button = dynamic_cast<Fl_Button*>(w))
+        return button->value() ? "1" : "0";
+    return {};
+}
+
+int FltkPaneFocusedFormWidget(Window& pane) {
+    for (size_t i = 0; Fl_Widget* w = FormWidget(pane, i); ++i)
+        if (Fl::focus() && Fl::focus()->inside(w))
+            return static_cast<int>(i);
+    return -1;
 }
 
 int FltkPaneScroll(Window& pane) {

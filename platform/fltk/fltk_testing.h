@@ -17,6 +17,13 @@ Rect FltkPaneElementRect(Window& pane, const std::string& id);
 size_t FltkPaneFormWidgetCount(Window& pane);
 bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text);
 bool FltkPanePress(Window& pane, size_t widget);
+// Where form widget `widget` is (pane client coordinates; empty while it is hidden), and
+// the index of the one with the keyboard (-1 for none).
+Rect FltkPaneFormWidgetRect(Window& pane, size_t widget);
+int FltkPaneFocusedFormWidget(Window& pane);
+// What form widget `widget` shows: a field's text, "1" or "0" for a check box or radio
+// button, the chosen item of a drop-down, the chosen rows of a list ("2,3"; from 1).
+std::string FltkPaneFormWidgetValue(Window& pane, size_t widget);
 // Types `text` into the main frame's URL box and presses Enter there.
 bool FltkUrlBoxTypeEnter(Window& frame, const std::string& text);
 // The text the URL box shows.

@@ -1,9 +1,11 @@
 // The forms of a page on the page engine: each form with its fields in document order,
 // their kinds, names, first values, check marks and options, as the litehtml pane reads
-// them, so that a submission sends the same data whichever engine laid the page out.
+// them, so that a submission sends the same data whichever engine laid the page out; and
+// where each field's control stands after a layout.
 #include <algorithm>
 #include <cctype>
 
+#include "platform/engine/computed_style.h"
 #include "platform/html/engine_pane_document.h"
 
 namespace {
@@ -18,9 +20,9 @@ std::string Attr(const engine::Document& doc, engine::NodeId el, engine::AttrId 
     auto v = doc.attr(el, name);
     return v ? std::string(*v) : std::string();
 }
+} // namespace
 
-// The text of every text node below `el`, in order.
-std::string TextOf(const engine::Document& doc, engine::NodeId el) {
+std::string EngineElementText(const engine::Document& doc, engine::NodeId el) {
     std::string text;
     std::vector<engine::NodeId> stack{el};
     while (!stack.empty()) {
@@ -35,6 +37,7 @@ std::string TextOf(const engine::Document& doc, engine::NodeId el) {
     return text;
 }
 
+namespace {
 FormField ReadField(const engine::Document& doc, engine::NodeId el) {
     using K = FormField::Kind;
     FormField field;
@@ -65,10 +68,10 @@ FormField ReadField(const engine::Document& doc, engine::NodeId el) {
         std::string type = Lower(Attr(doc, el, engine::Attr::type));
         field.kind = type == "reset" ? K::Reset : type == "button" ? K::Button : K::Submit;
         field.value = Attr(doc, el, engine::Attr::value);
-        field.label = CollapseSpaces(TextOf(doc, el));
+        field.label = CollapseSpaces(EngineElementText(doc, el));
     } else if (tag == engine::Tag::textarea) {
         field.kind = K::TextArea;
-        field.value = TextOf(doc, el);
+        field.value = EngineElementText(doc, el);
         if (!field.value.empty() && field.value[0] == '\n')
             field.value.erase(0, 1);
     } else {
@@ -80,7 +83,7 @@ FormField ReadField(const engine::Document& doc, engine::NodeId el) {
             stack.pop_back();
             if (n != el && doc.is_element(n) && doc.tag(n) == engine::Tag::option) {
                 FormOption option;
-                option.text = CollapseSpaces(TextOf(doc, n));
+                option.text = CollapseSpaces(EngineElementText(doc, n));
                 option.value = doc.has_attr(n, engine::Attr::value)
                                    ? Attr(doc, n, engine::Attr::value)
                                    : option.text;
@@ -106,8 +109,10 @@ FormField ReadField(const engine::Document& doc, engine::NodeId el) {
 } // namespace
 
 std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
-                                      std::vector<engine::NodeId>* fieldNodes) {
+                                      std::vector<std::vector<engine::NodeId>>* fieldNodes) {
     std::vector<PaneForm> forms;
+    if (fieldNodes)
+        fieldNodes->clear();
     struct Item {
         engine::NodeId node;
         int form;
@@ -123,12 +128,14 @@ std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
                 f.action = Attr(doc, n, engine::Attr::action);
                 f.method = Lower(Attr(doc, n, engine::Attr::method)) == "post" ? "post" : "get";
                 forms.push_back(std::move(f));
+                if (fieldNodes)
+                    fieldNodes->emplace_back();
                 form = static_cast<int>(forms.size()) - 1;
             } else if (form >= 0 && (tag == engine::Tag::input || tag == engine::Tag::select ||
                                      tag == engine::Tag::textarea || tag == engine::Tag::button)) {
                 forms[form].fields.push_back(ReadField(doc, n));
                 if (fieldNodes)
-                    fieldNodes->push_back(n);
+                    (*fieldNodes)[static_cast<size_t>(form)].push_back(n);
                 if (tag == engine::Tag::select || tag == engine::Tag::textarea)
                     continue; // their content is no further field
             }
@@ -148,4 +155,83 @@ std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
                     f.fields[k].checked = false;
         }
     return forms;
+}
+
+engine::NodeId EnginePaneDocument::FieldNode(size_t form, size_t field) const {
+    if (form >= m_fieldNodes.size() || field >= m_fieldNodes[form].size())
+        return engine::kNoNode;
+    return m_fieldNodes[form][field];
+}
+
+namespace {
+// Whether a box clips what it holds to its padding box (as the paint list clips).
+bool ClipsContent(const engine::Box& b) {
+    return !b.anonymous() && b.kind != engine::BoxKind::Inline && b.style &&
+           (b.style->overflow_x != engine::Overflow::Visible ||
+            b.style->overflow_y != engine::Overflow::Visible);
+}
+} // namespace
+
+const std::vector<FieldPlace>& EnginePaneDocument::FieldPlaces() {
+    if (m_placedLayout == m_layoutCount && m_placedTree == m_treeCount)
+        return m_fieldPlaces;
+    m_placedLayout = m_layoutCount;
+    m_placedTree = m_treeCount;
+    m_fieldPlaces.clear();
+    // The replaced box of each field's element, found in one walk over the boxes.
+    std::map<engine::NodeId, engine::BoxId> boxOf;
+    for (size_t f = 0; f < m_forms.size(); ++f)
+        for (size_t i = 0; i < m_forms[f].fields.size(); ++i)
+            if (m_forms[f].fields[i].kind != FormField::Kind::Hidden)
+                boxOf.emplace(FieldNode(f, i), engine::kNoBox);
+    if (m_tree)
+        for (engine::BoxId b = 0; b < m_tree->size(); ++b) {
+            const engine::Box& box = m_tree->box(b);
+            auto it = box.kind == engine::BoxKind::Replaced ? boxOf.find(box.node) : boxOf.end();
+            if (it != boxOf.end() && it->second == engine::kNoBox)
+                it->second = b;
+        }
+    for (size_t f = 0; f < m_forms.size(); ++f)
+        for (size_t i = 0; i < m_forms[f].fields.size(); ++i) {
+            if (m_forms[f].fields[i].kind == FormField::Kind::Hidden)
+                continue;
+            FieldPlace place;
+            place.form = f;
+            place.field = i;
+            place.node = FieldNode(f, i);
+            auto it = boxOf.find(place.node);
+            if (it != boxOf.end() && it->second != engine::kNoBox) {
+                const engine::Box& box = m_tree->box(it->second);
+                // A <button>'s widget is the whole button, its edges included; the others
+                // fill the content box inside the edges the page gives them.
+                if (m_doc->is_element(place.node) && m_doc->tag(place.node) == engine::Tag::button)
+                    place.rect = {box.x, box.y, box.width, box.height};
+                else
+                    place.rect = {box.content_x(), box.content_y(), box.content_width(),
+                                  box.content_height()};
+                place.fixed = box.flags & engine::Box::kFixedSubtree;
+                place.fontSize = box.style ? box.style->font_size : place.fontSize;
+                float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
+                for (engine::BoxId a = box.parent; a != engine::kNoBox; a = m_tree->box(a).parent) {
+                    const engine::Box& up = m_tree->box(a);
+                    if (place.fixed && !(up.flags & engine::Box::kFixedSubtree))
+                        break; // a box fixed to the window leaves the page's clips
+                    if (!ClipsContent(up))
+                        continue;
+                    x0 = std::max(x0, up.x + up.border.left);
+                    y0 = std::max(y0, up.y + up.border.top);
+                    x1 = std::min(x1, up.x + up.width - up.border.right);
+                    y1 = std::min(y1, up.y + up.height - up.border.bottom);
+                }
+                x0 = std::max(x0, place.rect.x);
+                y0 = std::max(y0, place.rect.y);
+                x1 = std::min(x1, place.rect.x + place.rect.width);
+                y1 = std::min(y1, place.rect.y + place.rect.height);
+                place.clip = {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+                place.shown = place.clip.width > 0 && place.clip.height > 0 && box.style &&
+                              box.style->visibility == engine::Visibility::Visible;
+            }
+            m_fieldPlaces.push_back(place);
+        }
+    return m_fieldPlaces;
 }

@@ -95,6 +95,9 @@ void EnginePaneDocument::Clear() {
     m_linkNodes.clear();
     m_anchors.clear();
     m_forms.clear();
+    m_fieldNodes.clear();
+    m_fieldPlaces.clear();
+    m_placedLayout = ~0u;
     m_contentHeight = m_contentWidth = 0;
 }
 
@@ -124,7 +127,10 @@ void EnginePaneDocument::Parse() {
     m_doc = std::make_unique<engine::Document>(
         engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
     Scan();
-    m_forms = ScanEngineForms(*m_doc);
+    m_fieldNodes.clear();
+    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes);
+    m_fieldPlaces.clear();
+    m_placedLayout = ~0u;
 }
 
 void EnginePaneDocument::Scan() {
@@ -299,15 +305,29 @@ void EnginePaneDocument::Layout(int width) {
     // The page reaches as far as its boxes and its lines do, and sideways as far as its
     // text does (a long word overflows its block). A glyph's ascent above a tight line
     // adds nothing, and neither does the room the paint walk's extents keep around text.
+    // What a box clipping its overflow holds (a wide code listing that scrolls in its own
+    // frame) stays inside it and widens nothing.
     float bottom = 0, right = 0;
-    for (const engine::Box& b : m_tree->boxes()) {
+    std::vector<engine::BoxId> stack{m_tree->root()};
+    while (!stack.empty()) {
+        const engine::Box& b = m_tree->box(stack.back());
+        stack.pop_back();
         right = std::max(right, b.x + b.width);
         if (b.kind != engine::BoxKind::Text && b.kind != engine::BoxKind::Inline &&
             b.kind != engine::BoxKind::LineBreak)
             bottom = std::max(bottom, b.y + b.height);
+        const bool clips = !b.anonymous() && b.kind != engine::BoxKind::Inline &&
+                           b.kind != engine::BoxKind::Text && b.parent != engine::kNoBox &&
+                           b.parent != m_tree->root() &&
+                           (b.style->overflow_x != engine::Overflow::Visible ||
+                            b.style->overflow_y != engine::Overflow::Visible);
+        if (clips)
+            continue;
+        for (uint32_t l = b.first_line; l < b.first_line + b.line_count; ++l)
+            bottom = std::max(bottom, m_tree->lines()[l].y + m_tree->lines()[l].height);
+        for (engine::BoxId c = b.first_child; c != engine::kNoBox; c = m_tree->box(c).next_sibling)
+            stack.push_back(c);
     }
-    for (const engine::LineBox& line : m_tree->lines())
-        bottom = std::max(bottom, line.y + line.height);
     const engine::Box& root = m_tree->box(m_tree->root());
     bottom = std::max(bottom, root.y + root.height + root.margin.bottom);
     m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));
@@ -447,12 +467,10 @@ engine::ReplacedSize EnginePaneDocument::SizeOf(engine::NodeId element) {
         return {(cols > 0 ? std::min(cols, 200) : 20) * 7.f + 8,
                 (rows > 0 ? std::min(rows, 100) : 2) * line + 8, true};
     }
-    if (tag == engine::Tag::button) {
-        std::string label;
-        for (engine::NodeId c : doc.children(element))
-            label += doc.text(c);
-        return {m_measurer->Width(font, CollapseSpaces(label)) + 16, line + 8, true};
-    }
+    if (tag == engine::Tag::button) // its padding and border are the page's
+        return {std::min(m_measurer->Width(font, CollapseSpaces(EngineElementText(doc, element))),
+                         2000.f),
+                line, true};
     return {0, 0, false};
 }
 

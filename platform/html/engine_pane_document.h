@@ -34,9 +34,27 @@ class FixedTextMeasurer : public engine::TextMeasurer {
 };
 
 // The page's forms and their fields in document order, read as the litehtml pane reads
-// them (engine_page_forms.cpp); `fieldNodes` gets each field's element in the same order.
-std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
-                                      std::vector<engine::NodeId>* fieldNodes = nullptr);
+// them (engine_page_forms.cpp); `fieldNodes` gets each form's fields' elements in the
+// same order.
+std::vector<PaneForm>
+ScanEngineForms(const engine::Document& doc,
+                std::vector<std::vector<engine::NodeId>>* fieldNodes = nullptr);
+
+// The text of every text node below `el`, in order (a button's label, a text area's
+// first value).
+std::string EngineElementText(const engine::Document& doc, engine::NodeId el);
+
+// Where a form field's control stands after a layout: the content box of its replaced
+// box (a <button>'s border box), in page coordinates (in window coordinates for a box fixed to the
+// window), and the part of the page its ancestors' overflow leaves visible.
+struct FieldPlace {
+    size_t form = 0, field = 0;
+    engine::NodeId node = engine::kNoNode;
+    engine::PaintRect rect, clip;
+    bool shown = false; // it has a box, is visible and not clipped away whole
+    bool fixed = false;
+    float fontSize = 13; // its text's size, zoom included
+};
 
 class EnginePaneDocument : private engine::ReplacedSizer {
   public:
@@ -85,9 +103,14 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     const PaneImage* ImageOfElement(engine::NodeId element) const;
 
     const std::vector<std::string>& Links() const { return m_links; }
-    // The forms, their fields as the user left them (the headless pane fills them in);
-    // no toolkit widgets stand for them on this engine yet.
+    // The forms, their fields as the user left them (the widgets over the page and the
+    // headless pane fill them in). They are read once per page: restyling and laying the
+    // page out again keep what was typed, checked and chosen.
     std::vector<PaneForm>& Forms() { return m_forms; }
+    // The element of field `field` of form `form` (kNoNode when none).
+    engine::NodeId FieldNode(size_t form, size_t field) const;
+    // Every field but the hidden ones, in document order, placed by the last layout.
+    const std::vector<FieldPlace>& FieldPlaces();
     bool PageWasWindows1252() const { return m_windows1252; }
     bool HasDocument() const { return static_cast<bool>(m_doc); }
     bool Ended() const { return m_ended; }
@@ -155,4 +178,7 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     std::vector<engine::NodeId> m_linkNodes;
     std::map<std::string, engine::NodeId> m_anchors;
     std::vector<PaneForm> m_forms;
+    std::vector<std::vector<engine::NodeId>> m_fieldNodes;
+    std::vector<FieldPlace> m_fieldPlaces;
+    unsigned m_placedLayout = ~0u, m_placedTree = ~0u;
 };

@@ -402,6 +402,8 @@ TEST(EngineCascade, FontsBoxesAndFlex) {
         {"<style>p{vertical-align:-2px}</style><p id=x>", "x", "vertical-align", "8:-2px",
          "vertical-align length"},
         {"<sup id=x>", "x", "vertical-align", "2:0px", "sup"},
+        {"<table><tr><td id=x>a</table>", "x", "vertical-align", "5:0px",
+         "cells inherit middle from the row group"},
     };
     Check(cases, std::size(cases));
 }

@@ -109,6 +109,13 @@ TEST(TableLayout, Cases) {
              ids.push_back(TextCell(f, r, "b"));
          },
          {{0, 0, 100, 16}, {100, 0, 300, 16}}},
+        {"a 100% cell beside another takes the whole width and runs past the page",
+         [](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)));
+             ids.push_back(TextCell(f, r, "aa"));
+             ids.push_back(TextCell(f, r, "bb", [](ComputedStyle& s) { s.width = Pct(100); }));
+         },
+         {{0, 0, 16, 16}, {16, 0, 784, 16}}},
         {"border-spacing (cellspacing) is not around and between the cells",
          [](LayoutFixture& f, auto& ids) {
              BoxId t = f.Table(f.root, Spacing(10));
@@ -192,6 +199,32 @@ TEST(TableLayout, Cases) {
          },
          {{0, 0, 8, 16}, {0, 0, 48, 16}}},
     });
+}
+
+TEST(TableLayout, AMiddleCellMovesItsOwnLines) {
+    // The cell's words stayed at its top: only its child boxes were moved down; and a
+    // height on the cell itself was taken for its content's.
+    for (bool own_height : {false, true}) {
+        SCOPED_TRACE(own_height ? "the cell's own height" : "a taller cell beside it");
+        LayoutFixture f;
+        BoxId r = f.Row(f.Group(f.Table(f.root)));
+        BoxId a = f.Cell(r, [&](ComputedStyle& s) {
+            s.vertical_align = VerticalAlign::Middle;
+            if (own_height)
+                s.height = Px(48);
+        });
+        BoxId t = f.Text(a, "aa");
+        f.Cell(r, [&](ComputedStyle& s) {
+            if (!own_height)
+                s.height = Px(48);
+        });
+        f.Run();
+        ASSERT_EQ(f.Lines(a).size(), 1u);
+        EXPECT_NEAR(f.Lines(a)[0].y, 16, 0.01);
+        ASSERT_EQ(f.FragmentsOf(t).size(), 1u);
+        EXPECT_NEAR(f.FragmentsOf(t)[0].y, 16, 0.01);
+        EXPECT_BOX(f, a, 0, 0, 16, 48);
+    }
 }
 
 } // namespace

@@ -167,6 +167,28 @@ TEST(PaintList, BackgroundClipNarrowsTheColour) {
     }
 }
 
+TEST(PaintList, FloatsAndPositionedBoxesInsideALinkArePainted) {
+    // A logo floated inside its link took its room but was never drawn.
+    LayoutFixture f(Background(0, 0, 0));
+    BoxId p = f.Block(f.root);
+    BoxId link = f.Span(p);
+    BoxId logo = f.Image(link, 100, 40, [](ComputedStyle& s) { s.float_ = Float::Left; });
+    BoxId badge =
+        f.Add(link, BoxKind::Block, Display::Block,
+              Background(3, 3, 3, [](ComputedStyle& s) { s.position = Position::Absolute; }));
+    f.Text(badge, "new");
+    f.Text(link, "home");
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    auto painted = [&](BoxId b, PaintItem::Kind kind) {
+        return std::any_of(list.items.begin(), list.items.end(),
+                           [&](const PaintItem& i) { return i.box == b && i.kind == kind; });
+    };
+    EXPECT_TRUE(painted(logo, PaintItem::kReplaced));
+    EXPECT_TRUE(painted(badge, PaintItem::kBackground));
+    EXPECT_EQ(HitTest(f.tree, 10, 10).box, logo);
+}
+
 TEST(PaintList, JustifiedWordsArePlacedOneByOne) {
     LayoutFixture f;
     BoxId b = f.Block(f.root, [](ComputedStyle& s) {

@@ -59,18 +59,27 @@ TEST_F(LayoutTest, ImagesTakeTheirOwnSizeWhenTheyArriveAndAltTextWhenTheyFail) {
 }
 
 TEST_F(LayoutTest, FormControlsSitOnTheLineAndListBoxesShowTheirRows) {
-    Load("forms.html");
-    auto input = Box("name");
-    auto text = TextBox("line");
+    LoadInto(EngineWindow(), "forms.html");
+    engine::Box input = EngineBox("name");
+    engine::NodeRect text = EngineTextBox("line");
     // The field reaches below the text's baseline as in browsers, not above it, and its
     // top stays level with the text's.
-    EXPECT_GE(input.bottom(), text.bottom());
-    EXPECT_LE(std::abs(input.y - El("name")->border_top() - text.y), 3);
+    EXPECT_GE(input.y + input.height, text.y + text.height);
+    EXPECT_LE(std::abs(input.y - text.y), 3);
+    // On the line: after the words before it, before the words after it.
+    EXPECT_GT(input.x, text.x + text.width - 1);
     // size=3 multiple select: three rows high; a plain select one row.
-    EXPECT_GE(Box("multi").height, 3 * 16);
-    EXPECT_LT(Box("single").height, 30);
-    // The button's own text is left to the button widget: drawn once.
-    EXPECT_EQ(El("button")->get_color("color", true).alpha, 0);
+    EXPECT_GE(EngineBox("multi").height, 3 * 16);
+    EXPECT_LT(EngineBox("single").height, 30);
+    // The button's own text is left to the button widget: drawn once, by the widget, and
+    // the options are no text on the page.
+    engine::PaintList list = Engine().Paint(0, 0, 2000, 2000, 0, 0);
+    for (const engine::PaintItem& it : list.items)
+        if (it.kind == engine::PaintItem::kText) {
+            std::string words(list.text(it));
+            EXPECT_EQ(words.find("Press"), std::string::npos);
+            EXPECT_EQ(words.find("three"), std::string::npos);
+        }
 }
 
 TEST_F(LayoutTest, SupAndSubLeaveTheBaselineAndHeadingsHaveNoGaps) {

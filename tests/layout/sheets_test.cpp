@@ -57,23 +57,21 @@ TEST_F(LayoutTest, ARemoteSheetIsAskedOfTheParentAndRestylesThePageWhenItArrives
 }
 
 TEST_F(LayoutTest, RestylingKeepsImageCookiesAndTypedValues) {
-    std::string html = "<link rel=stylesheet href='http://127.0.0.1:9/a.css'>"
-                       "<img id=pic src=p.png><form><input name=q id=q></form>";
-    window->SendMessage(WM_SETTEXT, 0, 0);
-    window->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(html.c_str()));
-    window->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+    Window& pane = EngineWindow();
+    LoadText(pane, "<link rel=stylesheet href='http://127.0.0.1:9/a.css'>"
+                   "<img id=pic src=p.png><form><input name=q id=q></form>");
     auto images = Of(NM_INLINE_IMAGE);
     auto sheets = Of(NM_STYLESHEET);
     ASSERT_EQ(images.size(), 1u);
     ASSERT_EQ(sheets.size(), 1u);
-    Doc().Forms()[0].fields[0].value = "typed";
+    Engine().Forms()[0].fields[0].value = "typed";
     std::string css = "img { border: 2px solid red }";
     StyleSheetInfo info{sheets[0].cookie, css.data(), css.size()};
-    window->SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info));
-    EXPECT_EQ(El("pic")->border_left(), 2);
-    EXPECT_EQ(Doc().Images()[0].cookie, images[0].cookie);
+    pane.SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info));
+    EXPECT_EQ(EngineBox("pic").border.left, 2);
+    EXPECT_EQ(Engine().Images()[0].cookie, images[0].cookie);
     EXPECT_EQ(Of(NM_INLINE_IMAGE).size(), 1u); // not asked for again
-    EXPECT_EQ(Doc().Forms()[0].fields[0].value, "typed");
+    EXPECT_EQ(Engine().Forms()[0].fields[0].value, "typed");
 }
 
 TEST(PageUrlTest, RelativeAddressesResolveAgainstThePage) {
