@@ -34,6 +34,7 @@
 #include "platform/fltk/fltk_text_batch.h"
 #include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html/engine_pane_document.h"
+#include "platform/html/pane_find.h"
 #include "platform/html_pane.h"
 #include "platform/text.h"
 
@@ -41,6 +42,7 @@ namespace {
 constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
 constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
+constexpr unsigned kViewportRestyle = WM_USER + 0x3F3;
 constexpr int kLineStep = 40; // px per wheel step and arrow key
 
 Fl_Color ToFl(const engine::Color& c) {
@@ -148,10 +150,10 @@ class EnginePageWidget : public Fl_Group {
         redraw();
     }
     void resize(int nx, int ny, int nw, int nh) override {
-        const bool wider = nw != w();
+        const bool resized = nw != w() || nh != h();
         Fl_Widget::resize(nx, ny, nw, nh);
-        if (wider && onWidthChanged)
-            onWidthChanged();
+        if (resized && onSizeChanged)
+            onSizeChanged();
         PageChanged();
         m_find.Place(nx, ny, PageWidth(), PageHeight());
     }
@@ -327,7 +329,7 @@ class EnginePageWidget : public Fl_Group {
 
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
-    std::function<void()> onWidthChanged;
+    std::function<void()> onSizeChanged;
 
   private:
     // Scrolls so that the page rectangle `r` (a field the keyboard goes to) is in view.
@@ -392,6 +394,39 @@ class EnginePageWidget : public Fl_Group {
         return m_hasFixed;
     }
 
+    // The size of one background tile in the padding box `area` (background-size, from
+    // the picture's own size iw x ih) and where the first sits in it
+    // (background-position).
+    static void BackgroundTile(const engine::ComputedStyle& s, const engine::PaintRect& area,
+                               float iw, float ih, float* tw, float* th, float* px, float* py) {
+        float w = iw, h = ih;
+        const float ratio = ih > 0 ? iw / ih : 1;
+        using BS = engine::BackgroundSize;
+        if ((s.background_size == BS::Cover || s.background_size == BS::Contain) && iw > 0 &&
+            ih > 0 && area.width > 0 && area.height > 0) {
+            const float sx = area.width / iw, sy = area.height / ih;
+            const float k = s.background_size == BS::Cover ? std::max(sx, sy) : std::min(sx, sy);
+            w = iw * k;
+            h = ih * k;
+        } else if (s.background_size == BS::Explicit) {
+            const bool wa = s.background_size_x.is_auto(), ha = s.background_size_y.is_auto();
+            if (!wa)
+                w = s.background_size_x.Resolve(area.width);
+            if (!ha)
+                h = s.background_size_y.Resolve(area.height);
+            if (!wa && ha)
+                h = ratio > 0 ? w / ratio : h;
+            else if (wa && !ha)
+                w = h * ratio;
+        }
+        *tw = std::clamp(w, 1.f, 8000.f);
+        *th = std::clamp(h, 1.f, 8000.f);
+        *px = s.background_position_x.px +
+              s.background_position_x.percent * (area.width - *tw) / 100.f;
+        *py = s.background_position_y.px +
+              s.background_position_y.percent * (area.height - *th) / 100.f;
+    }
+
     // The picture of `image` at w x h, made once per size.
     Fl_RGB_Image* Scaled(const PaneImage& image, int w, int h) {
         if (!image.bitmap || w <= 0 || h <= 0 || w > 8000 || h > 8000)
@@ -400,7 +435,12 @@ class EnginePageWidget : public Fl_Group {
         auto it = m_images.find(key);
         if (it != m_images.end())
             return it->second.get();
-        std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(*image.bitmap));
+        // A drawing is drawn anew at the size it is shown at; pixels are scaled.
+        const Bitmap& own = *image.bitmap;
+        Bitmap drawn;
+        const bool redraw =
+            own.vector && (own.width != w || own.height != h) && own.vector->Render(w, h, drawn);
+        std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(redraw ? drawn : own));
         Fl_RGB_Image* result = nullptr;
         if (full)
             result = full->w() == w && full->h() == h
@@ -510,7 +550,7 @@ class EnginePageWidget : public Fl_Group {
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
         auto put = [&](std::string_view piece, float at) {
-            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl))
+            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override))
                 fl_draw(std::string(piece).c_str(), Px(at), y);
         };
         float at = float(x);
@@ -578,19 +618,24 @@ class EnginePageWidget : public Fl_Group {
         if (!it.style)
             return;
         const PaneImage* image = nullptr;
+        // An address fetched once serves every use: an <img> of the same picture holds it
+        // when the page names it there first.
         for (const PaneImage& i : m_doc.Images())
-            if (i.background && i.src == it.style->background_image &&
-                i.state == PaneImage::State::Shown)
+            if (i.src == it.style->background_image && i.state == PaneImage::State::Shown)
                 image = &i;
         if (!image || !image->bitmap)
             return;
-        Fl_RGB_Image* picture = Scaled(*image, image->bitmap->width, image->bitmap->height);
+        float tw = 0, th = 0, px = 0, py = 0;
+        BackgroundTile(*it.style, it.origin, float(image->bitmap->width),
+                       float(image->bitmap->height), &tw, &th, &px, &py);
+        Fl_RGB_Image* picture =
+            Scaled(*image, std::max(1, int(std::lround(tw))), std::max(1, int(std::lround(th))));
         if (!picture)
             return;
         const int x0 = X(it.rect.x), y0 = Y(it.rect.y);
         const int x1 = X(it.rect.x + it.rect.width), y1 = Y(it.rect.y + it.rect.height);
         fl_push_clip(x0, y0, x1 - x0, y1 - y0);
-        const int ox = X(it.origin.x), oy = Y(it.origin.y);
+        const int ox = X(it.origin.x + px), oy = Y(it.origin.y + py);
         const int pw = picture->w(), ph = picture->h();
         const bool tileX = it.style->background_repeat == engine::BackgroundRepeat::Repeat ||
                            it.style->background_repeat == engine::BackgroundRepeat::RepeatX;
@@ -654,6 +699,7 @@ class FltkEngineHtmlPane : public Window {
     EnginePageWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots; // target, form data
     bool m_relayoutPending = false;
+    bool m_viewportRestylePending = false;
 };
 
 FltkEngineHtmlPane::FltkEngineHtmlPane() {
@@ -668,7 +714,7 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return 0;
     });
     OnMessage(WM_SETTEXT, [this](WParam, LParam) {
-        m_relayoutPending = false;
+        m_relayoutPending = m_viewportRestylePending = false;
         m_doc.Clear();
         if (m_widget)
             m_widget->Cleared();
@@ -772,15 +818,29 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
     });
     OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
-        const int before = std::max(1, m_doc.ContentHeight());
-        const long long place = m_widget ? m_widget->Scroll() : 0;
-        m_doc.SetZoom(static_cast<int>(w));
-        if (m_widget && m_doc.Ended()) {
-            m_doc.Rebuild(m_widget->PageWidth());
+        if (!m_widget) {
+            m_doc.SetZoom(static_cast<int>(w));
+            return m_doc.Zoom();
+        }
+        const int before = m_doc.Zoom();
+        // The page styled at the new size; the word at the view's top stays there.
+        const int y =
+            ZoomPage(m_doc, static_cast<int>(w), m_widget->PageWidth(), m_widget->Scroll());
+        if (m_doc.Zoom() != before && m_doc.Ended()) {
             m_widget->PageChanged();
-            m_widget->ScrollTo(static_cast<int>(place * m_doc.ContentHeight() / before));
+            m_widget->ScrollTo(y);
         }
         return m_doc.Zoom();
+    });
+    OnMessage(kViewportRestyle, [this](WParam, LParam) {
+        m_viewportRestylePending = false;
+        if (m_widget && m_doc.Ended()) {
+            m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+            m_doc.Restyle(m_widget->PageWidth());
+            m_widget->PageChanged();
+            ReportRequests(); // sheets and pictures that rules of the new size name
+        }
+        return 0;
     });
     OnMessage(kRelayout, [this](WParam, LParam) {
         m_relayoutPending = false;
@@ -815,9 +875,14 @@ bool FltkEngineHtmlPane::Attach() {
     g->end();
     m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
     m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
-    m_widget->onWidthChanged = [this] {
-        if (m_doc.Ended())
-            Relayout();
+    // A new window size restyles the page: media queries and vw/vh lengths depend on
+    // it. One restyle for a run of sizes.
+    m_widget->onSizeChanged = [this] {
+        m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+        if (m_doc.Ended() && !m_viewportRestylePending) {
+            m_viewportRestylePending = true;
+            PostMessage(kViewportRestyle);
+        }
     };
     m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
     return true;
@@ -887,6 +952,11 @@ std::string FltkEnginePaneFindResult(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
     return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
+}
+
+int FltkEnginePaneZoom(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p ? p->Doc().Zoom() : 0;
 }
 
 Fl_Group* FltkEnginePaneWidget(Window& pane) {
