@@ -45,10 +45,15 @@ struct Page {
                 if (f.kind != Fragment::kText)
                     continue;
                 const TextRun& run = tree.runs().run(tree.box(f.box).run);
+                // A right-to-left fragment's words run from its right end.
+                const bool rtl = f.edges & Fragment::kRtl;
                 std::string w;
-                for (uint32_t k = f.word_begin; k < f.word_end; ++k)
-                    w += std::string(k > f.word_begin ? " " : "") +
-                         std::string(tree.runs().word_text(run, tree.runs().word(k)));
+                for (uint32_t k = f.word_begin; k < f.word_end; ++k) {
+                    const std::string word(tree.runs().word_text(run, tree.runs().word(k)));
+                    w = rtl ? word + (w.empty() ? "" : " ") + w : w + (w.empty() ? "" : " ") + word;
+                }
+                if (f.cut_end) // a piece of its word
+                    w = w.substr(f.cut_begin, f.cut_end - f.cut_begin);
                 words.push_back({f.x, w});
             }
             std::sort(words.begin(), words.end());
@@ -58,6 +63,23 @@ struct Page {
             out.push_back(s);
         }
         return out;
+    }
+    // Where `word` (the first text word that is it) is drawn, through the rectangles of
+    // its text range.
+    NodeRect WordRect(const std::string& word) {
+        for (BoxId b = 0; b < tree.size(); ++b) {
+            if (tree.box(b).kind != BoxKind::Text || tree.box(b).run == 0xffffffffu)
+                continue;
+            const TextRun& run = tree.runs().run(tree.box(b).run);
+            for (uint32_t k = run.first_word; k < run.first_word + run.word_count; ++k) {
+                const Word& w = tree.runs().word(k);
+                if (tree.runs().word_text(run, w) != word)
+                    continue;
+                auto rects = TextRangeRects(tree, b, w.offset, w.offset + w.length, measurer);
+                return rects.size() == 1 ? rects[0] : NodeRect{};
+            }
+        }
+        return {};
     }
     const Fragment* FragmentOf(const std::string& word) const {
         for (const Fragment& f : tree.fragments())
@@ -93,6 +115,10 @@ TEST(LayoutBidiTest, WordsGoInVisualOrder) {
         {"<p dir=rtl>" + A + " 12<b>34</b> " + B + "</p>", {B + " 12 34 " + A}},
         // Latin in a right-to-left paragraph keeps its own order as a group.
         {"<p dir=rtl>" + A + " one two " + B + "</p>", {B + " one two " + A}},
+        // A word whose end goes the other way is cut: the full stop after Latin words
+        // at the end of a right-to-left sentence goes to the far left.
+        {"<p dir=rtl>" + A + " one two.</p>", {". one two " + A}},
+        {"<p dir=rtl>" + A + B + " (" + G + ") end</p>", {"end (" + G + ") " + A + B}},
         // bdo overrides: Latin words forced right to left, Hebrew forced left to right.
         {"<p>x <bdo dir=rtl>ab cd</bdo> y</p>", {"x cd ab y"}},
         {"<p><bdo dir=ltr>" + A + " " + B + "</bdo></p>", {A + " " + B}},
@@ -133,6 +159,21 @@ TEST(LayoutBidiTest, RightToLeftBlocksStartAtTheRight) {
             left = std::min(left, page.tree.fragments()[line.first_fragment + i].x);
         EXPECT_FLOAT_EQ(left, c.left);
     }
+}
+
+TEST(LayoutBidiTest, SpacesStayOutsideIsolatesAndRunsShareAFragment) {
+    // "x ", then "ab cd" right to left, then " y": cd sits after x and its space.
+    Page page("<p>x <bdo dir=rtl>ab cd</bdo> y</p>");
+    EXPECT_FLOAT_EQ(page.WordRect("cd").x, 16);
+    EXPECT_FLOAT_EQ(page.WordRect("ab").x, 40);
+    EXPECT_FLOAT_EQ(page.WordRect("y").x, 64);
+    // Right-to-left words of one text are one fragment again, underlined across the
+    // space between them; each word's range is where it is drawn.
+    Page rtl("<p dir=rtl>" + A + B + " " + G + D + " " + A + "</p>");
+    EXPECT_EQ(rtl.tree.fragments().size(), 1u);
+    EXPECT_FLOAT_EQ(rtl.WordRect(A + B).x, 400 - 16);
+    EXPECT_FLOAT_EQ(rtl.WordRect(G + D).x, 400 - 40);
+    EXPECT_FLOAT_EQ(rtl.WordRect(A).x, 400 - 56);
 }
 
 TEST(LayoutBidiTest, RangesAndHitsFollowWhereCharactersAreDrawn) {

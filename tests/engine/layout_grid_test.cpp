@@ -228,6 +228,10 @@ TEST(GridLayout, BoxesOfFixturePages) {
          "<div id=g style='display:grid;grid-template-columns:80px 80px'>"
          "<div id=a>aaaa aaaa aaaa</div><div id=b>b</div></div>",
          {{"a", 0, 0, 80, 32}, {"b", 80, 0, 80, 32}, {"g", 0, 0, kAny, 32}}},
+        {"an item's percentage height does not resolve against its area",
+         "<div style='display:grid;grid-template-rows:100px;grid-template-columns:50px'>"
+         "<div id=a style='height:50%'></div></div>",
+         {{"a", 0, 0, 50, 50}}},
         {"percentage rows do not resolve against a definite height",
          "<div style='display:grid;height:200px;grid-template-rows:25% 1fr'>"
          "<div id=a></div><div id=b></div></div>",
@@ -247,6 +251,14 @@ TEST(GridLayout, BoxesOfFixturePages) {
         {"text directly in a grid does not become an item",
          "<div style='display:grid;grid-template-columns:100px 100px'>loose<div id=b>b</div></div>",
          {{"b", 100, 0, 100}}},
+        {"an absolute child of a positioned grid is not placed in the area of its lines (an "
+         "auto line is the padding edge)",
+         "<div style='display:grid;position:relative;padding:5px;grid-template-columns:50px "
+         "100px;grid-template-rows:20px 30px'><div></div>"
+         "<div id=a style='position:absolute;grid-column:2 / 3;grid-row:2 / 3;inset:0'></div>"
+         "<div id=b style='position:absolute;grid-column:2;top:0;left:0;right:0;height:10px'>"
+         "</div></div>",
+         {{"a", 55, 25, 100, 30}, {"b", 55, 0, 745, 10}}},
         {"a huge line number or repeat count is not bounded",
          "<div style='display:grid;grid-template-columns:repeat(100000, 10px)'>"
          "<div id=a style='grid-column:100000'></div>"
