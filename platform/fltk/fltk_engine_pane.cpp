@@ -388,7 +388,10 @@ class EnginePageWidget : public Fl_Group {
     // the page scrolls towards the pointer.
     void DragSelection() { DragTo(Fl::event_x(), Fl::event_y()); }
     void DragTo(int wx, int wy) {
-        // A few pixels of wobble in a click select nothing.
+        // A few pixels of wobble in a click select nothing, and neither does a press on a
+        // link: released on that link again, it follows it.
+        if (!m_pressed.empty())
+            return;
         if (!m_dragged && std::abs(wx - m_pressAt.first) < 4 && std::abs(wy - m_pressAt.second) < 4)
             return;
         m_dragged = true;
@@ -710,6 +713,17 @@ class EnginePageWidget : public Fl_Group {
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
         auto put = [&](std::string_view piece, float at) {
+            if (font.small_caps) {
+                // Each piece in its own face, one after the other as measured.
+                for (const FltkCapsPiece& caps : FltkSmallCapsPieces(font, piece)) {
+                    FltkTextMeasurer::Select(caps.font);
+                    if (!m_text.AddLaidOut(caps.text, Px(at), y, it.rtl, it.bidi_override))
+                        fl_draw(caps.text.c_str(), Px(at), y);
+                    at += measurer.Width(caps.font, caps.text);
+                }
+                FltkTextMeasurer::Select(font);
+                return;
+            }
             if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override))
                 fl_draw(std::string(piece).c_str(), Px(at), y);
         };

@@ -2,6 +2,8 @@
 // cookies, images and failures by cookie, links and forms as hotspots, anchors.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/headless/headless.h"
 #include "platform/html_pane.h"
 #include "platform/page_engine.h"
@@ -249,8 +251,9 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     EXPECT_EQ(pane->PlainText(), nohtml);
 }
 
-TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
-    // bench/layout_bench.cpp measures how long this page takes.
+// A page of 10 MB: our engine shows it whole; the litehtml pane (PageEngine 0, until it
+// goes) keeps its text whole but shows it cut. bench/layout_bench.cpp measures its time.
+void TenMegabytePage(const std::function<void(const std::string&)>& load, HeadlessHtmlPane* pane) {
     std::string big = "<html><body>";
     big.reserve(10 * 1024 * 1024 + 100);
     size_t paragraphs = 0;
@@ -259,12 +262,12 @@ TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
         ++paragraphs;
     }
     big += "<p>The last paragraph.</p></body></html>";
-    Load(big);
+    load(big);
     EXPECT_TRUE(pane->Ended());
     EXPECT_EQ(pane->Source().size(), big.size()); // the whole text is kept
     std::string text = pane->PlainText();
     if (CurrentPageEngine() == PageEngineKind::Own) {
-        // Our engine shows every paragraph, the last one too.
+        // Every paragraph is shown, the last one too.
         EXPECT_EQ(text.find("is too long to be shown."), std::string::npos);
         EXPECT_NE(text.find("The last paragraph."), std::string::npos);
         size_t shown = 0;
@@ -275,5 +278,22 @@ TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
     } else {
         EXPECT_NE(text.find("is too long to be shown."), std::string::npos);
     }
+}
+
+TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
+    TenMegabytePage([this](const std::string& html) { Load(html); }, pane);
+}
+
+class LitehtmlPaneTest : public PaneTest {
+  protected:
+    void SetUp() override {
+        SetPageEngineSetting(0);
+        PaneTest::SetUp();
+    }
+    void TearDown() override { SetPageEngineSetting(1); }
+};
+
+TEST_F(LitehtmlPaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
+    TenMegabytePage([this](const std::string& html) { Load(html); }, pane);
 }
 } // namespace
