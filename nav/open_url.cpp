@@ -37,11 +37,12 @@ std::string Ansi(unsigned stringId) {
 struct CachedCopy {
     std::unique_ptr<InternetFile> file;
     uint64_t storedAt = 0;
+    bool plainText = false; // its answer said text/plain
 };
 
 CachedCopy FindCachedSource(const std::u16string& address) {
     CachedCopy copy;
-    std::unique_ptr<DeviceFile> found = FindCachedCopy(address);
+    std::unique_ptr<DeviceFile> found = FindCachedCopy(address, &copy.plainText);
     if (!found)
         return copy;
     std::u16string path = found->Path();
@@ -284,7 +285,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
             }
             if (status == 304 && cached.file) {
                 if (!bImage)
-                    m_bPlainText = WasPlainText(address);
+                    m_bPlainText = cached.plainText;
                 return startCached();
             }
 
@@ -314,6 +315,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
             if (bImage && pLength)
                 *pLength = length;
             m_dwAnswerStatus = status;
+            m_pTransfer->m_record.bPlainText = !bImage && !bDownload && m_bPlainText;
             started = m_pTransfer->StartTransfer(std::move(connection), std::move(request), length,
                                                  bImage, bDownload ? 1 : 0);
             return started;
@@ -335,7 +337,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         }
         if (cached.file) {
             if (!bImage)
-                m_bPlainText = WasPlainText(address);
+                m_bPlainText = cached.plainText;
             return startCached(); // offline: the copy from the cache
         }
         if (!bImage)
@@ -353,7 +355,6 @@ CWavelarkDoc::AnswerTaken CWavelarkDoc::TakeAnswerType(const HttpFile& request,
     AnswerKind kind =
         request.QueryHeader("Content-Type", type) ? AnswerKindOf(type) : AnswerKind::Unsaid;
     m_bPlainText = kind == AnswerKind::PlainText;
-    RememberPlainText(address, m_bPlainText);
     // An error answer is the server's message about the address: it is shown.
     const bool success = status >= 200 && status < 300;
     if (kind == AnswerKind::Picture && success) {

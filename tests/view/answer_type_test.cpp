@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless.h"
 #include "res/file_browser_ids.h"
+#include "store/page_cache.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(AnswerTypeTest, OtherTypesAreOfferedForSavingUnderTheServersOrTheAddresss
     EXPECT_EQ(urlBox.GetText(), before);
 }
 
-TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainText) {
+TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainTextInALaterRun) {
     g_settings.EnableCache = 1;
     int served = 0;
     server = std::make_unique<LoopbackServer>([&](LoopbackConnection& c, const LoopbackRequest& r) {
@@ -127,6 +128,11 @@ TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainText) {
             c.Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
     });
     Go(server->Url("/a.txt"));
+    // The run ends and the next begins with the index from its file.
+    SaveCacheIndex();
+    DeleteCacheIndex();
+    CreateCacheIndex();
+    LoadCacheIndex();
     Go(server->Url("/a.txt"));
     ASSERT_EQ(server->RequestCount(), 2u);
     EXPECT_NE(server->Requests()[1].Header("If-Modified-Since"), "");
