@@ -299,10 +299,6 @@ class EnginePageWidget : public Fl_Group {
             m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
             m_pressAt = {Fl::event_x(), Fl::event_y()};
             m_dragged = false;
-            // A press on a link is the start of a click on it, not of a selection: it
-            // follows the link wherever the pointer goes meanwhile, if it ends on that
-            // link. A selection over a link's words starts beside them.
-            m_linkPress = !m_pressed.empty() && !Fl::event_shift();
             if (m_selection.Press(px, py, Fl::event_clicks() + 1, Fl::event_shift()))
                 redraw();
             return 1;
@@ -392,9 +388,10 @@ class EnginePageWidget : public Fl_Group {
     // the page scrolls towards the pointer.
     void DragSelection() { DragTo(Fl::event_x(), Fl::event_y()); }
     void DragTo(int wx, int wy) {
-        if (m_linkPress)
+        // A few pixels of wobble in a click select nothing, and neither does a press on a
+        // link: released on that link again, it follows it.
+        if (!m_pressed.empty())
             return;
-        // A few pixels of wobble in a click select nothing.
         if (!m_dragged && std::abs(wx - m_pressAt.first) < 4 && std::abs(wy - m_pressAt.second) < 4)
             return;
         m_dragged = true;
@@ -870,7 +867,6 @@ class EnginePageWidget : public Fl_Group {
     FltkPaneStatus m_status;
     std::pair<int, int> m_pressAt{0, 0}, m_dragAt{0, 0};
     bool m_dragged = false;
-    bool m_linkPress = false; // the held button went down on a link
     int m_drawX = 0, m_drawY = 0; // where DrawPage puts the page area's top left
     Fl_Scrollbar* m_scroll;
     Fl_Scrollbar* m_hscroll;
