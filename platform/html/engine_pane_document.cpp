@@ -122,6 +122,7 @@ void EnginePaneDocument::Clear() {
     m_grower.reset();
     m_tree.reset();
     ++m_treeCount;
+    ++m_pageCount;
     m_styles.reset();
     m_parsedStyles.clear();
     m_parsedSheets.clear();
