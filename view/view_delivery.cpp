@@ -3,6 +3,7 @@
 #include "view/wavelark_view.h"
 
 #include "app/settings.h"
+#include "nav/resource_type.h"
 #include "nav/status.h"
 #include "nav/transfer.h"
 #include "nav/wavelark_doc.h"
@@ -117,10 +118,11 @@ void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
 }
 
 LResult CWavelarkView::OnTransferPiece(TransferRecord& record) {
-    // Plain text is written as a page of its own, and a frameset is no page: both wait
-    // for their end, as does whatever comes while Stop is on its way.
+    // Plain text and a picture are written as pages of their own, and a frameset is no
+    // page: they wait for their end, as does whatever comes while Stop is on its way.
     if (record.bImage || !m_wndDocPane || record.bAbortRequested.load() ||
-        (m_pDocument && m_pDocument->m_bPlainText) ||
+        (m_pDocument &&
+         (m_pDocument->m_bPlainText || m_pDocument->m_nResourceType == kResourcePicture)) ||
         (m_bStreamEnded && record.dwSerial == m_nStreamSerial))
         return 0;
     const bool first = record.dwSerial != m_nStreamSerial;
