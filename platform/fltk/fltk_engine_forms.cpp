@@ -98,15 +98,16 @@ void EngineFormWidgets::Clear() {
 
 void EngineFormWidgets::Build() {
     Clear();
-    auto& forms = m_doc.Forms();
-    m_initial = forms;
+    // The page's forms, then the controls outside every form.
+    m_initial = m_doc.Forms();
+    m_initial.push_back(*m_doc.FormAt(m_doc.Forms().size()));
     const engine::Document* doc = m_doc.Doc();
     Fl_Group* open = Fl_Group::current();
     Fl_Group::current(nullptr); // the widgets go into the page, not a group being built
     int at = 0;                 // in page order, before the scroll bars and the find bar
-    for (size_t f = 0; f < forms.size(); ++f) {
-        for (size_t i = 0; i < forms[f].fields.size(); ++i) {
-            const FormField& field = forms[f].fields[i];
+    for (size_t f = 0; f < m_initial.size(); ++f) {
+        for (size_t i = 0; i < m_initial[f].fields.size(); ++i) {
+            const FormField& field = m_initial[f].fields[i];
             const engine::NodeId node = m_doc.FieldNode(f, i);
             if (field.kind == K::Hidden)
                 continue;
@@ -207,6 +208,9 @@ void EngineFormWidgets::Build() {
         }
     }
     Fl_Group::current(open);
+    // In document order, as the places come and as Tab goes.
+    std::stable_sort(m_bound.begin(), m_bound.end(),
+                     [](const auto& a, const auto& b) { return a->node < b->node; });
 }
 
 void EngineFormWidgets::Place(int x, int y, int w, int h, int sx, int sy) {
@@ -313,10 +317,10 @@ bool EngineFormWidgets::FocusNext(bool forward,
 }
 
 FormField* EngineFormWidgets::FieldOf(const Bound& b) {
-    auto& forms = m_doc.Forms();
-    if (b.form >= forms.size() || b.field >= forms[b.form].fields.size())
+    PaneForm* form = m_doc.FormAt(b.form);
+    if (!form || b.field >= form->fields.size())
         return nullptr;
-    return &forms[b.form].fields[b.field];
+    return &form->fields[b.field];
 }
 
 bool EngineFormWidgets::PressFocused() {
@@ -341,13 +345,32 @@ bool EngineFormWidgets::PressFocused() {
     return false;
 }
 
+bool EngineFormWidgets::ClickLabelled(engine::NodeId element) {
+    for (const auto& b : m_bound) {
+        if (b->node != element)
+            continue;
+        const FormField* field = FieldOf(*b);
+        if (!field || !b->widget->visible() || !b->widget->active())
+            return false;
+        if (field->kind == K::CheckBox || field->kind == K::Radio) {
+            auto* button = static_cast<Fl_Button*>(b->widget);
+            button->value(field->kind == K::Radio ? 1 : !button->value());
+            button->do_callback();
+        } else {
+            b->widget->take_focus();
+        }
+        return true;
+    }
+    return false;
+}
+
 void EngineFormWidgets::Changed(Fl_Widget* w, void* data) {
     auto* b = static_cast<Bound*>(data);
     EngineFormWidgets& self = *b->owner;
     FormField* field = self.FieldOf(*b);
     if (!field)
         return;
-    PaneForm& form = self.m_doc.Forms()[b->form];
+    PaneForm& form = *self.m_doc.FormAt(b->form);
     switch (field->kind) {
     case K::Text:
     case K::Password:
@@ -425,11 +448,11 @@ void EngineFormWidgets::Refresh(size_t form) {
 }
 
 void EngineFormWidgets::Reset(size_t form) {
-    auto& forms = m_doc.Forms();
-    if (form >= forms.size() || form >= m_initial.size())
+    PaneForm* now = m_doc.FormAt(form);
+    if (!now || form >= m_initial.size())
         return;
-    for (size_t i = 0; i < forms[form].fields.size() && i < m_initial[form].fields.size(); ++i) {
-        FormField& f = forms[form].fields[i];
+    for (size_t i = 0; i < now->fields.size() && i < m_initial[form].fields.size(); ++i) {
+        FormField& f = now->fields[i];
         const FormField& initial = m_initial[form].fields[i];
         f.value = initial.value;
         f.checked = initial.checked;
@@ -441,7 +464,7 @@ void EngineFormWidgets::Reset(size_t form) {
 void EngineFormWidgets::Submit(size_t form, int field) {
     auto& forms = m_doc.Forms();
     if (form >= forms.size() || !onSubmit)
-        return;
+        return; // the controls outside every form send nothing
     if (field == -2) {
         // Sent from a field: as if the form's first submit button was pressed.
         field = -1;

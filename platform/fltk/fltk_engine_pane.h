@@ -24,7 +24,7 @@ Fl_Group* FltkEnginePaneWidget(Window& pane);
 // What its find bar says ("" while the bar is closed).
 std::string FltkEnginePaneFindResult(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
-// Its form widgets in page order (hidden fields have none): how many, and the one at `i`
+// Its form widgets in document order (hidden fields have none): how many, and the one at `i`
 // (nullptr past the end).
 size_t FltkEnginePaneFormWidgetCount(Window& pane);
 Fl_Widget* FltkEnginePaneFormWidget(Window& pane, size_t i);
