@@ -249,8 +249,51 @@ class Builder {
         counters.Reset("list-item", reversed ? start + 1 : start - 1, scope);
     }
 
+    // The column widths of a table's <colgroup> and <col> children: a group with columns
+    // gives its width to those without one, a group without columns spans `span`.
+    void ColumnWidths(NodeId table, BoxId b) {
+        std::vector<Length> widths;
+        auto span = [&](NodeId n) {
+            auto v = doc.attr(n, Attr::span);
+            return std::clamp(v ? ParseInt(*v, 1) : 1, 1, 1000);
+        };
+        auto add = [&](NodeId n, Length fallback) {
+            const ComputedStyle* cs = styles.style(n);
+            if (!cs || cs->display == Display::None)
+                return;
+            Length w = cs->width.is_auto() ? fallback : cs->width;
+            for (int k = span(n); k > 0 && widths.size() < 1000; --k)
+                widths.push_back(w);
+        };
+        for (NodeId c : doc.children(table)) {
+            if (!doc.is_element(c))
+                continue;
+            if (doc.tag(c) == Tag::col) {
+                add(c, Length::Auto());
+            } else if (doc.tag(c) == Tag::colgroup) {
+                const ComputedStyle* gs = styles.style(c);
+                const Length group = gs ? gs->width : Length::Auto();
+                bool cols = false;
+                for (NodeId k : doc.children(c))
+                    if (doc.is_element(k) && doc.tag(k) == Tag::col) {
+                        add(k, group);
+                        cols = true;
+                    }
+                if (!cols)
+                    add(c, Length::Auto());
+            }
+        }
+        bool any = false;
+        for (const Length& w : widths)
+            any = any || !w.is_auto();
+        if (any)
+            tree.SetColumnWidths(b, std::move(widths));
+    }
+
     void Element(NodeId e, BoxId b) {
         const ComputedStyle& s = *B(b).style;
+        if (B(b).kind == BoxKind::Table)
+            ColumnWidths(e, b);
         ApplyCounters(e, s);
         StartList(e);
         if (s.display == Display::ListItem)

@@ -185,6 +185,17 @@ class BoxTree {
     }
     bool HasFirstLineStyles() const { return !first_line_.empty(); }
 
+    // Widths the <col> and <colgroup> elements of a table give its columns, in column
+    // order (auto where they give none); set in box order.
+    void SetColumnWidths(BoxId table, std::vector<Length> widths) {
+        column_widths_.push_back({table, std::move(widths)});
+    }
+    const std::vector<Length>* ColumnWidths(BoxId table) const {
+        auto it = std::lower_bound(column_widths_.begin(), column_widths_.end(), table,
+                                   [](const auto& e, BoxId b) { return e.first < b; });
+        return it != column_widths_.end() && it->first == table ? &it->second : nullptr;
+    }
+
     // Markers and generated text: the index text_of() reads.
     uint32_t texts_size() const { return uint32_t(texts_.size()); }
     void push_text(std::string_view text) { texts_.push_back(text); }
@@ -195,6 +206,7 @@ class BoxTree {
     std::vector<std::string_view> texts_; // before measuring: the text of Text boxes
     std::vector<std::unique_ptr<std::string>> owned_;
     std::vector<std::pair<BoxId, const ComputedStyle*>> first_line_;
+    std::vector<std::pair<BoxId, std::vector<Length>>> column_widths_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
     TextRuns runs_;
     std::vector<LineBox> lines_;

@@ -199,6 +199,21 @@ static TableColumns Columns(Layout& L, BoxId table, Grid& g) {
                 tc.max[k] += (mx - have_max) / c.colspan;
         }
     }
+    // Widths from <col> and <colgroup>: a length is the column's narrowest and widest
+    // (never below its content), a percentage a share as for cells.
+    if (const std::vector<Length>* cols = L.tree.ColumnWidths(table))
+        for (uint32_t k = 0; k < n && k < cols->size(); ++k) {
+            const Length& w = (*cols)[k];
+            if (!w.is_fixed())
+                continue;
+            if (w.has_percent()) {
+                tc.percent[k] = std::max(tc.percent[k], w.percent);
+            } else if (w.px > 0) {
+                tc.min[k] = std::max(tc.min[k], w.px);
+                tc.max[k] = tc.min[k];
+                tc.fixed[k] = 1;
+            }
+        }
     for (uint32_t k = 0; k < n; ++k)
         tc.max[k] = std::max(tc.max[k], tc.min[k]);
     return tc;
@@ -213,6 +228,21 @@ Intrinsic Layout::TableIntrinsic(BoxId table) {
         in.min += tc.min[k];
         in.max += tc.max[k];
     }
+    // Percentage columns widen the table until each has its share: a column of p% and
+    // max width m needs a table of m / p%, the other columns (100 - all the p)%.
+    float pct = 0, others = 0;
+    for (uint32_t k = 0; k < g.columns; ++k) {
+        if (tc.percent[k] > 0) {
+            pct += tc.percent[k];
+            in.max = std::max(in.max, tc.max[k] * 100 / tc.percent[k]);
+        } else {
+            others += tc.max[k];
+        }
+    }
+    constexpr float kWidest = 100000; // a table that wants all the room it can get
+    if (pct > 0 && others > 0)
+        in.max =
+            std::max(in.max, pct < 100 ? std::min(kWidest, others * 100 / (100 - pct)) : kWidest);
     in.min += spacing + tc.edges;
     in.max += spacing + tc.edges;
     for (BoxId cap : g.captions) {
@@ -247,6 +277,14 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
         std::vector<uint8_t> set(n, 0);
         float used = 0;
         uint32_t unset = n;
+        if (const std::vector<Length>* given = tree.ColumnWidths(table))
+            for (uint32_t k = 0; k < n && k < given->size(); ++k)
+                if ((*given)[k].is_fixed()) {
+                    cols[k] = std::max(0.f, (*given)[k].Resolve(avail));
+                    set[k] = 1;
+                    used += cols[k];
+                    --unset;
+                }
         for (const Cell& c : g.cells) {
             if (c.row != 0)
                 continue;
@@ -275,11 +313,18 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
                 cols[k] *= avail / used;
     } else {
         // Percentage columns first, then the others between their min and max widths.
+        // A percentage never takes the room the columns after it need at their
+        // narrowest: a 100% column beside others fills what they leave.
         float left = avail;
         std::vector<uint8_t> done(n, 0);
+        float reserve = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            reserve += tc.min[k];
         for (uint32_t k = 0; k < n; ++k)
             if (tc.percent[k] > 0) {
-                cols[k] = std::max(tc.min[k], tc.percent[k] * avail / 100);
+                reserve -= tc.min[k];
+                cols[k] =
+                    std::max(tc.min[k], std::min(tc.percent[k] * avail / 100, left - reserve));
                 left -= cols[k];
                 done[k] = 1;
             }

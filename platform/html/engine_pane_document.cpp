@@ -307,15 +307,29 @@ void EnginePaneDocument::Layout(int width) {
     // The page reaches as far as its boxes and its lines do, and sideways as far as its
     // text does (a long word overflows its block). A glyph's ascent above a tight line
     // adds nothing, and neither does the room the paint walk's extents keep around text.
+    // What a box clipping its overflow holds (a wide code listing that scrolls in its own
+    // frame) stays inside it and widens nothing.
     float bottom = 0, right = 0;
-    for (const engine::Box& b : m_tree->boxes()) {
+    std::vector<engine::BoxId> stack{m_tree->root()};
+    while (!stack.empty()) {
+        const engine::Box& b = m_tree->box(stack.back());
+        stack.pop_back();
         right = std::max(right, b.x + b.width);
         if (b.kind != engine::BoxKind::Text && b.kind != engine::BoxKind::Inline &&
             b.kind != engine::BoxKind::LineBreak)
             bottom = std::max(bottom, b.y + b.height);
+        const bool clips = !b.anonymous() && b.kind != engine::BoxKind::Inline &&
+                           b.kind != engine::BoxKind::Text && b.parent != engine::kNoBox &&
+                           b.parent != m_tree->root() &&
+                           (b.style->overflow_x != engine::Overflow::Visible ||
+                            b.style->overflow_y != engine::Overflow::Visible);
+        if (clips)
+            continue;
+        for (uint32_t l = b.first_line; l < b.first_line + b.line_count; ++l)
+            bottom = std::max(bottom, m_tree->lines()[l].y + m_tree->lines()[l].height);
+        for (engine::BoxId c = b.first_child; c != engine::kNoBox; c = m_tree->box(c).next_sibling)
+            stack.push_back(c);
     }
-    for (const engine::LineBox& line : m_tree->lines())
-        bottom = std::max(bottom, line.y + line.height);
     const engine::Box& root = m_tree->box(m_tree->root());
     bottom = std::max(bottom, root.y + root.height + root.margin.bottom);
     m_contentHeight = static_cast<int>(std::ceil(std::min(bottom, 1e8f)));

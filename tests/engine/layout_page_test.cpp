@@ -203,6 +203,27 @@ TEST(PageLayout, TableGroupsInDisplayOrder) {
     EXPECT_NEAR(page["f"].y, page["b"].y + page["b"].height, 0.5);
 }
 
+TEST(PageLayout, ColumnElementsGiveWidths) {
+    // <col> and <colgroup> widths were dropped: the columns took their content's widths.
+    const struct {
+        const char *table, *columns;
+        float a, b;
+    } cases[] = {
+        {"", "<col width=120><col style='width:200px'>", 120, 200},
+        {"", "<colgroup style='width:150px'><col><col style='width:90px'></colgroup>", 150, 90},
+        {"", "<colgroup span=2 width=70></colgroup>", 70, 70},
+        {"width:400px", "<col style='width:25%'><col>", 100, 300},
+        {"width:400px;table-layout:fixed", "<col width=50><col>", 50, 350},
+    };
+    for (const auto& c : cases) {
+        Page page(std::string("<table style='border-spacing:0;") + c.table + "'>" + c.columns +
+                  "<tr><td id=a style='padding:0'>x</td><td id=b style='padding:0'>y</td>"
+                  "</tr></table>");
+        EXPECT_NEAR(page["a"].width, c.a, 0.5) << c.columns;
+        EXPECT_NEAR(page["b"].width, c.b, 0.5) << c.columns;
+    }
+}
+
 TEST(PageLayout, DocumentationThemeSidebar) {
     // The usual documentation layout: the text column floats at full width and keeps
     // room on the left; the sidebar floats after it with margin-left: -100%.

@@ -109,6 +109,13 @@ TEST(TableLayout, Cases) {
              ids.push_back(TextCell(f, r, "b"));
          },
          {{0, 0, 100, 16}, {100, 0, 300, 16}}},
+        {"a 100% cell beside another takes the whole width and runs past the page",
+         [](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)));
+             ids.push_back(TextCell(f, r, "aa"));
+             ids.push_back(TextCell(f, r, "bb", [](ComputedStyle& s) { s.width = Pct(100); }));
+         },
+         {{0, 0, 16, 16}, {16, 0, 784, 16}}},
         {"border-spacing (cellspacing) is not around and between the cells",
          [](LayoutFixture& f, auto& ids) {
              BoxId t = f.Table(f.root, Spacing(10));

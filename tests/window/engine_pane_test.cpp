@@ -182,6 +182,10 @@ TEST_F(EnginePaneTest, ThePageIsAsLargeAsWhatItDraws) {
          "cellpadding=0><tr><td>cell</td></tr></table>",
          400, 40 + 16},
         {"<body style='margin:0'><div style='width:900px;height:10px'></div>", 900, 10},
+        // A wide box inside one that clips or scrolls its overflow widened the page.
+        {"<body style='margin:0'><div style='overflow:auto;height:30px'><div "
+         "style='width:900px;height:50px'></div></div>",
+         400, 30},
     };
     for (const Case& c : cases) {
         EnginePaneDocument doc;
