@@ -52,6 +52,7 @@ void InheritFrom(ComputedStyle& s, const ComputedStyle& ps) {
     s.line_height = ps.line_height;
     s.color = ps.color;
     s.text_align = ps.text_align;
+    s.direction = ps.direction;
     s.text_indent = ps.text_indent;
     s.text_decorations_in_effect = ps.text_decorations_in_effect;
     s.text_decoration_color = ps.text_decoration_color;

@@ -128,7 +128,9 @@ struct Fragment {
     Kind kind = kText;
     // Inline boxes split over lines: whether this part holds the box's start and end
     // (only those get the left and right padding, border and margin).
-    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4 }; // kFirstLine: ::first-line text
+    // kFirstLine: ::first-line text; kRtl: text whose own direction is right-to-left;
+    // kOverride: text whose characters go in that direction as they stand (bidi-override).
+    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16 };
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
     uint32_t word_begin = 0, word_end = 0;     // kText: word indices into TextRuns

@@ -197,6 +197,7 @@ void Inherit(const ComputedStyle& parent, ComputedStyle& s) {
     s.list_style_position = parent.list_style_position;
     s.list_style_type = parent.list_style_type;
     s.text_align = parent.text_align;
+    s.direction = parent.direction;
     s.text_indent = parent.text_indent;
     s.text_transform = parent.text_transform;
     s.visibility = parent.visibility;

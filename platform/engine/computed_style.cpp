@@ -52,6 +52,8 @@ size_t ComputedStyle::Hash() const {
     k.Value(background_color);
     k.Str(background_image);
     k.Value(text_align);
+    k.Value(direction);
+    k.Value(unicode_bidi);
     k.Value(text_decoration_line);
     k.Value(text_decorations_in_effect);
     k.Value(white_space);

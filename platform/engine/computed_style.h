@@ -95,7 +95,18 @@ enum class BorderStyle : uint8_t {
 };
 enum class FontStyle : uint8_t { Normal, Italic, Oblique };
 enum class FontVariant : uint8_t { Normal, SmallCaps };
-enum class TextAlign : uint8_t { Left, Right, Center, Justify };
+// Start and End follow the direction (left and right for ltr).
+enum class TextAlign : uint8_t { Left, Right, Center, Justify, Start, End };
+enum class Direction : uint8_t { Ltr, Rtl };
+// How an inline element takes part in the bidirectional order of its line.
+enum class UnicodeBidi : uint8_t {
+    Normal,
+    Embed,
+    Isolate,
+    BidiOverride,
+    IsolateOverride,
+    Plaintext
+};
 enum class TextTransform : uint8_t { None, Capitalize, Uppercase, Lowercase };
 enum class WhiteSpace : uint8_t { Normal, Pre, Nowrap, PreWrap, PreLine, BreakSpaces };
 enum class VerticalAlign : uint8_t {
@@ -291,7 +302,9 @@ struct ComputedStyle {
     FontVariant font_variant = FontVariant::Normal;
     LineHeight line_height;
     Color color = Color::Rgb(0, 0, 0);
-    TextAlign text_align = TextAlign::Left;
+    TextAlign text_align = TextAlign::Start;
+    Direction direction = Direction::Ltr;           // inherited
+    UnicodeBidi unicode_bidi = UnicodeBidi::Normal; // not inherited
     Length text_indent = Length::Px(0);
     uint8_t text_decoration_line = kDecorationNone; // this element's own
     Color text_decoration_color;                    // currentColor resolved

@@ -239,6 +239,7 @@ bool IsInherited(PropertyId id) {
     case PropertyId::CaptionSide:
     case PropertyId::Color:
     case PropertyId::Cursor:
+    case PropertyId::Direction:
     case PropertyId::FontFamily:
     case PropertyId::FontSize:
     case PropertyId::FontStyle:

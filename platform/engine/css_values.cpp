@@ -1616,6 +1616,21 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
             {"overlay", Overflow::Auto},    {"clip", Overflow::Clip}};
         return ApplyKeywordValue(b, e, k, id == P::OverflowX ? &s.overflow_x : &s.overflow_y);
     }
+    case P::Direction: {
+        static constexpr Keyword<Direction> k[] = {{"ltr", Direction::Ltr}, {"rtl", Direction::Rtl}};
+        return ApplyKeywordValue(b, e, k, &s.direction);
+    }
+    case P::UnicodeBidi: {
+        static constexpr Keyword<UnicodeBidi> k[] = {
+            {"normal", UnicodeBidi::Normal},
+            {"embed", UnicodeBidi::Embed},
+            {"isolate", UnicodeBidi::Isolate},
+            {"-webkit-isolate", UnicodeBidi::Isolate},
+            {"bidi-override", UnicodeBidi::BidiOverride},
+            {"isolate-override", UnicodeBidi::IsolateOverride},
+            {"plaintext", UnicodeBidi::Plaintext}};
+        return ApplyKeywordValue(b, e, k, &s.unicode_bidi);
+    }
     case P::Visibility: {
         static constexpr Keyword<Visibility> k[] = {{"visible", Visibility::Visible},
                                                     {"hidden", Visibility::Hidden},
@@ -1684,7 +1699,7 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         static constexpr Keyword<TextAlign> k[] = {
             {"left", TextAlign::Left},          {"right", TextAlign::Right},
             {"center", TextAlign::Center},      {"justify", TextAlign::Justify},
-            {"start", TextAlign::Left},         {"end", TextAlign::Right},
+            {"start", TextAlign::Start},        {"end", TextAlign::End},
             {"-moz-center", TextAlign::Center}, {"-webkit-center", TextAlign::Center},
             {"-webkit-left", TextAlign::Left},  {"-webkit-right", TextAlign::Right},
             {"match-parent", TextAlign::Left}};
@@ -2311,6 +2326,8 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         COPY(LineHeight, line_height)
         COPY(Color, color)
         COPY(TextAlign, text_align)
+        COPY(Direction, direction)
+        COPY(UnicodeBidi, unicode_bidi)
         COPY(TextIndent, text_indent)
         COPY(TextDecorationLine, text_decoration_line)
         COPY(TextDecorationColor, text_decoration_color)

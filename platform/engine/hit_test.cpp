@@ -1,6 +1,8 @@
 #include "platform/engine/hit_test.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/paint_list.h"
@@ -115,8 +117,10 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             const uint32_t w0 = w.offset, w1 = w.offset + w.length;
             if (w1 > begin && w0 < end) {
                 const uint32_t from = std::max(begin, w0) - w0, to = std::min(end, w1) - w0;
-                const float a = x + (from ? width_of(w, from) : 0);
-                const float z = x + (to == w.length ? w.width : width_of(w, to));
+                float a = x + (from ? width_of(w, from) : 0);
+                float z = x + (to == w.length ? w.width : width_of(w, to));
+                if (f.edges & Fragment::kRtl) // the word's first character on its right
+                    std::tie(a, z) = std::pair(x + w.width - (z - x), x + w.width - (a - x));
                 if (!any)
                     left = a;
                 right = z;
@@ -124,7 +128,8 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             } else if (any && w0 < end) {
                 right = x + w.width;
             }
-            x += w.width + (run.preserves ? w.spaces : 1) * (run.space_width + f.justify);
+            x += w.width +
+                 (run.preserves ? w.spaces : (w.spaces ? 1 : 0)) * (run.space_width + f.justify);
         }
         if (any)
             out.push_back({left, f.y, right - left, f.height, true});

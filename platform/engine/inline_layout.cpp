@@ -3,6 +3,7 @@
 // text-align (justify included) and vertical-align.
 #include <algorithm>
 
+#include "platform/engine/bidi_line.h"
 #include "platform/engine/layout_engine.h"
 
 namespace engine {
@@ -129,6 +130,8 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
                 }
                 line += word.width;
                 segment += word.width;
+                if (word.soft_break && run.wraps)
+                    end_segment();
                 if (word.spaces) {
                     if (run.preserves) {
                         float sp = word.spaces * run.space_width;
@@ -351,6 +354,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         }
     }
 
+    // Lines with right-to-left text, or in a right-to-left block, are put in visual order
+    // word by word; other lines keep their words in runs.
+    const bool bidi = NeedsBidiOrder(tree, block);
+    const bool rtl = bs.direction == Direction::Rtl;
     Box& blk = box(block);
     blk.first_line = uint32_t(tree.lines_.size());
     blk.line_count = 0;
@@ -447,7 +454,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     if (emit) {
                         Fragment* last =
                             tree.fragments_.size() > frag_base ? &tree.fragments_.back() : nullptr;
-                        if (last && last->kind == Fragment::kText &&
+                        if (!bidi && last && last->kind == Fragment::kText &&
                             last_text_box == int32_t(it.box) &&
                             last->word_end == run.first_word + p.word) {
                             last->width = at + w.width - last->x;
@@ -471,7 +478,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     x = at + w.width;
                     has = true;
                     pending = 0;
-                    opp_next = false;
+                    opp_next = w.soft_break && run.wraps;
                     if (w.spaces) {
                         if (run.preserves) {
                             x += w.spaces * run.space_width;
@@ -711,6 +718,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         float shift = 0;
         const bool last_line = r.forced || r.end.item >= items.size();
         TextAlign align = bs.text_align;
+        if (align == TextAlign::Start || (align == TextAlign::Justify && last_line))
+            align = rtl ? TextAlign::Right : TextAlign::Left;
+        else if (align == TextAlign::End)
+            align = rtl ? TextAlign::Left : TextAlign::Right;
         if (align == TextAlign::Right)
             shift = free;
         else if (align == TextAlign::Center)
@@ -756,6 +767,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 }
             }
         }
+        if (bidi)
+            ReorderLine(tree, rtl, frag_first, frag_count, 0, em.gap_space, em.close_at);
         const float line_x = band.left + shift;
 
         // Vertical alignment: each fragment's extent around the baseline.

@@ -336,8 +336,8 @@ class Painter {
                     const Word& word = runs.word(w);
                     Text(f.box, b, runs.word_text(run, word), x, f.baseline, dx, dy, word.width,
                          f.y, f.height);
-                    x += word.width +
-                         (run.preserves ? word.spaces : 1) * (run.space_width + f.justify);
+                    x += word.width + (run.preserves ? word.spaces : (word.spaces ? 1 : 0)) *
+                                          (run.space_width + f.justify);
                 }
             } else {
                 std::string joined;
@@ -352,6 +352,10 @@ class Painter {
                        runs.word(f.word_end - 1).break_after())
                     joined.pop_back();
                 Text(f.box, b, joined, f.x, f.baseline, dx, dy, f.width, f.y, f.height);
+            }
+            for (size_t i = first_item; i < list.items.size(); ++i) {
+                list.items[i].rtl = f.edges & Fragment::kRtl;
+                list.items[i].bidi_override = f.edges & Fragment::kOverride;
             }
             if (fl) // the first line's text in its own style
                 for (size_t i = first_item; i < list.items.size(); ++i) {

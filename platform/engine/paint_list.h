@@ -47,7 +47,8 @@ struct PaintItem {
     uint32_t text_offset = 0, text_length = 0;
     float baseline = 0;
     float letter_spacing = 0;
-    bool rtl = false; // kText: the text's own direction is right-to-left
+    bool rtl = false;           // kText: the text's own direction is right-to-left
+    bool bidi_override = false; // kText: its characters go in that direction as they stand
 };
 
 class PaintList {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text/line_breaks.h"
+
 namespace engine {
 
 namespace {
@@ -130,7 +132,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
                     push_word(i, 0);
                     have_word = true;
                 }
-                if (words_.back().spaces < 0x7ff0)
+                if (words_.back().spaces < 0x3ff0)
                     words_.back().spaces += c == '\t' ? 8 : 1;
             } else if (have_word) {
                 words_.back().spaces = 1;
@@ -149,7 +151,21 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
             // An empty placeholder took nothing: reuse it for this word.
             words_.pop_back();
         }
-        push_word(start, i - start);
+        const std::string_view span(run.text + start, i - start);
+        if (run.wraps && text::NeedsLineBreakRules(span)) {
+            // Breaks inside the span (CJK): each piece a word of its own, joined to the
+            // next by a break opportunity without a space.
+            text::LineBreakOffsets(span, breaks_);
+            uint32_t from = 0;
+            for (uint32_t at : breaks_) {
+                push_word(start + from, at - from);
+                words_.back().soft_break = 1;
+                from = at;
+            }
+            push_word(start + from, uint32_t(span.size()) - from);
+        } else {
+            push_word(start, i - start);
+        }
         have_word = true;
     }
     run.word_count = uint32_t(words_.size()) - run.first_word;

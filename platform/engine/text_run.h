@@ -18,11 +18,13 @@
 namespace engine {
 
 // One word of a run: `length` bytes at `offset` of the run's text, then `spaces` spaces
-// (collapsed to one where white space collapses). A forced line break may follow.
+// (collapsed to one where white space collapses). A forced line break may follow, or,
+// with no space, a place where the line may break all the same (between ideographs).
 struct Word {
     uint32_t offset = 0;
     uint16_t length = 0;
-    uint16_t spaces : 15 = 0;
+    uint16_t spaces : 14 = 0;
+    uint16_t soft_break : 1 = 0;   // a line may break after it though no space follows
     uint16_t forced_break : 1 = 0; // a line break follows
     float width = 0;               // the word alone, letter-spacing included
     bool break_after() const { return forced_break; }
@@ -71,6 +73,7 @@ class TextRuns {
     std::vector<Word> words_;
     // Transformed texts, each its own block so earlier pointers stay valid.
     std::vector<std::unique_ptr<char[]>> own_text_;
+    std::vector<uint32_t> breaks_; // scratch of Add
 };
 
 // Counts the code points of UTF-8 text (for letter-spacing).

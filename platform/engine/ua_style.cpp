@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/engine/cascade.h"
 
@@ -52,6 +53,8 @@ mark { background-color: yellow; color: black; }
 q::before { content: open-quote; }
 q::after { content: close-quote; }
 center { text-align: center; }
+bdo { unicode-bidi: bidi-override; }
+bdi { unicode-bidi: isolate; }
 hr { color: gray; border-style: inset; border-width: 1px; margin: 0.5em auto; }
 a:link { color: #0000ee; text-decoration: underline; cursor: pointer; }
 img { display: inline-block; }
@@ -174,6 +177,37 @@ std::string Url(std::string_view v) {
     return out + "\")";
 }
 
+// dir=auto: the direction of the first strong letter in the element's text ("ltr" when
+// there is none), looked for in at most a few thousand characters.
+std::string FirstStrongDirection(const Document& doc, NodeId el) {
+    std::vector<NodeId> stack{el};
+    size_t budget = 4096;
+    while (!stack.empty() && budget) {
+        NodeId n = stack.back();
+        stack.pop_back();
+        if (doc.is_text(n)) {
+            for (unsigned char c : doc.text(n)) {
+                if (!budget--)
+                    break;
+                if (std::isalpha(c))
+                    return "ltr";
+                // Lead bytes of U+0590..U+08FF (Hebrew, Arabic, Syriac, Thaana, N'Ko).
+                if (c >= 0xD6 && c <= 0xDF)
+                    return "rtl";
+                if (c >= 0xC3 && c <= 0xD5)
+                    return "ltr"; // Latin, Greek, Cyrillic, Armenian letters
+            }
+            continue;
+        }
+        std::vector<NodeId> kids;
+        for (NodeId k : doc.children(n))
+            kids.push_back(k);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return "ltr";
+}
+
 } // namespace
 
 std::string PresentationalHints(const Document& doc, NodeId el) {
@@ -188,6 +222,18 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
             css += std::string(property) + ":" + value + ";";
     };
     TagId tag = node.tag;
+    if (auto dir = attr(Attr::dir)) {
+        // dir: the direction, and the element set apart in its line's bidirectional order.
+        std::string d(*dir);
+        for (char& c : d)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (d == "auto")
+            d = FirstStrongDirection(doc, el);
+        if (d == "rtl" || d == "ltr") {
+            add("direction", d);
+            add("unicode-bidi", doc.tag_name(tag) == "bdo" ? "isolate-override" : "isolate");
+        }
+    }
     switch (tag) {
     case Tag::body:
         add("background-color", ColourAttr(attr(Attr::bgcolor)));

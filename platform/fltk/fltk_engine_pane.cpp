@@ -516,7 +516,7 @@ class EnginePageWidget : public Fl_Group {
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
         auto put = [&](std::string_view piece, float at) {
-            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl))
+            if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override))
                 fl_draw(std::string(piece).c_str(), Px(at), y);
         };
         float at = float(x);

@@ -162,7 +162,8 @@ float Unshaped(XftFont* chosen, std::string_view utf8, std::vector<FltkGlyph>* o
     return x;
 }
 
-void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, Laid& laid) {
+void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool override,
+           Laid& laid) {
     hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
     const size_t n = chars.size();
     // Fonts, levels and scripts per character, then runs where any of them changes.
@@ -174,10 +175,10 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, Laid& 
         bidi = bidi || text::NeedsBidi(chars[i]);
     }
     static std::vector<uint8_t> levels;
-    if (bidi)
+    if (bidi && !override)
         text::BidiLevels(chars.data(), n, rtl, levels);
     else
-        levels.assign(n, 0);
+        levels.assign(n, rtl ? 1 : 0);
     static std::vector<Run> runs;
     runs.clear();
     hb_script_t script = HB_SCRIPT_COMMON;
@@ -235,13 +236,13 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, Laid& 
 } // namespace
 
 float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
-                       std::vector<FltkGlyph>* out) {
+                       std::vector<FltkGlyph>* out, bool override) {
     if (!chosen || !fl_display || utf8.empty())
         return 0;
     // Latin letters in a font that has them all go unshaped, at the font's advances.
     static std::vector<char32_t> chars; // scratch of the one thread that draws
     chars.clear();
-    bool plain = !rtl && !g_shape_everything;
+    bool plain = !rtl && !override && !g_shape_everything;
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     while (p < end) {
@@ -255,14 +256,14 @@ float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
         return Unshaped(chosen, utf8, out);
 
     std::string key(reinterpret_cast<const char*>(&chosen), sizeof chosen);
-    key += rtl ? 'r' : 'l';
+    key += char((rtl ? 1 : 0) | (override ? 2 : 0));
     key.append(utf8);
     auto found = g_laid.find(key);
     if (found == g_laid.end()) {
         if (g_laid.size() >= kLaidMax)
             g_laid.clear();
         Laid laid;
-        Shape(chosen, chars, rtl, laid);
+        Shape(chosen, chars, rtl, override, laid);
         found = g_laid.emplace(std::move(key), std::move(laid)).first;
     }
     if (out)

@@ -23,11 +23,12 @@ struct FltkGlyph {
 };
 
 // Lays out `utf8` starting at 0 in `chosen` on the toolkit's display, its base direction
-// right-to-left when `rtl`; appends the glyphs to `out` (when given) in visual order and
+// right-to-left when `rtl` (every character in that direction, as it stands, when
+// `override`); appends the glyphs to `out` (when given) in visual order and
 // returns the advance. Bytes that are no UTF-8 read as Windows-1252, as the toolkit
 // reads them.
 float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
-                       std::vector<FltkGlyph>* out);
+                       std::vector<FltkGlyph>* out, bool override = false);
 
 // The toolkit's current font (FltkTextMeasurer::Select makes one current).
 _XftFont* FltkCurrentXftFont();

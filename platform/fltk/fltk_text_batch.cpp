@@ -86,7 +86,7 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
     return true;
 }
 
-bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl) {
+bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bool override) {
     Queue& q = *m_queue;
     auto* font = static_cast<XftFont*>(fl_xftfont);
     if (!q.active || !font)
@@ -99,7 +99,7 @@ bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl) {
     q.font = font;
     q.color = fl_color();
     q.laid_out.clear();
-    FltkLayoutGlyphs(font, text, rtl, &q.laid_out);
+    FltkLayoutGlyphs(font, text, rtl, &q.laid_out, override);
     for (const FltkGlyph& g : q.laid_out) {
         const long gx = x + std::lround(g.x), gy = y + std::lround(g.y);
         if (gx < -16000 || gx > 16000 || gy < -16000 || gy > 16000)

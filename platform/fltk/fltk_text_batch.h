@@ -22,10 +22,10 @@ class FltkTextBatch {
     // colour; false when it cannot (not begun, no such font): the caller draws it itself.
     bool Add(const char* text, int x, int y);
     // Queues `text` as the page engine lays it out (fltk_glyph_layout.h), its base
-    // direction right-to-left when `rtl`, starting at (x, y) on the baseline in the
-    // current font and colour; false when it cannot (not begun, no font): the caller
-    // draws it itself.
-    bool AddLaidOut(std::string_view text, int x, int y, bool rtl = false);
+    // direction right-to-left when `rtl` (every character so when `override`), starting at (x, y)
+    // on the baseline in the current font and colour; false when it cannot (not begun, no font):
+    // the caller draws it itself.
+    bool AddLaidOut(std::string_view text, int x, int y, bool rtl = false, bool override = false);
     // Sends what is queued: before anything else is drawn over or under it.
     void Flush();
 

@@ -133,7 +133,8 @@ std::string Page(const std::string& lang, const std::string& text) {
     return "<html><head><meta charset=utf-8><style>body { background: white; color: black;"
            " font: 24px sans-serif } p { margin: 8px }</style></head><body lang=" +
            lang + "><p><span id=t>" + text + "</span></p><p style='font-family: serif'>" + text +
-           "</p><p><b>" + text + "</b></p></body></html>";
+           "</p><p><b>" + text + "</b></p><p style='width:240px'>" + text + " " + text +
+           "</p></body></html>";
 }
 
 TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
@@ -173,15 +174,77 @@ TEST_F(ScriptsDisplayTest, EveryScriptIsDrawnWithoutMissingGlyphs) {
     EXPECT_GT(FltkMissingGlyphs(), missing);
 }
 
+// The middle x of the pixels of colour `rgb` in rows [top, bottom), -1 when there are none.
+int ColourX(const Bitmap& shot, uint32_t rgb, int top, int bottom) {
+    long sum = 0, n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, shot.height); ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (PixelAt(shot, x, y) == rgb)
+                sum += x, ++n;
+    return n ? int(sum / n) : -1;
+}
+
+TEST_F(ScriptsDisplayTest, RightToLeftParagraphsRunRightToLeftAndNumbersLeftToRight) {
+    // Each paragraph's words in colours of their own: their order on the screen is the
+    // order of the colours' pixels.
+    const std::string page =
+        "<html><head><meta charset=utf-8><style>body { background: white; font: 24px "
+        "sans-serif } .r { color: #ff0000 } .g { color: #00c000 } .b { color: #0000ff }"
+        "</style></head><body>"
+        // Hebrew and Arabic, right to left from the right edge, first word rightmost.
+        "<p id=he dir=rtl><span class=r>\u05E9\u05DC\u05D5\u05DD</span> <span "
+        "class=g>\u05E2\u05D5\u05DC\u05DD</span> <span "
+        "class=b>\u05D9\u05E4\u05D4</span></p>"
+        "<p id=ar dir=rtl><span class=r>\u0645\u0631\u062D\u0628\u0627</span> <span "
+        "class=g>\u0628\u0627\u0644\u0639\u0627\u0644\u0645</span> <span "
+        "class=b>\u0627\u0644\u0639\u0631\u0628\u064A</span></p>"
+        // A number in a right-to-left line: its digits stay left to right.
+        "<p id=num dir=rtl>\u05D1\u05E9\u05E0\u05EA <span class=r>20</span><span "
+        "class=g>27</span> <span class=b>\u05E2\u05D1\u05E8\u05D9\u05EA</span></p>"
+        // Hebrew inside a left-to-right line, and the same words forced left to right.
+        "<p id=mix>Latin <span class=r>\u05D0\u05D1\u05D2</span> <span "
+        "class=g>\u05D3\u05D4\u05D5</span> <span class=b>end</span></p>"
+        "<p id=bdo><bdo dir=ltr><span class=r>\u05D0\u05D1\u05D2</span> <span "
+        "class=g>\u05D3\u05D4\u05D5</span></bdo> <span class=b>x</span></p>"
+        "</body></html>";
+    Load(page, "bdo");
+    Bitmap shot = Shot("bidi");
+    struct Case {
+        const char* id;
+        const char* order; // the colours from left to right
+        bool right_aligned;
+    };
+    const Case cases[] = {
+        {"he", "bgr", true},   {"ar", "bgr", true},   {"num", "brg", true},
+        {"mix", "grb", false}, {"bdo", "rgb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Rect p = FltkPaneElementRect(*pane, c.id);
+        const int r = ColourX(shot, 0xFF0000, p.top, p.bottom);
+        const int g = ColourX(shot, 0x00C000, p.top, p.bottom);
+        const int b = ColourX(shot, 0x0000FF, p.top, p.bottom);
+        ASSERT_TRUE(r >= 0 && g >= 0 && b >= 0) << "a colour is missing";
+        std::vector<std::pair<int, char>> xs = {{r, 'r'}, {g, 'g'}, {b, 'b'}};
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(std::string({xs[0].second, xs[1].second, xs[2].second}), c.order);
+        Rect ink = InkBounds(shot, Rect{0, p.top, shot.width - 24, p.bottom});
+        if (c.right_aligned)
+            EXPECT_NEAR(ink.right, p.right, 4) << "starts at the right edge";
+        else
+            EXPECT_NEAR(ink.left, p.left, 4) << "starts at the left edge";
+    }
+}
+
 // The glyphs of `text` in the sans-serif face at 24px, left to right.
-std::vector<FltkGlyph> Glyphs(const std::string& text, bool rtl = false,
+std::vector<FltkGlyph> Glyphs(const std::string& text, bool rtl = false, bool override = false,
                               const char* family = "sans-serif") {
     engine::FontDesc font;
     font.family = family;
     font.size = 24;
     FltkTextMeasurer::Select(font);
     std::vector<FltkGlyph> out;
-    FltkLayoutGlyphs(FltkCurrentXftFont(), text, rtl, &out);
+    FltkLayoutGlyphs(FltkCurrentXftFont(), text, rtl, &out, override);
     return out;
 }
 unsigned GlyphOf(const std::string& c, bool rtl = false) {
@@ -216,6 +279,10 @@ TEST_F(ScriptsDisplayTest, ShapingJoinsFormsConjunctsAndOrdersRightToLeft) {
     EXPECT_EQ(word[2].index, GlyphOf("\u05D1"));
     EXPECT_EQ(word[3].index, GlyphOf("\u05D0"));
     EXPECT_EQ(GlyphOf("(", true), GlyphOf(")"));
+    // Overridden left to right (bdo), Hebrew goes as it stands: alef left of bet.
+    auto forced = Glyphs("\u05D0\u05D1", false, true);
+    ASSERT_EQ(forced.size(), 2u);
+    EXPECT_EQ(forced[0].index, GlyphOf("\u05D0"));
     // The glyphs of one laid-out word add up to what the word measures.
     engine::FontDesc font;
     font.family = "sans-serif";
