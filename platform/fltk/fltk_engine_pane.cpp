@@ -34,6 +34,7 @@
 #include "platform/fltk/fltk_text_batch.h"
 #include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html/engine_pane_document.h"
+#include "platform/html/pane_find.h"
 #include "platform/html_pane.h"
 #include "platform/text.h"
 
@@ -779,13 +780,17 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
     });
     OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
-        const int before = std::max(1, m_doc.ContentHeight());
-        const long long place = m_widget ? m_widget->Scroll() : 0;
-        m_doc.SetZoom(static_cast<int>(w));
-        if (m_widget && m_doc.Ended()) {
-            m_doc.Rebuild(m_widget->PageWidth());
+        if (!m_widget) {
+            m_doc.SetZoom(static_cast<int>(w));
+            return m_doc.Zoom();
+        }
+        const int before = m_doc.Zoom();
+        // The page styled at the new size; the word at the view's top stays there.
+        const int y =
+            ZoomPage(m_doc, static_cast<int>(w), m_widget->PageWidth(), m_widget->Scroll());
+        if (m_doc.Zoom() != before && m_doc.Ended()) {
             m_widget->PageChanged();
-            m_widget->ScrollTo(static_cast<int>(place * m_doc.ContentHeight() / before));
+            m_widget->ScrollTo(y);
         }
         return m_doc.Zoom();
     });
@@ -894,6 +899,11 @@ std::string FltkEnginePaneFindResult(Window& pane) {
     auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
     FltkFindBar* bar = p && p->Widget() ? p->Widget()->Find().Bar() : nullptr;
     return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
+}
+
+int FltkEnginePaneZoom(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p ? p->Doc().Zoom() : 0;
 }
 
 Fl_Group* FltkEnginePaneWidget(Window& pane) {

@@ -23,6 +23,8 @@ bool FltkEnginePaneHorizontalBar(Window& pane);
 Fl_Group* FltkEnginePaneWidget(Window& pane);
 // What its find bar says ("" while the bar is closed).
 std::string FltkEnginePaneFindResult(Window& pane);
+// Its text zoom in percent.
+int FltkEnginePaneZoom(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
 // Its form widgets in document order (hidden fields have none): how many, and the one at `i`
 // (nullptr past the end).

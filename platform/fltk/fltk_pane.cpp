@@ -342,6 +342,8 @@ std::string FltkPaneFindResult(Window& pane) {
     return bar && p->Widget()->Find().BarHeight() > 0 ? FltkFindBarResult(*bar) : std::string();
 }
 int FltkPaneZoom(Window& pane) {
+    if (IsFltkEnginePane(pane))
+        return FltkEnginePaneZoom(pane);
     auto* p = dynamic_cast<FltkHtmlPane*>(&pane);
     return p ? p->Doc().Zoom() : 0;
 }

@@ -44,12 +44,8 @@ int HeadlessPaneFind::Zoom(int percent) {
         m_find.Refresh(*m_doc);
         zoom = m_doc->Zoom();
     } else {
-        int before = std::max(1, m_engine->ContentHeight());
-        long long place = m_scrollY;
-        m_engine->SetZoom(percent);
-        m_engine->Rebuild(width);
-        m_scrollY = std::clamp(static_cast<int>(place * m_engine->ContentHeight() / before), 0,
-                               MaxScroll());
+        int y = ZoomPage(*m_engine, percent, width, m_scrollY);
+        m_scrollY = std::clamp(y, 0, MaxScroll());
         m_find.Refresh(*m_engine);
         zoom = m_engine->Zoom();
     }

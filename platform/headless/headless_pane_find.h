@@ -14,8 +14,7 @@ class HeadlessPaneFind {
     // Handles DTM_FINDBAR, DTM_FINDSTEP and DTM_SETZOOM for `pane`; `event` reports a line.
     HeadlessPaneFind(Window& pane, PaneDocument& doc,
                      std::function<void(const std::string&)> event);
-    // The same for a pane on the page engine: text zoom there keeps the reading place in
-    // proportion to the page's height.
+    // The same for a pane on the page engine.
     HeadlessPaneFind(Window& pane, EnginePaneDocument& doc,
                      std::function<void(const std::string&)> event);
     void Cleared(); // a new page: no scroll, no matches (the bar and its text stay)

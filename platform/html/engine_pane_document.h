@@ -81,6 +81,7 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     void Layout(int width);
 
     // Style sheets, as PaneDocument has them.
+    const std::vector<PaneSheet>& Sheets() const { return m_sheets; }
     std::vector<PaneSheet> TakeSheetRequests();
     bool SheetArrived(uint32_t cookie, std::string_view text);
     bool SheetFailed(uint32_t cookie);

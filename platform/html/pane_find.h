@@ -106,15 +106,22 @@ class PaneFind {
 
 // Where the reader is: the first leaf that shows at the top of the view, and how far into
 // it the view's top edge lies. Survives a new layout and a rebuild of the same page.
+// On litehtml a leaf is the index of a shown leaf element; on the page engine it is a
+// node (a text node, of which `word` is the word, or a replaced element), and the place
+// lies within the line that shows it.
 struct ReadingPlace {
     size_t leaf = 0;
-    double within = 0; // 0..1 of the leaf's height
+    size_t word = 0;
+    double within = 0; // 0..1 of the leaf's height; below every leaf: px above the end
     bool top = true;   // the view is at the page's top
 };
 ReadingPlace ReadingPlaceAt(const PaneDocument& doc, int scroll);
 int ScrollForPlace(const PaneDocument& doc, const ReadingPlace& place);
+ReadingPlace ReadingPlaceAt(const EnginePaneDocument& doc, int scroll);
+int ScrollForPlace(const EnginePaneDocument& doc, const ReadingPlace& place);
 
 constexpr int kMinZoom = 30, kMaxZoom = 300;
 // Sets the text zoom of an ended page (bounded to kMinZoom..kMaxZoom), lays it out anew at
 // `width` and answers the scroll position that keeps the reader's place.
 int ZoomPage(PaneDocument& doc, int percent, int width, int scroll);
+int ZoomPage(EnginePaneDocument& doc, int percent, int width, int scroll);

@@ -45,7 +45,9 @@ class PanePagesDisplayTest : public ::testing::Test, protected FramedPane {
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
-        ASSERT_TRUE(OpenPane(std::u16string(kTitle.begin(), kTitle.end()), 1000, 740, Rect{0, 0, 1000, 740})) << "the pane's windows could not be made";
+        ASSERT_TRUE(OpenPane(std::u16string(kTitle.begin(), kTitle.end()), 1000, 740,
+                             Rect{0, 0, 1000, 740}))
+            << "the pane's windows could not be made";
         frame->Show(true);
         FltkPump(0.4);
         Fit();
@@ -131,11 +133,15 @@ TEST_F(PanePagesDisplayTest, TheLinkedSheetColoursTheHeadingAtBothSizes) {
         ASSERT_GT(head.Width(), 0);
         EXPECT_LE(head.right, shot.width - 16); // the heading is laid out to the new width
         // The sheet's background and border at the heading's place; its red text inside.
+        // The 3px border runs along the heading's bottom edge: just inside the rectangle
+        // when it is the border box (the page engine), just below it when it is the
+        // content box (litehtml).
         EXPECT_GT(Count(shot, head, 0xffeeee), head.Width() * head.Height() / 2);
-        EXPECT_GT(Count(shot, Rect{head.left, head.bottom, head.right, head.bottom + 4}, 0xcc0000),
-                  head.Width());
-        int red = 0;
-        for (int y = head.top; y < head.bottom; ++y)
+        EXPECT_GT(
+            Count(shot, Rect{head.left, head.bottom - 3, head.right, head.bottom + 3}, 0xcc0000),
+            head.Width() * 5 / 2);
+        int red = 0; // above the rows the border may take
+        for (int y = head.top; y < head.bottom - 3; ++y)
             for (int x = head.left; x < head.right; ++x) {
                 uint32_t p = At(shot, x, y);
                 red += ((p >> 16) & 255) > 150 && ((p >> 8) & 255) < 120 && (p & 255) < 120;

@@ -1,26 +1,46 @@
 // Linked and imported style sheets of pages over HTTP: fetched through the image queue
 // (sheets ahead of images, one at a time, through the cache), handed to the document
-// pane as they came, skipped when they fail, and never given to a later page.
+// pane as they came, skipped when they fail, and never given to a later page. The pane
+// runs on the page engine (PageEngine 1 in the test's registry file), whose styles show
+// what the sheets did.
 #include "view_fixture.h"
-
-#include <litehtml/litehtml.h>
 
 #include <algorithm>
 
-#include "platform/html/pane_document.h"
+#include "platform/html/engine_pane_document.h"
+#include "platform/page_engine.h"
+#include "platform/registry.h"
 
 namespace {
 class StyleSheetTest : public ViewFixture {
   protected:
-    PaneDocument& Doc() { return *DocPane()->Document(); }
-    // The text colour litehtml gives the element with `id`, as 0xRRGGBB.
+    void SetUp() override {
+        RegKey key = nullptr;
+        ASSERT_EQ(RegOpenKey(RegRoot::CurrentUser, LoadStringResource(IDS_PROGRAM_KEY), true, &key),
+                  REG_OK);
+        const uint8_t own[4] = {1, 0, 0, 0};
+        RegSetValue(key, u"PageEngine", REG_DWORD, own, sizeof own);
+        RegCloseKey(key);
+        ViewFixture::SetUp();
+        ASSERT_TRUE(DocPane() && DocPane()->EngineDocument()) << "the pane runs on the engine";
+    }
+    void TearDown() override {
+        ViewFixture::TearDown();
+        SetPageEngineSetting(0);
+    }
+    EnginePaneDocument& Doc() { return *DocPane()->EngineDocument(); }
+    // The text colour the engine gives the element with `id`, as 0xRRGGBB.
     uint32_t Colour(const std::string& id) {
-        auto html = Doc().Document();
-        auto el = html ? html->root()->select_one("#" + id) : nullptr;
-        if (!el)
-            return 0xdeadbeef;
-        litehtml::web_color c = el->get_color("color", true);
-        return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+        const engine::Document* page = Doc().Doc();
+        const engine::BoxTree* tree = Doc().Tree();
+        for (engine::NodeId n = 0; page && tree && n < page->size(); ++n) {
+            if (!page->is_element(n) || page->attr(n, engine::Attr::id) != std::string_view(id))
+                continue;
+            for (const engine::Box& b : tree->boxes())
+                if (b.node == n && b.style)
+                    return b.style->color.rgba() >> 8;
+        }
+        return 0xdeadbeef;
     }
     PaneSheet::State SheetState(const std::string& path) {
         for (const PaneSheet& sheet : Doc().Sheets())

@@ -142,6 +142,34 @@ TEST_F(EnginePaneTest, PicturesFailuresAndSheetsLayThePageOutAgain) {
     EXPECT_EQ(pane->ZoomPercent(), 300);
 }
 
+TEST_F(EnginePaneTest, ZoomKeepsTheWordAtTheTopWhereverItsLineNowIs) {
+    // A long paragraph whose lines wrap anew at each size, the marked word first on its
+    // line, then a picture of a fixed size that the zoom leaves as it is: the place is
+    // neither a line's number nor a share of the page's height.
+    std::string html = "<p>";
+    for (int i = 0; i < 600; ++i)
+        html += i == 300 ? "<br><span id=mark>w300</span> " : "w" + std::to_string(i) + " ";
+    html += "</p><img src=a.png width=20 height=3000>";
+    HeadlessHtmlPane* pane = Open(1);
+    ASSERT_TRUE(pane);
+    Load(html);
+    auto markTop = [&] {
+        window->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("mark"));
+        return pane->ScrollY();
+    };
+    const int place = markTop();
+    ASSERT_GT(place, 200);
+    for (int zoom : {200, 50, 300}) {
+        SCOPED_TRACE(zoom);
+        EXPECT_EQ(window->SendMessage(DTM_SETZOOM, zoom, 0), zoom);
+        const int scroll = pane->ScrollY();
+        EXPECT_NEAR(markTop(), scroll, 1) << "the marked word's line is at the top";
+        EXPECT_NE(scroll, place);
+        window->SendMessage(DTM_SETZOOM, 100, 0);
+        EXPECT_NEAR(pane->ScrollY(), place, 1) << "back at its own size, the same place";
+    }
+}
+
 TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
     EnginePaneDocument doc;
     doc.AddText("<body style='margin:0'><p style='margin:0'>plain "

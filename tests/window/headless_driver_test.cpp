@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "support/temp_env.h"
@@ -200,7 +201,17 @@ TEST(HeadlessDriverTest, FindOnBothPanesAndAZoomKeptAcrossRuns) {
     EXPECT_TRUE(Has(run, "nofindbar 103")) << run.out;
     EXPECT_TRUE(Has(run, "key ctrl+f command 33200"));
     EXPECT_TRUE(Has(run, "pane 103 findbar open"));
-    EXPECT_TRUE(Has(run, "pane 103 find Fast  WEB 1 of 1 at 57 scroll 0")) << run.out;
+    // The match is on the start page's first paragraph, the line under its heading (the
+    // panes' default sheets give the heading margins a few px apart), in view at the top.
+    const std::string found = "pane 103 find Fast  WEB 1 of 1 at ";
+    size_t at = run.out.find(found);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    std::string line =
+        run.out.substr(at + found.size(), run.out.find('\n', at) - at - found.size());
+    int y = std::atoi(line.c_str());
+    EXPECT_GT(y, 45) << line;
+    EXPECT_LT(y, 75) << line;
+    EXPECT_EQ(line, std::to_string(y) + " scroll 0");
     EXPECT_TRUE(Has(run, "key f3 command 33201"));
     EXPECT_TRUE(Has(run, "key shift+f3 command 33202"));
     EXPECT_TRUE(Has(run, "pane 103 find (fast|web)+ not found"));
