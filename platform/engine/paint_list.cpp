@@ -222,8 +222,11 @@ class Painter {
             Lines(blk);
         for (BoxId m : c.markers)
             MarkerItems(m);
+        std::vector<BoxId> escaped;
         for (BoxId k : c.clipped)
-            ClippedContent(k);
+            ClippedContent(k, escaped);
+        for (BoxId p : escaped)
+            Layer(p);
         for (BoxId p : zero)
             Layer(p);
         for (BoxId p : pos)
@@ -248,7 +251,27 @@ class Painter {
     }
 
     // A clipping box's content (its own background is already painted).
-    void ClippedContent(BoxId id) {
+    // Whether positioned box `p` inside clipping box `clip` lies outside the clip: its
+    // containing block is not `clip` nor inside it (an absolute box whose positioned
+    // ancestor is further out, a fixed box).
+    bool EscapesClip(BoxId p, BoxId clip) const {
+        const Position pos = B(p).style->position;
+        if (pos == Position::Fixed)
+            return true;
+        if (pos != Position::Absolute)
+            return false;
+        for (BoxId a = B(p).parent; a != kNoBox; a = B(a).parent) {
+            if (a == clip)
+                return !Positioned(B(a));
+            if (Positioned(B(a)))
+                return false;
+        }
+        return false;
+    }
+
+    // Paints a clipping box's content inside its clip; the positioned boxes that escape
+    // the clip are left in `escaped` for the caller.
+    void ClippedContent(BoxId id, std::vector<BoxId>& escaped) {
         PushClip(id);
         Collected c;
         Collect(id, c);
@@ -260,10 +283,17 @@ class Painter {
             Lines(blk);
         for (BoxId m : c.markers)
             MarkerItems(m);
-        for (BoxId k : c.clipped)
-            ClippedContent(k);
-        for (BoxId p : c.positioned)
-            Layer(p);
+        for (BoxId k : c.clipped) {
+            std::vector<BoxId> out;
+            ClippedContent(k, out);
+            c.positioned.insert(c.positioned.end(), out.begin(), out.end());
+        }
+        for (BoxId p : c.positioned) {
+            if (EscapesClip(p, id))
+                escaped.push_back(p);
+            else
+                Layer(p);
+        }
         PopClip();
     }
 

@@ -42,6 +42,7 @@ namespace {
 constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
 constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
+constexpr unsigned kViewportRestyle = WM_USER + 0x3F3;
 constexpr int kLineStep = 40; // px per wheel step and arrow key
 
 Fl_Color ToFl(const engine::Color& c) {
@@ -150,10 +151,10 @@ class EnginePageWidget : public Fl_Group {
         redraw();
     }
     void resize(int nx, int ny, int nw, int nh) override {
-        const bool wider = nw != w();
+        const bool resized = nw != w() || nh != h();
         Fl_Widget::resize(nx, ny, nw, nh);
-        if (wider && onWidthChanged)
-            onWidthChanged();
+        if (resized && onSizeChanged)
+            onSizeChanged();
         PageChanged();
         m_find.Place(nx, ny, PageWidth(), PageHeight());
     }
@@ -334,7 +335,7 @@ class EnginePageWidget : public Fl_Group {
 
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
-    std::function<void()> onWidthChanged;
+    std::function<void()> onSizeChanged;
 
   private:
     // Scrolls so that the page rectangle `r` (a field the keyboard goes to) is in view.
@@ -662,6 +663,7 @@ class FltkEngineHtmlPane : public Window {
     EnginePageWidget* m_widget = nullptr;
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots; // target, form data
     bool m_relayoutPending = false;
+    bool m_viewportRestylePending = false;
 };
 
 FltkEngineHtmlPane::FltkEngineHtmlPane() {
@@ -676,7 +678,7 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return 0;
     });
     OnMessage(WM_SETTEXT, [this](WParam, LParam) {
-        m_relayoutPending = false;
+        m_relayoutPending = m_viewportRestylePending = false;
         m_doc.Clear();
         if (m_widget)
             m_widget->Cleared();
@@ -794,6 +796,16 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         }
         return m_doc.Zoom();
     });
+    OnMessage(kViewportRestyle, [this](WParam, LParam) {
+        m_viewportRestylePending = false;
+        if (m_widget && m_doc.Ended()) {
+            m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+            m_doc.Restyle(m_widget->PageWidth());
+            m_widget->PageChanged();
+            ReportRequests(); // sheets and pictures that rules of the new size name
+        }
+        return 0;
+    });
     OnMessage(kRelayout, [this](WParam, LParam) {
         m_relayoutPending = false;
         if (m_widget) {
@@ -827,9 +839,14 @@ bool FltkEngineHtmlPane::Attach() {
     g->end();
     m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
     m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
-    m_widget->onWidthChanged = [this] {
-        if (m_doc.Ended())
-            Relayout();
+    // A new window size restyles the page: media queries and vw/vh lengths depend on
+    // it. One restyle for a run of sizes.
+    m_widget->onSizeChanged = [this] {
+        m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+        if (m_doc.Ended() && !m_viewportRestylePending) {
+            m_viewportRestylePending = true;
+            PostMessage(kViewportRestyle);
+        }
     };
     m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
     return true;

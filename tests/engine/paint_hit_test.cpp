@@ -229,6 +229,37 @@ TEST(PaintList, OverflowHiddenClipsTheContent) {
     EXPECT_EQ(HitTest(f.tree, 5, 50).box, f.root);
 }
 
+TEST(PaintList, AbsoluteBoxesClipOnlyInsideTheirContainingBlock) {
+    // An absolute box whose containing block lies outside the clipping box was clipped.
+    for (bool clip_positioned : {false, true}) {
+        SCOPED_TRACE(clip_positioned ? "positioned clip" : "static clip");
+        LayoutFixture f(Background(0, 0, 0));
+        BoxId outer = f.Block(f.root, [](ComputedStyle& s) { s.position = Position::Relative; });
+        BoxId clip = f.Block(outer, Background(1, 1, 1, [&](ComputedStyle& s) {
+                                 s.height = Px(20);
+                                 s.overflow_x = s.overflow_y = Overflow::Hidden;
+                                 if (clip_positioned)
+                                     s.position = Position::Relative;
+                             }));
+        BoxId abs = f.Block(clip, Background(2, 2, 2, [](ComputedStyle& s) {
+                                s.position = Position::Absolute;
+                                s.height = Px(100);
+                                s.width = Px(10);
+                            }));
+        f.Run();
+        PaintList list = Paint(f, 0, 600);
+        int depth = -1;
+        for (size_t i = 0, open = 0; i < list.items.size(); ++i) {
+            open += list.items[i].kind == PaintItem::kPushClip;
+            open -= list.items[i].kind == PaintItem::kPopClip;
+            if (list.items[i].box == abs && list.items[i].kind == PaintItem::kBackground)
+                depth = int(open);
+        }
+        EXPECT_EQ(depth, clip_positioned ? 1 : 0);
+        EXPECT_EQ(HitTest(f.tree, 5, 50).box, clip_positioned ? f.root : abs);
+    }
+}
+
 TEST(PaintList, FixedBoxesFollowTheScroll) {
     LayoutFixture f;
     f.Block(f.root, [](ComputedStyle& s) { s.height = Px(5000); });
