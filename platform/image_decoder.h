@@ -1,5 +1,7 @@
-// The image decoder: GIF (first frame), JPEG, PNG and BMP (1, 2, 4, 8, 16, 24 and
-// 32 bits per pixel) pulled through a data callback and fitted into a maximum size.
+// The image decoder: GIF (first frame), JPEG, PNG, BMP (1, 2, 4, 8, 16, 24 and 32 bits
+// per pixel) and SVG pulled through a data callback and fitted into a maximum size. An
+// SVG picture also keeps its drawing (Bitmap::vector) to be drawn again at other sizes;
+// it never loads anything the document refers to.
 // Needs no display; bad bytes answer a failure result, never a crash.
 #pragma once
 #include <cstddef>
@@ -11,7 +13,7 @@
 constexpr int kImageOk = 0;
 constexpr int kImageErrParam = 1;    // no data callback, or a bit depth other than 8 or 24
 constexpr int kImageErrNoData = 2;   // the callback delivered nothing
-constexpr int kImageErrFormat = 3;   // not a GIF, JPEG, PNG or BMP image
+constexpr int kImageErrFormat = 3;   // not a GIF, JPEG, PNG, BMP or SVG image
 constexpr int kImageErrCorrupt = 4;  // damaged or truncated image data
 constexpr int kImageErrTooLarge = 5; // more pixels than the decoder accepts
 constexpr int kImageErrNoMemory = 6;

@@ -18,6 +18,7 @@ summary, optgroup, frameset, frame { display: block; }
 head, script, style, title, meta, link, base, noscript, template, datalist, param, area,
 map, [hidden], input[type=hidden], iframe, object, embed, applet, noembed, noframes
 { display: none; }
+object[type^="image/"][data] { display: inline; }
 html { color: #000000; font-family: sans-serif; font-size: 14px; line-height: 1.25; }
 body { margin: 8px; }
 li { display: list-item; }

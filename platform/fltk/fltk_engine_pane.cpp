@@ -400,6 +400,39 @@ class EnginePageWidget : public Fl_Group {
         return m_hasFixed;
     }
 
+    // The size of one background tile in the padding box `area` (background-size, from
+    // the picture's own size iw x ih) and where the first sits in it
+    // (background-position).
+    static void BackgroundTile(const engine::ComputedStyle& s, const engine::PaintRect& area,
+                               float iw, float ih, float* tw, float* th, float* px, float* py) {
+        float w = iw, h = ih;
+        const float ratio = ih > 0 ? iw / ih : 1;
+        using BS = engine::BackgroundSize;
+        if ((s.background_size == BS::Cover || s.background_size == BS::Contain) && iw > 0 &&
+            ih > 0 && area.width > 0 && area.height > 0) {
+            const float sx = area.width / iw, sy = area.height / ih;
+            const float k = s.background_size == BS::Cover ? std::max(sx, sy) : std::min(sx, sy);
+            w = iw * k;
+            h = ih * k;
+        } else if (s.background_size == BS::Explicit) {
+            const bool wa = s.background_size_x.is_auto(), ha = s.background_size_y.is_auto();
+            if (!wa)
+                w = s.background_size_x.Resolve(area.width);
+            if (!ha)
+                h = s.background_size_y.Resolve(area.height);
+            if (!wa && ha)
+                h = ratio > 0 ? w / ratio : h;
+            else if (wa && !ha)
+                w = h * ratio;
+        }
+        *tw = std::clamp(w, 1.f, 8000.f);
+        *th = std::clamp(h, 1.f, 8000.f);
+        *px = s.background_position_x.px +
+              s.background_position_x.percent * (area.width - *tw) / 100.f;
+        *py = s.background_position_y.px +
+              s.background_position_y.percent * (area.height - *th) / 100.f;
+    }
+
     // The picture of `image` at w x h, made once per size.
     Fl_RGB_Image* Scaled(const PaneImage& image, int w, int h) {
         if (!image.bitmap || w <= 0 || h <= 0 || w > 8000 || h > 8000)
@@ -408,7 +441,12 @@ class EnginePageWidget : public Fl_Group {
         auto it = m_images.find(key);
         if (it != m_images.end())
             return it->second.get();
-        std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(*image.bitmap));
+        // A drawing is drawn anew at the size it is shown at; pixels are scaled.
+        const Bitmap& own = *image.bitmap;
+        Bitmap drawn;
+        const bool redraw =
+            own.vector && (own.width != w || own.height != h) && own.vector->Render(w, h, drawn);
+        std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(redraw ? drawn : own));
         Fl_RGB_Image* result = nullptr;
         if (full)
             result = full->w() == w && full->h() == h
@@ -586,19 +624,24 @@ class EnginePageWidget : public Fl_Group {
         if (!it.style)
             return;
         const PaneImage* image = nullptr;
+        // An address fetched once serves every use: an <img> of the same picture holds it
+        // when the page names it there first.
         for (const PaneImage& i : m_doc.Images())
-            if (i.background && i.src == it.style->background_image &&
-                i.state == PaneImage::State::Shown)
+            if (i.src == it.style->background_image && i.state == PaneImage::State::Shown)
                 image = &i;
         if (!image || !image->bitmap)
             return;
-        Fl_RGB_Image* picture = Scaled(*image, image->bitmap->width, image->bitmap->height);
+        float tw = 0, th = 0, px = 0, py = 0;
+        BackgroundTile(*it.style, it.origin, float(image->bitmap->width),
+                       float(image->bitmap->height), &tw, &th, &px, &py);
+        Fl_RGB_Image* picture =
+            Scaled(*image, std::max(1, int(std::lround(tw))), std::max(1, int(std::lround(th))));
         if (!picture)
             return;
         const int x0 = X(it.rect.x), y0 = Y(it.rect.y);
         const int x1 = X(it.rect.x + it.rect.width), y1 = Y(it.rect.y + it.rect.height);
         fl_push_clip(x0, y0, x1 - x0, y1 - y0);
-        const int ox = X(it.origin.x), oy = Y(it.origin.y);
+        const int ox = X(it.origin.x + px), oy = Y(it.origin.y + py);
         const int pw = picture->w(), ph = picture->h();
         const bool tileX = it.style->background_repeat == engine::BackgroundRepeat::Repeat ||
                            it.style->background_repeat == engine::BackgroundRepeat::RepeatX;

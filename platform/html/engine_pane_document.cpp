@@ -158,9 +158,14 @@ void EnginePaneDocument::Scan() {
         std::string id = AttrText(doc, n, engine::Attr::id);
         if (!id.empty())
             m_anchors.emplace(id, n);
-        if (tag == engine::Tag::img) {
+        // <object> of a picture type shows the picture its data names, as <img> does.
+        const bool object_image =
+            tag == engine::Tag::object &&
+            Lower(AttrText(doc, n, engine::Attr::type)).rfind("image/", 0) == 0;
+        if (tag == engine::Tag::img || object_image) {
             PaneImage image;
-            image.src = AttrText(doc, n, engine::Attr::src);
+            image.src = object_image ? AttrText(doc, n, doc.find_attr("data"))
+                                     : AttrText(doc, n, engine::Attr::src);
             if (image.src.empty() || m_images.size() >= kMaxImages)
                 continue;
             image.cookie = m_nextCookie++;

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Format { Unknown, Gif, Jpeg, Png, Bmp };
+enum class Format { Unknown, Gif, Jpeg, Png, Bmp, Svg };
 
 Format Recognise(const uint8_t* p, std::size_t n) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -21,6 +21,8 @@ Format Recognise(const uint8_t* p, std::size_t n) {
         return Format::Jpeg;
     if (n >= 2 && p[0] == 'B' && p[1] == 'M')
         return Format::Bmp;
+    if (image::LooksLikeSvg(p, n))
+        return Format::Svg;
     return Format::Unknown;
 }
 
@@ -30,9 +32,16 @@ int Decode(const DecompressImageInfo& info, Bitmap& bitmap) {
     std::size_t n = src.Peek(&head);
     if (n == 0)
         return kImageErrNoData;
+    const Format format = Recognise(head, n);
+    if (format == Format::Svg) {
+        int result = image::DecodeSvg(src, info, bitmap);
+        if (result == kImageOk && info.bitDepth == 8)
+            image::ReduceToPalette(bitmap.pixels);
+        return result;
+    }
     image::RowSink sink(info);
     int result = kImageErrFormat;
-    switch (Recognise(head, n)) {
+    switch (format) {
     case Format::Gif:
         result = image::DecodeGif(src, sink);
         break;
@@ -45,6 +54,7 @@ int Decode(const DecompressImageInfo& info, Bitmap& bitmap) {
     case Format::Bmp:
         result = image::DecodeBmp(src, sink);
         break;
+    case Format::Svg:
     case Format::Unknown:
         break;
     }

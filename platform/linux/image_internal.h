@@ -92,6 +92,12 @@ int DecodeJpeg(ByteSource& src, RowSink& sink);
 int DecodePng(ByteSource& src, RowSink& sink);
 int DecodeBmp(ByteSource& src, RowSink& sink);
 
+// SVG documents (image_svg.cpp): recognised by how the text starts, read whole, drawn
+// into `bitmap` at their own size fitted into the maximum, with the drawing kept in
+// `bitmap.vector` for other sizes.
+bool LooksLikeSvg(const uint8_t* bytes, std::size_t n);
+int DecodeSvg(ByteSource& src, const DecompressImageInfo& info, Bitmap& bitmap);
+
 // Reduces the pixels to a palette of at most 256 colours (median cut); a pixel that
 // is mostly transparent becomes fully transparent. Keeps the pixels as they are when
 // they already use no more than 256 colours.
