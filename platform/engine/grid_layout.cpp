@@ -946,7 +946,10 @@ void Layout::GridBox(BoxId grid, float content_height) {
         const ComputedStyle& is = *b.style;
         const bool anon = Anon(it.box);
         const Sides m = b.margin;
-        FlexItemLayout(it.box, w, kIndefinite);
+        // A percentage height is of the area, which is known now (the rows were sized
+        // with it as auto).
+        const bool percent_height = !anon && is.height.has_percent();
+        FlexItemLayout(it.box, w, percent_height ? ClampHeight(it.box, 0, ah) : kIndefinite);
         float h = box(it.box).height;
         const FlexAlign al = pass.AlignOf(it);
         const bool auto_top = !anon && is.margin.top.is_auto(),

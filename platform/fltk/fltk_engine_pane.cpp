@@ -441,11 +441,14 @@ class EnginePageWidget : public Fl_Group {
         auto it = m_images.find(key);
         if (it != m_images.end())
             return it->second.get();
-        // A drawing is drawn anew at the size it is shown at; pixels are scaled.
+        // A drawing is drawn anew at the size it is shown at, up to a bound on the
+        // pixels one drawing may take (past it the picture is scaled, as pixels are).
+        constexpr long long kMaxDrawnPixels = 16ll << 20;
         const Bitmap& own = *image.bitmap;
         Bitmap drawn;
-        const bool redraw =
-            own.vector && (own.width != w || own.height != h) && own.vector->Render(w, h, drawn);
+        const bool redraw = own.vector && (own.width != w || own.height != h) &&
+                            static_cast<long long>(w) * h <= kMaxDrawnPixels &&
+                            own.vector->Render(w, h, drawn);
         std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(redraw ? drawn : own));
         Fl_RGB_Image* result = nullptr;
         if (full)

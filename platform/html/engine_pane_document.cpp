@@ -47,6 +47,41 @@ int AttrInt(const engine::Document& doc, engine::NodeId el, engine::AttrId name)
     return (n > 0 && n < 100000) ? static_cast<int>(n) : 0;
 }
 
+// The text an <object> holds for when its picture does not come, white space collapsed and
+// at most 200 bytes: what a failed object shows in its frame, as an <img> its alt text.
+std::string FallbackText(const engine::Document& doc, engine::NodeId object) {
+    std::string out;
+    std::vector<engine::NodeId> stack;
+    for (engine::NodeId c = doc.node(object).last_child; c != engine::kNoNode;
+         c = doc.node(c).prev_sibling)
+        stack.push_back(c);
+    bool space = false;
+    while (!stack.empty() && out.size() < 200) {
+        const engine::NodeId n = stack.back();
+        stack.pop_back();
+        for (char ch : doc.text(n)) {
+            if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r') {
+                space = !out.empty();
+                continue;
+            }
+            if (space)
+                out += ' ';
+            space = false;
+            out += ch;
+        }
+        for (engine::NodeId c = doc.node(n).last_child; c != engine::kNoNode;
+             c = doc.node(c).prev_sibling)
+            stack.push_back(c);
+    }
+    if (out.size() > 200) {
+        size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character
+        out.resize(cut);
+    }
+    return out;
+}
+
 std::string AttrText(const engine::Document& doc, engine::NodeId el, engine::AttrId name) {
     auto v = doc.attr(el, name);
     return v ? std::string(*v) : std::string();
@@ -169,7 +204,7 @@ void EnginePaneDocument::Scan() {
             if (image.src.empty() || m_images.size() >= kMaxImages)
                 continue;
             image.cookie = m_nextCookie++;
-            image.alt = AttrText(doc, n, engine::Attr::alt);
+            image.alt = object_image ? FallbackText(doc, n) : AttrText(doc, n, engine::Attr::alt);
             image.attrWidth = AttrInt(doc, n, engine::Attr::width);
             image.attrHeight = AttrInt(doc, n, engine::Attr::height);
             m_imageOfNode[n] = m_images.size();

@@ -228,6 +228,10 @@ TEST(GridLayout, BoxesOfFixturePages) {
          "<div id=g style='display:grid;grid-template-columns:80px 80px'>"
          "<div id=a>aaaa aaaa aaaa</div><div id=b>b</div></div>",
          {{"a", 0, 0, 80, 32}, {"b", 80, 0, 80, 32}, {"g", 0, 0, kAny, 32}}},
+        {"an item's percentage height does not resolve against its area",
+         "<div style='display:grid;grid-template-rows:100px;grid-template-columns:50px'>"
+         "<div id=a style='height:50%'></div></div>",
+         {{"a", 0, 0, 50, 50}}},
         {"percentage rows do not resolve against a definite height",
          "<div style='display:grid;height:200px;grid-template-rows:25% 1fr'>"
          "<div id=a></div><div id=b></div></div>",

@@ -1,7 +1,8 @@
 // SVG pictures in the browser's window on the page engine of our own (PageEngine 1),
 // fetched from a loopback server: an <img> at its own size and at the size its style
 // gives, an <object> of type image/svg+xml, a CSS background tiled at its
-// background-size, a broken document ending as a failed picture, and a text zoom
+// background-size, a broken document ending as a failed picture (an <object> showing
+// the text it holds instead), and a text zoom
 // (Ctrl+plus, real X input) that lays the page out larger and draws the drawing again
 // at the new size. Nothing a drawing refers to is fetched. The screenshots (svg_* in
 // $WAVELARK_SHOTS, else /tmp/wavelark-shots) are for a person to look at.
@@ -61,7 +62,9 @@ const char* kPage =
     "</object></div>"
     "<div id=bg style='width:200px;height:40px;background:url(tile.svg);"
     "background-size:20px 20px'></div>"
-    "<div><img id=bad src=broken.svg alt='broken picture'></div></body></html>";
+    "<div><img id=bad src=broken.svg alt='broken picture'></div>"
+    "<div><object id=gone type='image/svg+xml' data=gone.svg>No picture <b>here</b></object></div>"
+    "</body></html>";
 
 uint32_t At(const Bitmap& b, int x, int y) {
     if (x < 0 || y < 0 || x >= b.width || y >= b.height)
@@ -150,7 +153,8 @@ TEST(SvgDisplayTest, PicturesBackgroundsFailuresAndZoom) {
             if (!WaitUntil(
                     [&] {
                         return FltkPaneElementRect(pane, "own").Width() == 100 &&
-                               FltkPaneElementRect(pane, "bad").Width() > 40 && !doc.m_bBusy;
+                               FltkPaneElementRect(pane, "bad").Width() > 40 &&
+                               FltkPaneElementRect(pane, "gone").Width() > 40 && !doc.m_bBusy;
                     },
                     15000))
                 return fail("the pictures did not arrive");
@@ -177,6 +181,14 @@ TEST(SvgDisplayTest, PicturesBackgroundsFailuresAndZoom) {
             EXPECT_EQ(At(s, bg.left + 25, bg.top + 25), 0x30A030u) << "tiled both ways";
             EXPECT_EQ(At(s, bad.left, bad.top + bad.Height() / 2), 0xA0A0A0u)
                 << "the broken picture's frame";
+            // An object whose picture does not come shows the text it holds, in a frame.
+            Rect gone = rect("gone");
+            EXPECT_EQ(At(s, gone.left, gone.top + gone.Height() / 2), 0xA0A0A0u);
+            int dark = 0;
+            for (int y = gone.top; y < gone.bottom; ++y)
+                for (int x = gone.left + 2; x < gone.right - 2; ++x)
+                    dark += At(s, x, y) < 0x404040;
+            EXPECT_GT(dark, 20) << "the object's own text";
 
             // A zoom step in: the styled sizes grow and the drawing is drawn at them.
             auto window = WindowOfProcess(getpid());
