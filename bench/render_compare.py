@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of a corpus of pages in Wavelark, Dillo and NetSurf, side by side.
 
-Each page of the corpus (bench/corpus/pages.txt, the fixture pages of tests/fixtures/pages
-and the small fault pages of bench/corpus/faults) is opened in each browser in turn, alone
+Each page of the corpus (bench/corpus/pages.txt, the fixture pages of tests/fixtures/pages,
+a page in each of the world's main scripts in bench/corpus/scripts and the small fault
+pages of bench/corpus/faults) is opened in each browser in turn, alone
 on one Xvfb screen a little larger than the window. The browser's window is moved to the
 corner and sized once it is mapped, and the pointer put outside it; the screen is then
 read (xwd) until it has stayed the same over consecutive grabs for SETTLE seconds while
@@ -58,6 +59,10 @@ def read_corpus(only):
     for entry in sorted(os.listdir(fixtures)):
         if entry.endswith(".html"):
             pages.append(("fixture-" + entry[:-5], "fixture", os.path.join(fixtures, entry)))
+    scripts = os.path.join(CORPUS, "scripts")
+    for entry in sorted(os.listdir(scripts)):
+        if entry.endswith(".html"):
+            pages.append(("scripts-" + entry[:-5], "scripts", os.path.join(scripts, entry)))
     faults = os.path.join(CORPUS, "faults")
     for entry in sorted(os.listdir(faults)):
         if entry.endswith(".html"):

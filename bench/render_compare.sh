@@ -6,7 +6,8 @@
 #                                      (options of bench/render_compare.py; default out
 #                                       /tmp/wavelark-corpus)
 # The corpus: the documentation pages of bench/corpus/pages.txt, read where their Debian
-# packages install them, the fixture pages of tests/fixtures/pages and one small page per
+# packages install them, the fixture pages of tests/fixtures/pages, a page in each of the
+# world's main scripts (bench/corpus/scripts) and one small page per
 # known rendering fault in bench/corpus/faults (each says in a comment what a correct
 # rendering shows). Installs the peers, the documentation packages and the X tools it
 # needs, and builds build/wavelark when it is missing (WAVELARK_BUILD names another build

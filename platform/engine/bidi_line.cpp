@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/text_run.h"
 #include "platform/text/bidi.h"
 
 namespace engine {
@@ -99,20 +100,26 @@ bool NeedsBidiOrder(const BoxTree& tree, BoxId block) {
     return false;
 }
 
-void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float start,
-                 const std::vector<uint8_t>& gap_space, const std::vector<uint32_t>& close_at) {
+uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t first,
+                     uint32_t count, float start, std::vector<uint8_t>& gap_space,
+                     std::vector<uint32_t>& close_at) {
     if (count == 0)
-        return;
+        return 0;
     std::vector<Fragment>& frags = tree.fragments();
     const TextRuns& runs = tree.runs();
+    gap_space.resize(count, 0);
+    close_at.resize(count, 0);
 
     // The line's text in logical order: each word, U+FFFC for an atomic inline or a
-    // marker, a space where one lies between fragments, and the controls of inline boxes.
+    // marker, a space where one lies between fragments (before the inline boxes that
+    // open there), and the controls of inline boxes.
     std::vector<char32_t> chars;
+    std::vector<uint32_t> byte_of; // per character: its offset in its word
     std::vector<uint32_t> unit_begin(count, 0), unit_end(count, 0);
-    std::vector<uint32_t> gap_char(count, UINT32_MAX); // the space before fragment i
-    std::vector<std::pair<uint32_t, int>> closing;     // (fragment index, box's fragment)
+    std::vector<uint32_t> gap_char(count, UINT32_MAX);
+    std::vector<std::pair<uint32_t, uint32_t>> closing; // (fragment index, box's fragment)
     std::vector<uint8_t> overridden(count, 0);
+    size_t opened_at = SIZE_MAX; // where boxes opened since the last content began
     // Whether the innermost inline box that sets a direction overrides it.
     auto in_override = [&] {
         for (auto it = closing.rbegin(); it != closing.rend(); ++it) {
@@ -124,22 +131,38 @@ void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float 
         }
         return false;
     };
+    auto push = [&](char32_t c, uint32_t byte) {
+        chars.push_back(c);
+        byte_of.push_back(byte);
+    };
     for (uint32_t i = 0; i < count; ++i) {
         while (!closing.empty() && closing.back().first <= i) {
             char32_t open[2], close[2];
             int n = 0;
             Controls(*tree.box(frags[first + closing.back().second].box).style, open, close, &n);
-            chars.insert(chars.end(), close, close + n);
+            for (int k = 0; k < n; ++k)
+                push(close[k], 0);
             closing.pop_back();
+            opened_at = SIZE_MAX;
         }
         const Fragment& f = frags[first + i];
-        if (i < gap_space.size() && gap_space[i]) {
-            gap_char[i] = uint32_t(chars.size());
-            chars.push_back(' ');
+        if (gap_space[i]) {
+            // The space lay before any box that opened since: it goes outside them.
+            const size_t at = opened_at == SIZE_MAX ? chars.size() : opened_at;
+            chars.insert(chars.begin() + long(at), ' ');
+            byte_of.insert(byte_of.begin() + long(at), 0);
+            for (uint32_t k = 0; k < i; ++k) {
+                if (unit_begin[k] >= at)
+                    unit_begin[k]++, unit_end[k]++;
+                if (gap_char[k] != UINT32_MAX && gap_char[k] >= at)
+                    gap_char[k]++;
+            }
+            gap_char[i] = uint32_t(at);
         }
         unit_begin[i] = uint32_t(chars.size());
         switch (f.kind) {
         case Fragment::kText: {
+            opened_at = SIZE_MAX;
             overridden[i] = in_override();
             const Box& b = tree.box(f.box);
             const TextRun& run = runs.run(b.run);
@@ -147,25 +170,31 @@ void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float 
                 std::string_view t = runs.word_text(run, runs.word(w));
                 const auto* p = reinterpret_cast<const unsigned char*>(t.data());
                 const auto* end = p + t.size();
+                const auto* word_start = p;
                 while (p < end) {
                     size_t n = 1;
-                    chars.push_back(Decode(p, end, &n));
+                    const char32_t c = Decode(p, end, &n);
+                    push(c, uint32_t(p - word_start));
                     p += n;
                 }
             }
             break;
         }
         case Fragment::kInlineBox: {
+            if (opened_at == SIZE_MAX)
+                opened_at = chars.size();
             char32_t open[2], close[2];
             int n = 0;
             Controls(*tree.box(f.box).style, open, close, &n);
-            chars.insert(chars.end(), open, open + n);
-            const uint32_t end = i < close_at.size() && close_at[i] ? close_at[i] : count;
-            closing.push_back({end, int(i)}); // nested: closes before the ones outside
+            for (int k = 0; k < n; ++k)
+                push(open[k], 0);
+            const uint32_t end = close_at[i] ? close_at[i] : count;
+            closing.push_back({end, i}); // nested: closes before the ones outside
             break;
         }
         default:
-            chars.push_back(0xFFFC);
+            opened_at = SIZE_MAX;
+            push(0xFFFC, 0);
             break;
         }
         unit_end[i] = uint32_t(chars.size());
@@ -174,6 +203,70 @@ void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float 
     std::vector<uint8_t> levels;
     text::BidiLevels(chars.data(), chars.size(), rtl, levels);
     const uint8_t base = rtl ? 1 : 0;
+
+    // A word whose characters lie at different levels (a Latin word and the Hebrew
+    // punctuation after it) is cut where the level changes: each piece a fragment of
+    // its own, measured alone.
+    std::vector<Fragment> out;
+    std::vector<uint8_t> out_gap, out_level, out_override;
+    std::vector<uint32_t> new_index(count + 1, 0), out_close;
+    for (uint32_t i = 0; i < count; ++i) {
+        new_index[i] = uint32_t(out.size());
+        const Fragment& f = frags[first + i];
+        uint8_t low = 0xff;
+        for (uint32_t c = unit_begin[i]; c < unit_end[i]; ++c)
+            low = std::min(low, levels[c]);
+        if (low == 0xff)
+            low = base;
+        bool uniform = true;
+        for (uint32_t c = unit_begin[i]; c < unit_end[i]; ++c)
+            uniform = uniform && levels[c] == low;
+        if (f.kind != Fragment::kText || uniform || f.word_end != f.word_begin + 1 || f.cut_end) {
+            out.push_back(f);
+            out_gap.push_back(gap_space[i]);
+            out_level.push_back(low);
+            out_override.push_back(overridden[i]);
+            out_close.push_back(close_at[i]);
+            continue;
+        }
+        const Box& b = tree.box(f.box);
+        const TextRun& run = runs.run(b.run);
+        const Word& w = runs.word(f.word_begin);
+        const std::string_view word = runs.word_text(run, w);
+        const FontDesc font = FontOf(*b.style);
+        float x = f.x, used = 0;
+        for (uint32_t c = unit_begin[i]; c < unit_end[i];) {
+            uint32_t e = c + 1;
+            while (e < unit_end[i] && levels[e] == levels[c])
+                ++e;
+            Fragment piece = f;
+            piece.cut_begin = uint16_t(byte_of[c]);
+            piece.cut_end = uint16_t(e < unit_end[i] ? byte_of[e] : w.length);
+            const std::string_view t =
+                word.substr(piece.cut_begin, piece.cut_end - piece.cut_begin);
+            piece.x = x;
+            piece.width = e < unit_end[i] ? measurer.Width(font, t) +
+                                                b.style->letter_spacing * float(CodePoints(t))
+                                          : f.width - used; // the last takes what is left
+            x += piece.width;
+            used += piece.width;
+            out.push_back(piece);
+            out_gap.push_back(c == unit_begin[i] ? gap_space[i] : 0);
+            out_level.push_back(levels[c]);
+            out_override.push_back(overridden[i]);
+            out_close.push_back(0);
+            c = e;
+        }
+    }
+    new_index[count] = uint32_t(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        if (out[k].kind == Fragment::kInlineBox && out_close[k])
+            out_close[k] = new_index[out_close[k]];
+    const uint32_t n = uint32_t(out.size());
+    frags.resize(first);
+    frags.insert(frags.end(), out.begin(), out.end());
+    gap_space = out_gap;
+    close_at = out_close;
 
     // Pieces in logical order: the room before the first fragment, then each fragment
     // other than inline boxes with the room between it and the one before.
@@ -185,27 +278,28 @@ void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float 
     std::vector<Piece> pieces;
     float at = start;
     uint8_t last_level = base;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < n; ++i) {
         Fragment& f = frags[first + i];
         if (f.kind == Fragment::kInlineBox)
             continue;
-        uint8_t level = 0xff;
-        for (uint32_t c = unit_begin[i]; c < unit_end[i]; ++c)
-            level = std::min(level, levels[c]);
-        if (level == 0xff)
-            level = base;
-        uint8_t room_level = gap_char[i] != UINT32_MAX ? levels[gap_char[i]]
-                             : pieces.empty()          ? base
-                                                       : std::min(level, last_level);
-        if (pieces.empty() && gap_char[i] == UINT32_MAX)
-            room_level = base;
+        const uint8_t level = out_level[i];
+        // The room takes a space's level; room without a space (an inline box's edge)
+        // goes with the lower of the two sides.
+        uint8_t room_level = pieces.empty() ? base : std::min(level, last_level);
+        if (out_gap[i]) {
+            uint8_t space_level = room_level;
+            for (uint32_t k = 0; k < count; ++k)
+                if (new_index[k] == i && gap_char[k] != UINT32_MAX)
+                    space_level = levels[gap_char[k]];
+            room_level = space_level;
+        }
         pieces.push_back({-1, f.x - at, room_level});
         pieces.push_back({int32_t(i), f.width, level});
         if (f.kind == Fragment::kText) {
             f.edges &= uint8_t(~(Fragment::kRtl | Fragment::kOverride));
             if (level & 1)
                 f.edges |= Fragment::kRtl;
-            if (overridden[i])
+            if (out_override[i])
                 f.edges |= Fragment::kOverride;
         }
         at = f.x + f.width;
@@ -224,11 +318,11 @@ void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float 
     }
 
     // Inline boxes span what they hold (inner boxes first), with their own edges.
-    for (uint32_t i = count; i-- > 0;) {
+    for (uint32_t i = n; i-- > 0;) {
         Fragment& f = frags[first + i];
         if (f.kind != Fragment::kInlineBox)
             continue;
-        const uint32_t end = i < close_at.size() && close_at[i] ? close_at[i] : count;
+        const uint32_t end = close_at[i] ? close_at[i] : n;
         float lo = 1e30f, hi = -1e30f;
         for (uint32_t k = i + 1; k < end; ++k) {
             lo = std::min(lo, frags[first + k].x);
@@ -242,6 +336,7 @@ void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float 
         f.x = lo - left;
         f.width = hi - lo + left + right;
     }
+    return n;
 }
 
 } // namespace engine

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/box_tree.h"
+#include "platform/engine/text_metrics.h"
 
 namespace engine {
 
@@ -22,10 +23,13 @@ bool NeedsBidiOrder(const BoxTree& tree, BoxId block);
 
 // Reorders fragments [first, first + count) of `tree`, laid out from `start` (the line's
 // left edge: an indent is room before the first fragment, which goes to the start side)
-// in logical order. `gap_space[i]` tells whether a collapsed
-// space lies before fragment i, `close_at[i]` (for an inline box fragment) the index past
-// its last fragment, relative to `first`.
-void ReorderLine(BoxTree& tree, bool rtl, uint32_t first, uint32_t count, float start,
-                 const std::vector<uint8_t>& gap_space, const std::vector<uint32_t>& close_at);
+// in logical order, and returns how many fragments the line has now: a word whose
+// characters lie at different levels is cut into pieces (measured with `measurer`).
+// `gap_space[i]` tells whether a collapsed space lies before fragment i, `close_at[i]`
+// (for an inline box fragment) the index past its last fragment, relative to `first`;
+// both are rewritten for the line's fragments as they are now.
+uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t first,
+                     uint32_t count, float start, std::vector<uint8_t>& gap_space,
+                     std::vector<uint32_t>& close_at);
 
 } // namespace engine

@@ -133,7 +133,10 @@ struct Fragment {
     enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16 };
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
-    uint32_t word_begin = 0, word_end = 0;     // kText: word indices into TextRuns
+    uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
+    // kText, when cut_end is set: only bytes [cut_begin, cut_end) of its one word (a
+    // piece of a word whose characters go in different directions).
+    uint16_t cut_begin = 0, cut_end = 0;
     float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
     float baseline = 0;
     float justify = 0; // extra px given to each space (text-align: justify)

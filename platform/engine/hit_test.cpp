@@ -112,6 +112,24 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             continue;
         float x = f.x, left = 0, right = 0;
         bool any = false;
+        if (f.cut_end) { // a piece of a word: bytes [cut_begin, cut_end) of it
+            const Word& w = runs.word(f.word_begin);
+            const uint32_t p0 = w.offset + f.cut_begin, p1 = w.offset + f.cut_end;
+            if (!(p1 > begin && p0 < end))
+                continue;
+            const std::string_view piece = runs.word_text(run, w).substr(f.cut_begin);
+            auto upto = [&](uint32_t bytes) {
+                std::string_view t = piece.substr(0, bytes);
+                return measurer.Width(font, t) + b.style->letter_spacing * float(CodePoints(t));
+            };
+            const uint32_t from = std::max(begin, p0) - p0, to = std::min(end, p1) - p0;
+            float a = x + (from ? upto(from) : 0);
+            float z = to == p1 - p0 ? x + f.width : x + upto(to);
+            if (f.edges & Fragment::kRtl)
+                std::tie(a, z) = std::pair(x + f.width - (z - x), x + f.width - (a - x));
+            out.push_back({a, f.y, z - a, f.height, true});
+            continue;
+        }
         for (uint32_t wi = f.word_begin; wi < f.word_end; ++wi) {
             const Word& w = runs.word(wi);
             const uint32_t w0 = w.offset, w1 = w.offset + w.length;

@@ -690,7 +690,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         stop = r.end;
         ScanResult er = scan(pos, band.right - band.left, x0, true, line_y, nullptr);
         (void)er;
-        const uint32_t frag_count = uint32_t(tree.fragments_.size()) - frag_first;
+        uint32_t frag_count = uint32_t(tree.fragments_.size()) - frag_first;
 
         // Trailing collapsible spaces hang: the width ends at the last word.
         float line_w = r.width;
@@ -768,7 +768,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             }
         }
         if (bidi)
-            ReorderLine(tree, rtl, frag_first, frag_count, 0, em.gap_space, em.close_at);
+            frag_count = ReorderLine(tree, measurer, rtl, frag_first, frag_count, 0, em.gap_space,
+                                     em.close_at);
         const float line_x = band.left + shift;
 
         // Vertical alignment: each fragment's extent around the baseline.

@@ -359,7 +359,12 @@ class Painter {
             const ComputedStyle* fl =
                 (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
             const size_t first_item = list.items.size();
-            if (f.justify != 0) {
+            if (f.cut_end) {
+                // A piece of a word.
+                const std::string_view word = runs.word_text(run, runs.word(f.word_begin));
+                Text(f.box, b, word.substr(f.cut_begin, f.cut_end - f.cut_begin), f.x, f.baseline,
+                     dx, dy, f.width, f.y, f.height);
+            } else if (f.justify != 0) {
                 // Justified: each word where the line put it.
                 float x = f.x;
                 for (uint32_t w = f.word_begin; w < f.word_end; ++w) {

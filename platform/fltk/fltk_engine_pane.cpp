@@ -584,17 +584,34 @@ class EnginePageWidget : public Fl_Group {
             }
             return;
         }
-        // Letter-spaced text goes a character at a time.
-        for (size_t i = 0; i < text.size();) {
-            size_t n = 1;
-            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-                ++n;
-            const std::string_view ch = text.substr(i, n);
-            put(ch, at);
-            at += measurer.Width(font, ch) + it.letter_spacing +
-                  (ch == " " ? it.style->word_spacing : 0);
-            i += n;
+        // Letter-spaced text goes a character at a time, right-to-left text from its right
+        // end.
+        auto advance = [&](std::string_view ch) {
+            return measurer.Width(font, ch) + it.letter_spacing +
+                   (ch == " " ? it.style->word_spacing : 0);
+        };
+        auto each = [&](const auto& fn) {
+            for (size_t i = 0; i < text.size();) {
+                size_t n = 1;
+                while (i + n < text.size() &&
+                       (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+                    ++n;
+                fn(text.substr(i, n));
+                i += n;
+            }
+        };
+        if (it.rtl && !it.bidi_override) {
+            each([&](std::string_view ch) { at += advance(ch); });
+            each([&](std::string_view ch) {
+                at -= advance(ch);
+                put(ch, at);
+            });
+            return;
         }
+        each([&](std::string_view ch) {
+            put(ch, at);
+            at += advance(ch);
+        });
     }
 
     void DrawReplaced(const engine::PaintItem& it, int x, int y, int w, int h) {

@@ -9,6 +9,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -63,7 +64,12 @@ class XftFontSource : public text::FontSource {
 XftFontSource g_source;
 text::FallbackCache g_fallback;
 size_t g_missing = 0;
-bool g_shape_everything = false;
+// WAVELARK_SHAPE_ALL=1 shapes Latin text too, so that benchmarks of the whole browser
+// can tell what shaping every word would cost.
+bool g_shape_everything = [] {
+    const char* v = std::getenv("WAVELARK_SHAPE_ALL");
+    return v && *v == '1';
+}();
 
 XftFont* FontFor(XftFont* chosen, char32_t c) {
     if (c < 0x80 || XftCharExists(fl_display, chosen, FcChar32(c)))

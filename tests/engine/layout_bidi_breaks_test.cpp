@@ -49,6 +49,8 @@ struct Page {
                 for (uint32_t k = f.word_begin; k < f.word_end; ++k)
                     w += std::string(k > f.word_begin ? " " : "") +
                          std::string(tree.runs().word_text(run, tree.runs().word(k)));
+                if (f.cut_end) // a piece of its word
+                    w = w.substr(f.cut_begin, f.cut_end - f.cut_begin);
                 words.push_back({f.x, w});
             }
             std::sort(words.begin(), words.end());
@@ -93,6 +95,10 @@ TEST(LayoutBidiTest, WordsGoInVisualOrder) {
         {"<p dir=rtl>" + A + " 12<b>34</b> " + B + "</p>", {B + " 12 34 " + A}},
         // Latin in a right-to-left paragraph keeps its own order as a group.
         {"<p dir=rtl>" + A + " one two " + B + "</p>", {B + " one two " + A}},
+        // A word whose end goes the other way is cut: the full stop after Latin words
+        // at the end of a right-to-left sentence goes to the far left.
+        {"<p dir=rtl>" + A + " one two.</p>", {". one two " + A}},
+        {"<p dir=rtl>" + A + B + " (" + G + ") end</p>", {"end (" + G + ") " + A + B}},
         // bdo overrides: Latin words forced right to left, Hebrew forced left to right.
         {"<p>x <bdo dir=rtl>ab cd</bdo> y</p>", {"x cd ab y"}},
         {"<p><bdo dir=ltr>" + A + " " + B + "</bdo></p>", {A + " " + B}},
@@ -133,6 +139,18 @@ TEST(LayoutBidiTest, RightToLeftBlocksStartAtTheRight) {
             left = std::min(left, page.tree.fragments()[line.first_fragment + i].x);
         EXPECT_FLOAT_EQ(left, c.left);
     }
+}
+
+TEST(LayoutBidiTest, SpacesBeforeAnIsolateStayOutsideIt) {
+    // "x ", then "ab cd" right to left, then " y": cd sits after x and its space.
+    Page page("<p>x <bdo dir=rtl>ab cd</bdo> y</p>");
+    const Fragment* cd = page.FragmentOf("cd");
+    const Fragment* ab = page.FragmentOf("ab");
+    const Fragment* y = page.FragmentOf("y");
+    ASSERT_TRUE(cd && ab && y);
+    EXPECT_FLOAT_EQ(cd->x, 16);
+    EXPECT_FLOAT_EQ(ab->x, 40);
+    EXPECT_FLOAT_EQ(y->x, 64);
 }
 
 TEST(LayoutBidiTest, RangesAndHitsFollowWhereCharactersAreDrawn) {
