@@ -33,6 +33,23 @@ void Check(bool ok) {
 
 } // namespace
 
+// Text in a drawing brings up the font library, whose caches live as long as the
+// process: they are made here, once, so that they are not taken for a leak of the
+// first input that has text.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const char kText[] = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+                                "<text x='1' y='15' font-size='12'>Warm</text>"
+                                "<text x='1' y='9' font-family='monospace' font-weight='bold' "
+                                "font-style='italic' font-size='7'>up</text></svg>";
+    Source src{reinterpret_cast<const uint8_t*>(kText), sizeof kText - 1, 0};
+    DecompressImageInfo info;
+    info.param = &src;
+    info.getData = GetData;
+    Bitmap bitmap;
+    DecompressImageIndirect(info, bitmap);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;

@@ -90,6 +90,8 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
     if (!bImage) {
         m_bPlainText = false;
         m_nResourceType = GetResourceType(path);
+        if (std::exchange(m_bSaveTarget, false))
+            m_nResourceType = kResourceProgram; // saved, whatever it is
         if (m_nResourceType == kResourcePicture) {
             ShowPicturePage(address, false);
             started = 1;

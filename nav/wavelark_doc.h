@@ -41,6 +41,9 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
                                       bool bFromHistory);
     bool AskDownloadFile(int scheme, const std::u16string& path, std::u16string& output);
     void ShowPicturePage(const std::u16string& address, bool bImage);
+    // Fetches `url` into a file the user chooses, whatever its type, through the same
+    // download form as a file the browser cannot show (nav/save_target.cpp).
+    void SaveTargetAs(const std::u16string& url);
 
     // The document commands (nav/doc_commands.cpp).
     void OnGotoUrl();
@@ -83,6 +86,8 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     // not fetch (ftp, https while that is off, mailto) is skipped without a message, as
     // a failed image is; only a page's own refusal is told.
     bool m_bQuietRefusal = false;
+    // Set by SaveTargetAs for its request: the answer goes to a file.
+    bool m_bSaveTarget = false;
     CUrlList m_navList;
     CUrlList m_historyList;
     CUrlList m_favoritesList;

@@ -37,6 +37,14 @@ void FrameWindow::FocusUrlBox() {
         Frame()->FocusUrlBox();
 }
 
+bool FrameWindow::UrlBoxHasFocus() const {
+    return Frame() && m_urlShown && Frame()->UrlBoxHasFocus();
+}
+
+bool FrameWindow::CopyUrlBoxSelection() {
+    return UrlBoxHasFocus() && Frame()->CopyUrlBoxSelection();
+}
+
 bool ParseKeyName(const std::string& name, unsigned& modifiers, int& key) {
     std::string rest;
     for (char c : name)

@@ -71,6 +71,10 @@ class FrameWindow : public Window {
     KeyAction DesktopKey(unsigned modifiers, int key, unsigned* command = nullptr);
     // The URL box takes the keyboard focus with all its text selected.
     void FocusUrlBox();
+    // Whether the URL box holds the keyboard focus, and a copy of its selected text to
+    // the clipboard (false when it has no focus or nothing is selected).
+    bool UrlBoxHasFocus() const;
+    bool CopyUrlBoxSelection();
 
   private:
     FramePeer* Frame() const;
@@ -92,6 +96,9 @@ class FramePeer : public virtual WindowPeer {
     virtual Rect ViewRect(bool menuShown, bool urlShown, bool toolShown) const = 0;
     virtual void ToolBarChanged() = 0;
     virtual void FocusUrlBox() {}
+    // Whether the URL box holds the keyboard focus; copies its selected text.
+    virtual bool UrlBoxHasFocus() const { return false; }
+    virtual bool CopyUrlBoxSelection() { return false; }
 };
 
 // "ctrl+r", "alt+Left", "F5", "Escape", "mouse8", ... (the names xdotool uses, any case)

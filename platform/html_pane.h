@@ -37,11 +37,30 @@ constexpr unsigned DTM_STYLESHEETFAIL = 1136; // lParam: the sheet's cookie
 constexpr unsigned DTM_FINDBAR = 1150;
 constexpr unsigned DTM_FINDSTEP = 1151;
 constexpr unsigned DTM_SETZOOM = 1152;
+// The pane's text selection: DTM_HASSELECTION answers 1 when text is selected; DTM_COPY
+// puts it on the clipboard and answers 1, or 0 when nothing is selected. lParam 0.
+constexpr unsigned DTM_HASSELECTION = 1153;
+constexpr unsigned DTM_COPY = 1154;
 
 // Notification codes (WM_NOTIFY to the parent, the record is NmHtmlView).
 constexpr unsigned NM_HOTSPOT = 1125;
 constexpr unsigned NM_INLINE_IMAGE = 1126;
 constexpr unsigned NM_STYLESHEET = 1127; // target: the sheet's absolute address; cookie
+
+// The context menu: a press of the right button on the page asks the parent for its items
+// with NM_CONTEXTMENU and an NmPaneContext naming the link and the picture under the pointer
+// (absolute addresses, nullptr where there is none). The parent appends its commands to
+// `menu`; the pane runs their enabling rules through the command chain of its top window,
+// shows the menu at the pointer and posts the picked command to that window (WM_COMMAND).
+constexpr unsigned NM_CONTEXTMENU = 1128;
+
+class Menu;
+struct NmPaneContext {
+    NotifyHeader hdr;
+    const char* link = nullptr;
+    const char* image = nullptr;
+    Menu* menu = nullptr;
+};
 
 struct InlineImageInfo {
     uint32_t cookie = 0;

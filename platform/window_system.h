@@ -47,6 +47,9 @@ class WindowSystem {
                                const std::function<void()>& cancel) = 0;
     virtual void Beep(unsigned type) = 0;
     virtual void SetWaitCursor(bool shown) = 0;
+    // Puts UTF-8 `text` on the clipboard (on X also the PRIMARY selection), for pasting
+    // into other programs.
+    virtual void CopyText(const std::string& text) = 0;
     // The work areas of the display's screens, the primary one first; none without a
     // display.
     virtual std::vector<Rect> ScreenWorkAreas() const { return {}; }

@@ -34,6 +34,8 @@ const std::vector<MenuResourceItem> kMenu128 = {
     M{1, u"Move Back", 32793},
     M{1, u"Move Forward", 32794},
     M{1, u"Home", 32799},
+    M{1, nullptr, 0},
+    M{1, u"Copy", 57634}, // of our own: the URL box's or the page's selected text
     M{0, u"View", 0},
     M{1, u"Menu Bar", 32771},
     M{1, u"Tool Bar", 59392},

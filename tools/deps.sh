@@ -4,13 +4,14 @@
 
 # What only the tests need besides: the end-to-end suite's servers (nginx with its echo
 # module, tinyproxy; started by the suite as plain processes, never as services), X input
-# (xdotool), screen dumps (xwd from x11-apps), the benchmark scripts' own test (python3) and
+# (xdotool), screen dumps (xwd from x11-apps), reading the X selections back (xclip), the
+# benchmark scripts' own test (python3) and
 # one small font for each script the text tests show: Chinese, Japanese and Korean
 # (WenQuanYi Micro Hei), Arabic (KACST), Hebrew (Ezra SIL), Devanagari (Lohit), Thai (Garuda)
 # and emoji (Symbola). For users these fonts are optional (README.md).
 WAVELARK_FONT_PKGS=(fonts-dejavu-core fonts-wqy-microhei fonts-kacst fonts-sil-ezra fonts-lohit-deva
     fonts-tlwg-garuda-ttf fonts-symbola)
-WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps python3
+WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-apps xclip python3
     "${WAVELARK_FONT_PKGS[@]}")
 
 wavelark_install_deps() {

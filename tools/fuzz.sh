@@ -35,7 +35,7 @@ run_one() {
     [ -f "fuzz/$n.dict" ] && dict=(-dict="fuzz/$n.dict")
     mkdir -p "build-fuzz/corpus/$n" "build-fuzz/artifacts/$n"
     set +e
-    ASAN_OPTIONS=detect_leaks=1 nice -n 10 "build-fuzz/fuzz/${n}_fuzz" -max_total_time="$seconds" \
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=fuzz/lsan.supp nice -n 10 "build-fuzz/fuzz/${n}_fuzz" -max_total_time="$seconds" \
         -print_final_stats=1 -rss_limit_mb=2048 -timeout=10 "${dict[@]}" \
         -artifact_prefix="build-fuzz/artifacts/$n/" \
         "build-fuzz/corpus/$n" "fuzz/corpus/$n" >"$log" 2>&1

@@ -24,6 +24,8 @@ std::u16string TargetText(const char* target) {
 LResult CWavelarkView::OnPaneNotify(const NotifyHeader& header) {
     const auto& nm = reinterpret_cast<const NmHtmlView&>(header);
     const bool fromDocPane = header.idFrom == IDC_HTML_DOC;
+    if (header.code == NM_CONTEXTMENU)
+        return OnContextMenu(reinterpret_cast<const NmPaneContext&>(header));
     if (header.code == NM_INLINE_IMAGE && fromDocPane) {
         if (g_settings.LoadImages) {
             auto request = std::make_unique<CImageRequest>();

@@ -63,6 +63,8 @@ CWavelarkView::CWavelarkView() {
         [this](CommandUI& ui) { ui.SetCheck(m_bAutoLoadOn); });
     RegisterMessages();
     RegisterFindZoom();
+    RegisterContextMenu();
+    RegisterCopy();
 }
 
 CWavelarkView::~CWavelarkView() {

@@ -32,6 +32,17 @@ constexpr unsigned ID_FIND_PREVIOUS = 33202;
 constexpr unsigned ID_ZOOM_IN = 33203;
 constexpr unsigned ID_ZOOM_OUT = 33204;
 constexpr unsigned ID_ZOOM_RESET = 33205;
+// The commands of a pane's context menu that act on the link or the picture under the
+// pointer, and Save Page As (view_context_menu.cpp).
+constexpr unsigned ID_OPEN_LINK = 33210;
+constexpr unsigned ID_COPY_LINK = 33211;
+constexpr unsigned ID_SAVE_LINK = 33212;
+constexpr unsigned ID_COPY_IMAGE = 33213;
+constexpr unsigned ID_SAVE_IMAGE = 33214;
+constexpr unsigned ID_SAVE_PAGE = 33215;
+// Edit > Copy (also Ctrl+C and Ctrl+Insert): the URL box's selected text while it has the
+// keyboard focus, else the text selected on the pane that shows.
+constexpr unsigned ID_EDIT_COPY = 57634;
 
 // The working buffer handed to the image decoder, and the largest decoded picture.
 constexpr std::size_t kImageBufferSize = 100000;
@@ -150,6 +161,14 @@ class CWavelarkView : public CDocumentView {
     void RegisterMessages();
     // Find in page on the pane that shows, and the document pane's text zoom.
     void RegisterFindZoom();
+    // The context menu's items for what a pane has under the pointer, and their commands.
+    void RegisterContextMenu();
+    LResult OnContextMenu(const struct NmPaneContext& context);
+    void SavePage();
+    void RegisterCopy();
+    // What the last context menu was opened on: its pane, link and picture addresses.
+    unsigned m_nContextPane = 0;
+    std::u16string m_strContextLink, m_strContextImage;
     Window* ShownPane() const;
     void SetZoom(int percent);
     int m_zoom = 100;

@@ -59,9 +59,13 @@ class FltkUrlInput : public Fl_Input {
   public:
     FltkUrlInput(FrameWindow& frame, int x, int y, int w, int h);
     int handle(int event) override;
+    // Whether the box holds its window's keyboard focus: it has the focus now, or had it
+    // when the window itself lost the keyboard (to a menu's end, another program).
+    bool HoldsFocus() const;
 
   private:
     FrameWindow& m_frame;
+    bool m_windowFocus = false;
 };
 
 class FltkUrlBox : public Fl_Group {

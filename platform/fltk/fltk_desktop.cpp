@@ -78,6 +78,19 @@ void FltkFramePeer::FocusUrlBox() {
     input->position(input->size(), 0); // all the text selected, typing replaces it
 }
 
+bool FltkFramePeer::UrlBoxHasFocus() const {
+    return m_urlBox && m_urlBox->visible() && m_urlBox->Input()->HoldsFocus();
+}
+
+bool FltkFramePeer::CopyUrlBoxSelection() {
+    if (!UrlBoxHasFocus())
+        return false;
+    FltkUrlInput* input = m_urlBox->Input();
+    if (input->position() == input->mark())
+        return false;
+    return input->copy(1) != 0; // the selected text to the clipboard
+}
+
 namespace {
 std::vector<Rect> WorkAreas() {
     std::vector<Rect> screens;

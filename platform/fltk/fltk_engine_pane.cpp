@@ -29,6 +29,9 @@
 #include "platform/fltk/fltk_find_bar.h"
 #include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_page_scroll.h"
+#include "platform/fltk/fltk_pane_menu.h"
+#include "platform/fltk/fltk_pane_selection.h"
+#include "platform/fltk/fltk_pane_status.h"
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_text_batch.h"
@@ -44,6 +47,7 @@ constexpr unsigned kRelayout = WM_USER + 0x3F1;
 constexpr unsigned kRestyle = WM_USER + 0x3F2;
 constexpr unsigned kViewportRestyle = WM_USER + 0x3F3;
 constexpr int kLineStep = 40; // px per wheel step and arrow key
+const Fl_Color kSelectionColour = fl_rgb_color(0xB4, 0xD5, 0xFE);
 
 Fl_Color ToFl(const engine::Color& c) {
     return fl_rgb_color(c.r, c.g, c.b);
@@ -108,6 +112,10 @@ class EnginePageWidget : public Fl_Group {
         return std::max(0, m_doc.ContentHeight() + m_find.BarHeight() - PageHeight());
     }
     FltkPaneFind& Find() { return m_find; }
+    const std::string& StatusText() const { return m_status.Text(); }
+    std::string SelectedText() { return m_selection.Text(); }
+    bool HasSelection() { return !m_selection.Empty(); }
+    bool CopySelection() { return m_selection.Copy(); }
     int MaxScrollX() const { return std::max(0, m_doc.ContentWidth() - PageWidth()); }
 
     void ScrollTo(int y) { ScrollTo(m_scrollX, y); }
@@ -145,6 +153,7 @@ class EnginePageWidget : public Fl_Group {
         m_forms.Clear();
         m_pressedLabel = engine::kNoNode;
         m_find.Cleared();
+        m_status.Set({});
         m_scrollX = m_scrollY = 0;
         m_images.clear();
         UpdateBar();
@@ -169,14 +178,17 @@ class EnginePageWidget : public Fl_Group {
         if (damaged == FL_DAMAGE_CHILD && toScreen && shape == m_drawnShape) {
             // Only a widget changed (typing, a check, a bar): the page stays as drawn.
             DrawForms(false);
+            DrawStatus();
             update_child(*m_scroll);
             update_child(*m_hscroll);
             if (m_find.BarHeight() > 0)
                 update_child(*m_find.BarWidget());
             return;
         }
-        const bool scrolled = (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL)) == 0 && toScreen &&
-                              shape == m_drawnShape;
+        // FL_DAMAGE_USER1: only the status line changed, over the same pixels.
+        const bool scrolled =
+            (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL | FL_DAMAGE_USER1)) == 0 && toScreen &&
+            shape == m_drawnShape;
         if (toScreen)
             m_drawnShape = shape;
         if (!scrolled && toScreen)
@@ -195,6 +207,7 @@ class EnginePageWidget : public Fl_Group {
         }
         fl_pop_clip();
         DrawForms(true); // over the page's pixels, moved or drawn
+        DrawStatus();
         if (scrolled) {
             const bool vertical = m_scroll->damage() != 0;
             update_child(*m_scroll);
@@ -236,9 +249,7 @@ class EnginePageWidget : public Fl_Group {
         const bool mouse =
             event == FL_PUSH || event == FL_MOVE || event == FL_ENTER || event == FL_MOUSEWHEEL;
         if (Fl_Widget* field = mouse ? m_forms.At(Fl::event_x(), Fl::event_y()) : nullptr) {
-            if (m_hand && window())
-                window()->cursor(FL_CURSOR_DEFAULT);
-            m_hand = false;
+            Hover({}); // no link under a widget
             if (event == FL_PUSH) {
                 if (!field->handle(FL_PUSH))
                     return 1;
@@ -264,33 +275,46 @@ class EnginePageWidget : public Fl_Group {
         switch (event) {
         case FL_ENTER:
             return 1;
-        case FL_MOVE: {
-            bool onLink = !onBar && !m_doc.LinkAt(px, py).empty();
-            if (onLink != m_hand && window()) {
-                m_hand = onLink;
-                window()->cursor(onLink ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
-            }
+        case FL_MOVE:
+            Hover(onBar ? std::string() : m_doc.LinkAt(px, py));
             return 1;
-        }
         case FL_LEAVE:
-            if (m_hand && window())
-                window()->cursor(FL_CURSOR_DEFAULT);
-            m_hand = false;
+            Hover({});
             return 1;
         case FL_PUSH:
+            if (Fl::event_button() == FL_RIGHT_MOUSE) {
+                take_focus();
+                Hover({});
+                if (onContextMenu)
+                    onContextMenu(px, py);
+                return 1;
+            }
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 1;
             take_focus();
             m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
             m_pressedLabel = m_pressed.empty() ? m_doc.LabelledControlAt(px, py) : engine::kNoNode;
+            m_pressAt = {Fl::event_x(), Fl::event_y()};
+            m_dragged = false;
+            if (m_selection.Press(px, py, Fl::event_clicks() + 1, Fl::event_shift()))
+                redraw();
             return 1;
         case FL_DRAG:
+            if (Fl::event_state() & FL_BUTTON1)
+                DragSelection();
             return 1;
         case FL_RELEASE: {
             // The other buttons (a sideways wheel's step ends with a release of its
             // button) click nothing.
             if (Fl::event_button() != FL_LEFT_MOUSE)
                 return 1;
+            // The toolkit may fold the last moves into the release: it ends the drag.
+            DragSelection();
+            m_selection.Release();
+            if (std::exchange(m_dragged, false)) {
+                m_pressed.clear(); // a drag selects; it follows no link
+                return 1;
+            }
             size_t index = 0;
             std::string link = m_doc.LinkAt(px, py, &index);
             // A click follows the link it began and ended on.
@@ -307,6 +331,9 @@ class EnginePageWidget : public Fl_Group {
             int dx = 0, dy = 0;
             FltkWheelScroll(kLineStep, dx, dy);
             ScrollTo(m_scrollX + dx, m_scrollY + dy);
+            // What lies under the pointer now.
+            Hover(m_doc.LinkAt(float(Fl::event_x() - x() + m_scrollX),
+                               float(Fl::event_y() - y() + m_scrollY)));
             return 1;
         }
         case FL_FOCUS:
@@ -336,8 +363,72 @@ class EnginePageWidget : public Fl_Group {
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
     std::function<void()> onSizeChanged;
+    std::function<void(float, float)> onContextMenu; // at a page point
 
   private:
+    // The status line over the page and its widgets, along the page area's bottom.
+    void DrawStatus() {
+        if (m_status.Text().empty())
+            return;
+        fl_push_clip(x(), y(), PageWidth(), PageHeight());
+        m_status.Draw(x(), y(), PageWidth(), PageHeight() - m_find.BarHeight());
+        fl_pop_clip();
+    }
+    // The link under the pointer: the hand cursor and its address on the status line.
+    void Hover(const std::string& href) {
+        const bool over = !href.empty();
+        if (over != m_hand && window()) {
+            m_hand = over;
+            window()->cursor(over ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
+        }
+        if (m_status.Set(over ? m_doc.ResolveLink(href) : std::string()))
+            damage(FL_DAMAGE_USER1);
+    }
+    // The selection follows the held button; beyond the page area's top or bottom edge
+    // the page scrolls towards the pointer.
+    void DragSelection() {
+        // A few pixels of wobble in a click select nothing.
+        if (!m_dragged && std::abs(Fl::event_x() - m_pressAt.first) < 4 &&
+            std::abs(Fl::event_y() - m_pressAt.second) < 4)
+            return;
+        m_dragged = true;
+        const int ey = Fl::event_y() - y();
+        int step = ey < 0 ? ey : ey > PageHeight() ? ey - PageHeight() : 0;
+        if (step)
+            ScrollTo(m_scrollX, m_scrollY + std::clamp(step, -kLineStep, kLineStep));
+        const float px = float(Fl::event_x() - x() + m_scrollX),
+                    py = float(std::clamp(ey, 0, PageHeight()) + m_scrollY);
+        if (m_selection.Drag(px, py))
+            redraw();
+    }
+    // Ctrl+C (or Ctrl+Insert) copies the selection, Ctrl+A selects the whole page.
+    int SelectionKey() {
+        if (!(Fl::event_state() & FL_CTRL) || (Fl::event_state() & (FL_ALT | FL_META)))
+            return 0;
+        const int key = Fl::event_key();
+        if (key == 'c' || key == FL_Insert)
+            return m_selection.Copy() ? 1 : 0;
+        if (key == 'a') {
+            if (m_selection.SelectAll())
+                redraw();
+            return 1;
+        }
+        return 0;
+    }
+    // Paints the selection over the page rectangle (rx, ry, rw, rh) drawn at (ox, oy):
+    // its colour, then the words again over it.
+    void DrawSelection(int ox, int oy, int rx, int ry, int rw, int rh) {
+        const float sx = float(m_scrollX), sy = float(m_scrollY);
+        m_selection.ForEachRect(sy + float(ry), sy + float(ry + rh),
+                                [&](float x, float y, float w, float h) {
+                                    const int x0 = ox + Px(x - sx), y0 = oy + Px(y - sy);
+                                    const int x1 = ox + Px(x + w - sx), y1 = oy + Px(y + h - sy);
+                                    if (x1 <= x0 || y1 <= y0)
+                                        return;
+                                    fl_rectf(x0, y0, x1 - x0, y1 - y0, kSelectionColour);
+                                    DrawWords(x0, y0, x1 - x0, y1 - y0);
+                                });
+    }
     // Scrolls so that the page rectangle `r` (a field the keyboard goes to) is in view.
     void Reveal(const engine::PaintRect& r) {
         constexpr int kRoom = 8;
@@ -368,6 +459,8 @@ class EnginePageWidget : public Fl_Group {
         }
     }
     int Key() {
+        if (SelectionKey())
+            return 1;
         const int page = std::max(kLineStep, PageHeight() - kLineStep);
         int sx = m_scrollX, sy = m_scrollY;
         if (!FltkKeyScroll(kLineStep, page, MaxScroll(), sx, sy))
@@ -531,6 +624,7 @@ class EnginePageWidget : public Fl_Group {
             fl_pop_clip();
         m_drawX = ox;
         m_drawY = oy;
+        DrawSelection(ox, oy, rx, ry, rw, rh);
         m_find.DrawMatches(ox - m_scrollX, oy, PageWidth() + m_scrollX, PageHeight(), m_scrollY);
         fl_pop_clip();
     }
@@ -686,6 +780,10 @@ class EnginePageWidget : public Fl_Group {
     EnginePaneDocument& m_doc;
     EngineFormWidgets m_forms;
     FltkPaneFind m_find;
+    FltkPaneSelection m_selection{m_doc};
+    FltkPaneStatus m_status;
+    std::pair<int, int> m_pressAt{0, 0};
+    bool m_dragged = false;
     int m_drawX = 0, m_drawY = 0; // where DrawPage puts the page area's top left
     Fl_Scrollbar* m_scroll;
     Fl_Scrollbar* m_hscroll;
@@ -835,6 +933,12 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         const char16_t* name = reinterpret_cast<const char16_t*>(l);
         return anchor(name ? WideToAnsi(name) : "");
     });
+    OnMessage(DTM_HASSELECTION, [this](WParam, LParam) -> LResult {
+        return m_widget && m_widget->HasSelection() ? 1 : 0;
+    });
+    OnMessage(DTM_COPY, [this](WParam, LParam) -> LResult {
+        return m_widget && m_widget->CopySelection() ? 1 : 0;
+    });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
     OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
         if (m_widget)
@@ -901,6 +1005,12 @@ bool FltkEngineHtmlPane::Attach() {
         new EnginePageWidget(m_doc, g->x(), g->y(), std::max(g->w(), 1), std::max(g->h(), 1));
     g->end();
     m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
+    m_widget->onContextMenu = [this](float px, float py) {
+        std::string link = m_doc.LinkAt(px, py), image = m_doc.ImageAt(px, py);
+        link = link.empty() ? link : m_doc.ResolveLink(link);
+        image = image.empty() ? image : m_doc.ResolveLink(image);
+        FltkPaneContextMenu(*this, link.c_str(), image.c_str());
+    };
     m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
     // A new window size restyles the page: media queries and vw/vh lengths depend on
     // it. One restyle for a run of sizes.
@@ -1007,6 +1117,26 @@ Rect FltkEnginePaneElementRect(Window& pane, const std::string& id) {
                     Px(r.y + r.height) - scroll};
     }
     return {};
+}
+
+std::string FltkEnginePaneStatus(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->StatusText() : std::string();
+}
+
+int FltkEnginePaneMaxScroll(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->MaxScroll() : 0;
+}
+
+std::string FltkEnginePaneSelection(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() ? p->Widget()->SelectedText() : std::string();
+}
+
+bool FltkEnginePanePressed(Window& pane) {
+    auto* p = dynamic_cast<FltkEngineHtmlPane*>(&pane);
+    return p && p->Widget() && Fl::pushed() == p->Widget();
 }
 
 size_t FltkEnginePaneFormWidgetCount(Window& pane) {

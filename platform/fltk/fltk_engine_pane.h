@@ -26,6 +26,12 @@ std::string FltkEnginePaneFindResult(Window& pane);
 // Its text zoom in percent.
 int FltkEnginePaneZoom(Window& pane);
 Rect FltkEnginePaneElementRect(Window& pane, const std::string& id);
+// What its status line shows ("" while it is hidden), and how far its page scrolls down.
+std::string FltkEnginePaneStatus(Window& pane);
+int FltkEnginePaneMaxScroll(Window& pane);
+// The text its selection holds; whether a mouse button is held down on its page.
+std::string FltkEnginePaneSelection(Window& pane);
+bool FltkEnginePanePressed(Window& pane);
 // Its form widgets in document order (hidden fields have none): how many, and the one at `i`
 // (nullptr past the end).
 size_t FltkEnginePaneFormWidgetCount(Window& pane);

@@ -152,6 +152,8 @@ class FltkFramePeer : public FramePeer, public FltkPeerBase {
     Rect ViewRect(bool menuShown, bool urlShown, bool toolShown) const override;
     void ToolBarChanged() override;
     void FocusUrlBox() override; // fltk_desktop.cpp
+    bool UrlBoxHasFocus() const override;
+    bool CopyUrlBoxSelection() override;
 
     FltkFrameWidget* Widget() { return m_widget; }
     FltkMenuBar* MenuBarWidget() { return m_menuBar; }

@@ -171,6 +171,11 @@ void FltkWindowSystem::LeaveMenuLoop() {
     --m_modalDepth;
 }
 
+void FltkWindowSystem::CopyText(const std::string& text) {
+    Fl::copy(text.c_str(), static_cast<int>(text.size()), 0); // PRIMARY
+    Fl::copy(text.c_str(), static_cast<int>(text.size()), 1); // CLIPBOARD
+}
+
 void FltkWindowSystem::Beep(unsigned type) {
     fl_beep(type == MB_ICONQUESTION ? FL_BEEP_QUESTION : FL_BEEP_DEFAULT);
 }

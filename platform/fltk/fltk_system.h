@@ -36,6 +36,7 @@ class FltkWindowSystem : public WindowSystem {
     int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) override;
     void Beep(unsigned type) override;
     void SetWaitCursor(bool shown) override;
+    void CopyText(const std::string& text) override;
     int ModalDepth() const override { return m_modalDepth; }
     void CancelModal() override;
     std::vector<Rect> ScreenWorkAreas() const override; // fltk_desktop.cpp

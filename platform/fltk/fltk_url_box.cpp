@@ -13,10 +13,19 @@ FltkUrlInput::FltkUrlInput(FrameWindow& frame, int x, int y, int w, int h)
 int FltkUrlInput::handle(int event) {
     int result = Fl_Input::handle(event);
     if (event == FL_FOCUS)
+        m_windowFocus = true;
+    else if (event == FL_UNFOCUS)
+        m_windowFocus = Fl::focus() == nullptr; // no other widget took it
+    if (event == FL_FOCUS)
         m_frame.SendMessage(WM_COMMAND, MakeWParam(IDC_URL_BOX, CBN_SETFOCUS), 0);
     else if (event == FL_UNFOCUS)
         m_frame.SendMessage(WM_COMMAND, MakeWParam(IDC_URL_BOX, CBN_KILLFOCUS), 0);
     return result;
+}
+
+bool FltkUrlInput::HoldsFocus() const {
+    const Fl_Widget* focus = Fl::focus();
+    return focus == this || (!focus && m_windowFocus);
 }
 
 FltkUrlBox::FltkUrlBox(FrameWindow& frame, UrlBox& box, int x, int y, int w, int h)

@@ -73,6 +73,7 @@ class HeadlessWindowSystem : public WindowSystem {
     int MessageBox(unsigned stringId, const std::u16string& text, unsigned type) override;
     void Beep(unsigned type) override;
     void SetWaitCursor(bool shown) override;
+    void CopyText(const std::string& text) override; // the event "clipboard <text>"
     // Only the nested loops count as modal here: dialogs and boxes answer at once.
     int ModalDepth() const override { return static_cast<int>(m_nestedCancels.size()); }
     void CancelModal() override;

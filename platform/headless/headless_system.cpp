@@ -275,6 +275,10 @@ int HeadlessWindowSystem::MessageBox(unsigned stringId, const std::u16string& te
     return answer;
 }
 
+void HeadlessWindowSystem::CopyText(const std::string& text) {
+    Event("clipboard " + text);
+}
+
 void HeadlessWindowSystem::Beep(unsigned type) {
     if (m_keepRecords)
         m_beeps.push_back(type);

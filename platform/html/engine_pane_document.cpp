@@ -569,6 +569,15 @@ std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
     return m_links[static_cast<size_t>(it - m_linkNodes.begin())];
 }
 
+std::string EnginePaneDocument::ImageAt(float x, float y) const {
+    if (!m_tree || m_tree->size() == 0)
+        return {};
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    auto it = m_imageOfNode.find(hit.element);
+    return it == m_imageOfNode.end() || it->second >= m_images.size() ? std::string()
+                                                                      : m_images[it->second].src;
+}
+
 std::string EnginePaneDocument::PlainText() const {
     if (!m_doc || !m_styles)
         return {};

@@ -142,6 +142,12 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     // The href of the link at page point (x, y) as written, or "" when none; `index` (when
     // given) gets its place in Links().
     std::string LinkAt(float x, float y, size_t* index = nullptr) const;
+    // The src of the <img> at page point (x, y) as written, or "" when none.
+    std::string ImageAt(float x, float y) const;
+    // A link's or an image's address as written, made absolute against the page's base.
+    std::string ResolveLink(const std::string& href) const {
+        return ResolvePageUrl(PageBase(), href);
+    }
     const engine::Document* Doc() const { return m_doc.get(); }
     const engine::BoxTree* Tree() const { return m_tree.get(); }
     // Counts layouts, so what depends on boxes' places knows when to look again.

@@ -14,17 +14,23 @@ TEST(MenuTest, Menu128HoldsEveryCommandInMenuOrder) {
     ASSERT_TRUE(menu);
     std::vector<unsigned> expected = {57601, 32812, 32817, 32804, 32805, 32814, 32818, 32819,
                                       32808, 32811, 32809, 32810, 57665, 32800, 32790, 32791,
-                                      32792, 32793, 32794, 32799, 32771, 59392, 32786, 32787,
-                                      32788, 32789, 32816, 1000,  57664};
+                                      32792, 32793, 32794, 32799, 57634, 32771, 59392, 32786,
+                                      32787, 32788, 32789, 32816, 1000,  57664};
     EXPECT_EQ(menu->CommandIds(), expected);
     ASSERT_EQ(menu->Count(), 5u);
     const char16_t* tops[] = {u"File", u"Edit", u"View", u"Fav", u"Help"};
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(menu->Item(i).text, tops[i]);
-    // Separators after "Open File...", "Source Code...", "Tool Bar" and "History".
+    // Separators after "Open File...", "Source Code...", "Tool Bar" and "History"; Edit's
+    // own "Copy" stands last, after one more.
     Menu* file = menu->FindPopupByText(u"File");
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->Item(1).separator);
+    Menu* edit = menu->FindPopupByText(u"Edit");
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->Item(1).separator);
+    EXPECT_TRUE(edit->Item(8).separator);
+    EXPECT_EQ(edit->Item(9).text, u"Copy");
     Menu* view = menu->FindPopupByText(u"View");
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->Item(2).separator);

@@ -1,0 +1,238 @@
+// The page pane's context menu in the whole browser on the display, on the page engine
+// (PageEngine 1), driven by the real pointer (xdotool): a right click on a picture, on a
+// link and on the page shows their items (screenshots context_* in $WAVELARK_SHOTS, else
+// /tmp/wavelark-shots, for a person to look at), and the picked items do their jobs:
+// the addresses are read back from the X CLIPBOARD (xclip), Open Link and Back navigate,
+// Save Image As opens the download form and writes the picture, Source Code... opens
+// the source editor; Edit > Copy copies the page's selection, or the URL box's while it
+// has the focus.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "browser_in_window.h"
+#include "gui_support.h"
+#include "menu_pointer.h"
+#include "nav/wavelark_doc.h"
+#include "platform/fltk/fltk_screen_testing.h"
+#include "platform/fltk/fltk_testing.h"
+#include "platform/text.h"
+#include "png_writer.h"
+#include "support/loopback_server.h"
+#include "support/temp_env.h"
+#include "support/x_input.h"
+#include "ui/main_frame.h"
+#include "ui/run_browser.h"
+#include "view/wavelark_view.h"
+
+namespace {
+
+// X selection CLIPBOARD as xclip reads it (bounded; the browser's loop answers it).
+std::string Clipboard() {
+    FILE* p = popen("timeout 10 xclip -o -selection clipboard 2>/dev/null", "r");
+    if (!p)
+        return {};
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Waits (up to ten seconds) until the CLIPBOARD holds `want`; answers what it held last.
+std::string ClipboardBecomes(const std::string& want) {
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((got = Clipboard()) != want && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return got;
+}
+
+Bitmap Picture() {
+    Bitmap b{120, 60, std::vector<uint32_t>(120 * 60, 0xFF3060C0u)};
+    return b;
+}
+
+TEST(ContextMenuDisplayTest, TheItemsOverAPictureALinkAndThePageDoTheirJobs) {
+    REQUIRE_DISPLAY();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+    ASSERT_EQ(std::system("command -v xclip >/dev/null"), 0) << "xclip is missing";
+    ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"Splash\"=dword:00000000\n\"PageEngine\"=dword:00000001\n");
+    const std::string picture = EncodePng(Picture());
+    LoopbackServer server(LoopbackServer::Routes({
+        {"/a.html", HtmlAnswer("<html><body style='margin:0; font-size:24px'>"
+                               "<p><img id=pic src='pic.png'></p>"
+                               "<p><a id=go href='b.html'>On to page B</a></p>"
+                               "<p id=plain>Plain words of the page.</p>"
+                               "<div style='height:400px'></div></body></html>")},
+        {"/b.html", HtmlAnswer("<html><body><p id=b>Page B</p></body></html>")},
+        {"/pic.png", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                         std::to_string(picture.size()) + "\r\n\r\n" + picture},
+    }));
+
+    std::string failure;
+    std::thread driver;
+    BrowserRun run;
+    run.args = {server.Url("/a.html")};
+    run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
+        driver = std::thread([&] {
+            struct Close {
+                CMainFrame& frame;
+                ~Close() { frame.PostMessage(WM_CLOSE); }
+            } close{frame};
+            auto fail = [&](const std::string& why) {
+                if (failure.empty())
+                    failure = why;
+            };
+            auto idle = [&] { return !doc.m_bBusy && frame.IsVisible(); };
+            auto at = [&](const std::string& path) {
+                return WaitUntil([&] { return idle() && doc.m_strUrl == server.WideUrl(path); });
+            };
+            auto save = [&](const std::string& name) {
+                Bitmap whole;
+                Rect all = OnUi([&] { return FltkScreenRect(frame); });
+                OnUi([&] { return FltkReadScreen(all, whole); });
+                SaveScreenshot(whole, "context_" + name);
+            };
+            // The screen rectangle of element `id` of the document pane (on the
+            // user-interface thread, as WaitUntil asks; `element` from the driver).
+            auto onScreen = [&](const std::string& id) {
+                Rect pane = FltkScreenRect(*view.DocPane());
+                Rect r = FltkPaneElementRect(*view.DocPane(), id);
+                return Rect{pane.left + r.left, pane.top + r.top, pane.left + r.right,
+                            pane.top + r.bottom};
+            };
+            auto element = [&](const std::string& id) {
+                return OnUi([&] { return onScreen(id); });
+            };
+            // A right click at the middle of `r`, then the menu of `count` items drawn;
+            // answers the rectangle of item `index` (empty when no menu opened).
+            auto menuAt = [&](const Rect& r, size_t count, const std::string& name) {
+                Rect item;
+                if (r.Width() <= 0 || !MovePointer(r.left + 10, (r.top + r.bottom) / 2) ||
+                    !Xdo("click 3"))
+                    return item;
+                WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, count).Width() > 0; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                save(name);
+                return OnUi([&] { return FltkOpenMenuItemScreenRect(0, count); });
+            };
+            // Picks item `index` of the open menu of `count` items once it shows highlighted.
+            auto pick = [&](size_t index, size_t count) {
+                Rect item = OnUi([&] { return FltkOpenMenuItemScreenRect(index, count); });
+                if (item.Width() <= 0)
+                    return false;
+                MovePointer(item.left + 30, (item.top + item.bottom) / 2);
+                WaitUntil(
+                    [&] {
+                        Bitmap row;
+                        return FltkReadScreen(item, row) && ShareOf(row, kMenuSelection) > 0.2;
+                    },
+                    4000);
+                return ClickIn(item);
+            };
+
+            if (!at("/a.html") || !WaitUntil([&] { return onScreen("pic").Width() == 120; }, 10000))
+                return fail("page A with its picture never came");
+
+            // On the picture: Copy Image Address, Save Image As...
+            if (menuAt(element("pic"), 2, "1_image").Width() <= 0 || !pick(0, 2))
+                return fail("no menu over the picture");
+            if (std::string got = ClipboardBecomes(server.Url("/pic.png"));
+                got != server.Url("/pic.png"))
+                fail("Copy Image Address gave \"" + got + "\"");
+
+            // On the link: Open Link, Copy Link Address, Save Link As...
+            if (menuAt(element("go"), 3, "2_link").Width() <= 0 || !pick(1, 3))
+                return fail("no menu over the link");
+            if (std::string got = ClipboardBecomes(server.Url("/b.html"));
+                got != server.Url("/b.html"))
+                fail("Copy Link Address gave \"" + got + "\"");
+            if (menuAt(element("go"), 3, "3_link_open").Width() <= 0 || !pick(0, 3))
+                return fail("no menu over the link");
+            if (!at("/b.html"))
+                return fail("Open Link did not load page B");
+
+            // On the page: Back, Forward, Reload, Source Code..., Save Page As...
+            if (menuAt(element("b"), 5, "4_page").Width() <= 0 || !pick(0, 5))
+                return fail("no menu over the page");
+            if (!at("/a.html") || !WaitUntil([&] { return onScreen("pic").Width() == 120; }, 10000))
+                return fail("Back did not return to page A");
+
+            // Save Image As... through the download form, OK on the name it proposes.
+            if (menuAt(element("pic"), 2, "5_image_save").Width() <= 0 || !pick(1, 2))
+                return fail("no menu over the picture");
+            auto dialog = WindowNamed("Download File");
+            if (!dialog)
+                return fail("Save Image As did not open the download form");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            save("6_download_form");
+            Xdo("windowfocus --sync " + dialog->id + " key Return");
+            const std::string saved = env.Root() + "/pic.png";
+            if (!WaitUntil(
+                    [&] {
+                        std::ifstream in(saved, std::ios::binary);
+                        std::stringstream s;
+                        s << in.rdbuf();
+                        return idle() && s.str() == picture;
+                    },
+                    10000))
+                fail("the picture was not saved");
+
+            // Source Code... opens the source editor.
+            if (menuAt(element("plain"), 5, "7_page_again").Width() <= 0 || !pick(3, 5))
+                return fail("no menu over the page");
+            auto editor = WindowNamed("Edit HTML Source Code");
+            if (!editor)
+                return fail("Source Code... did not open the editor");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            save("8_source");
+            Xdo("windowfocus --sync " + editor->id + " key Escape");
+            if (!WaitUntil([&] { return idle() && !WindowNamed("Edit HTML Source Code", 0); }))
+                return fail("the source editor did not close");
+
+            // Edit > Copy: the word a double click selected on the page, then the URL
+            // box's text while the box has the focus.
+            auto editCopy = [&](const std::string& name) {
+                if (!ClickIn(OnUi([&] { return FltkMenuTitleScreenRect(frame, "Edit"); })))
+                    return false;
+                WaitUntil([&] { return FltkOpenMenuItemScreenRect(7, 8).Width() > 0; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                save(name);
+                return pick(7, 8); // Copy, the last of eight
+            };
+            Rect plain = element("plain");
+            if (!MovePointer(plain.left + 20, (plain.top + plain.bottom) / 2) ||
+                !Xdo("click --repeat 2 --delay 80 1"))
+                return fail("no double click");
+            if (!editCopy("9_edit_copy_page"))
+                return fail("no Edit menu");
+            if (std::string got = ClipboardBecomes("Plain"); got != "Plain")
+                fail("Edit > Copy on the page gave \"" + got + "\"");
+            Rect box = OnUi([&] { return FltkUrlBoxScreenRect(frame); });
+            if (!ClickIn(box) || !Xdo("key ctrl+a") || !editCopy("10_edit_copy_url_box"))
+                return fail("no Edit menu over the URL box");
+            if (std::string got = ClipboardBecomes(server.Url("/a.html"));
+                got != server.Url("/a.html"))
+                fail("Edit > Copy in the URL box gave \"" + got + "\"");
+        });
+    };
+    int code = RunBrowser(run);
+    if (driver.joinable())
+        driver.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failure, "");
+}
+
+} // namespace
