@@ -61,22 +61,30 @@ TextSpan TextSelection::Between(TextPoint a, TextPoint b) const {
     return Less(b, a) ? TextSpan{b, a} : TextSpan{a, b};
 }
 
-TextPoint TextSelection::PointAt(float x, float y, TextMeasurer& measurer) const {
+TextPoint TextSelection::PointAt(float px, float py, TextMeasurer& measurer, float scroll_x,
+                                 float scroll_y) const {
     const TextRuns& runs = m_tree.runs();
     const std::vector<Fragment>& fragments = m_tree.fragments();
     const Fragment* best = nullptr;
     float bestDy = std::numeric_limits<float>::max(), bestDx = bestDy;
-    float top = bestDy, bottom = -bestDy;
+    float top = bestDy, bottom = -bestDy, bestX = px;
     for (const LineBox& line : m_tree.lines()) {
-        top = std::min(top, line.y);
-        bottom = std::max(bottom, line.y + line.height);
+        // The point in the coordinates of the line's boxes: a fixed box's are the window's.
+        const uint32_t end = std::min<uint32_t>(line.first_fragment + line.fragment_count,
+                                                uint32_t(fragments.size()));
+        const bool fixed =
+            line.fragment_count > 0 && line.first_fragment < fragments.size() &&
+            (m_tree.box(fragments[line.first_fragment].box).flags & Box::kFixedSubtree);
+        const float x = fixed ? px - scroll_x : px, y = fixed ? py - scroll_y : py;
+        if (!fixed) {
+            top = std::min(top, line.y);
+            bottom = std::max(bottom, line.y + line.height);
+        }
         const float dy = y < line.y                 ? line.y - y
                          : y > line.y + line.height ? y - line.y - line.height
                                                     : 0;
         if (dy > bestDy)
             continue;
-        const uint32_t end = std::min<uint32_t>(line.first_fragment + line.fragment_count,
-                                                uint32_t(fragments.size()));
         for (uint32_t i = line.first_fragment; i < end; ++i) {
             const Fragment& f = fragments[i];
             if (f.kind != Fragment::kText || f.word_begin >= f.word_end || Rank(f.box) == kEnd)
@@ -86,19 +94,22 @@ TextPoint TextSelection::PointAt(float x, float y, TextMeasurer& measurer) const
                 best = &f;
                 bestDy = dy;
                 bestDx = dx;
+                bestX = x;
             }
         }
     }
+    const float x = bestX, y = py;
     if (!best) {
         // No laid-out words: the first or last place of the text, if any.
         if (m_order.empty())
             return {};
         return {m_order.front(), 0};
     }
-    // Above all the text is its start, below all of it its end.
-    if (y < top)
+    // Above all the text is its start, below all of it its end (a fixed box's words
+    // are found only on them).
+    if (bestDy > 0 && y < top)
         return {m_order.front(), 0};
-    if (y > bottom)
+    if (bestDy > 0 && y > bottom)
         return {m_order.back(), kEnd};
     const Box& b = m_tree.box(best->box);
     const TextRun& run = runs.run(b.run);
@@ -293,17 +304,22 @@ std::string TextSelection::Text(TextSpan range) const {
 }
 
 std::vector<NodeRect> TextSelection::Rects(TextSpan range, float top, float bottom,
-                                           TextMeasurer& measurer) const {
+                                           TextMeasurer& measurer, float scroll_x,
+                                           float scroll_y) const {
     std::vector<NodeRect> out;
     if (range.empty())
         return out;
     const TextRuns& runs = m_tree.runs();
     const std::vector<Fragment>& fragments = m_tree.fragments();
     for (const LineBox& line : m_tree.lines()) {
-        if (line.y > bottom || line.y + line.height < top)
-            continue;
         const uint32_t end = std::min<uint32_t>(line.first_fragment + line.fragment_count,
                                                 uint32_t(fragments.size()));
+        const bool fixed =
+            line.fragment_count > 0 && line.first_fragment < fragments.size() &&
+            (m_tree.box(fragments[line.first_fragment].box).flags & Box::kFixedSubtree);
+        const float dx = fixed ? scroll_x : 0, dy = fixed ? scroll_y : 0;
+        if (line.y + dy > bottom || line.y + dy + line.height < top)
+            continue;
         for (uint32_t i = line.first_fragment; i < end; ++i) {
             const Fragment& f = fragments[i];
             uint32_t from = 0, to = 0;
@@ -337,7 +353,7 @@ std::vector<NodeRect> TextSelection::Rects(TextSpan range, float top, float bott
                 x += w.width + gap;
             }
             if (any && right > left)
-                out.push_back({left, f.y, right - left, f.height, true});
+                out.push_back({left + dx, f.y + dy, right - left, f.height, true});
         }
     }
     return out;

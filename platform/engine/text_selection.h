@@ -38,8 +38,10 @@ class TextSelection {
     explicit TextSelection(const BoxTree& tree);
 
     // The place nearest to page point (x, y): on the line under it (or the nearest line),
-    // between the characters nearest to x. Invalid when the page has no text.
-    TextPoint PointAt(float x, float y, TextMeasurer& measurer) const;
+    // between the characters nearest to x. Invalid when the page has no text. The page
+    // scrolled to (scroll_x, scroll_y) places the lines of position:fixed boxes.
+    TextPoint PointAt(float x, float y, TextMeasurer& measurer, float scroll_x = 0,
+                      float scroll_y = 0) const;
     // The two places in reading order.
     TextSpan Between(TextPoint a, TextPoint b) const;
     // The word at `p`: letters and digits together, or else a run of other marks; a
@@ -54,9 +56,10 @@ class TextSelection {
     // line is broken by <br> or preformatted text and between blocks, a tab between the
     // cells of a table row.
     std::string Text(TextSpan range) const;
-    // The rectangles `range` covers on the lines between page y `top` and `bottom`.
-    std::vector<NodeRect> Rects(TextSpan range, float top, float bottom,
-                                TextMeasurer& measurer) const;
+    // The rectangles `range` covers on the lines between page y `top` and `bottom` (page
+    // coordinates, fixed boxes placed by the scroll position as in PointAt).
+    std::vector<NodeRect> Rects(TextSpan range, float top, float bottom, TextMeasurer& measurer,
+                                float scroll_x = 0, float scroll_y = 0) const;
 
     size_t size() const { return m_order.size(); }
 

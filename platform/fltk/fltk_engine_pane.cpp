@@ -100,7 +100,10 @@ class EnginePageWidget : public Fl_Group {
                 onSubmit(s);
         };
     }
-    ~EnginePageWidget() override { m_text.End(); }
+    ~EnginePageWidget() override {
+        Fl::remove_timeout(&EnginePageWidget::AutoScroll, this);
+        m_text.End();
+    }
 
     // The width the page is laid out at, and the height of the page's view.
     int PageWidth() const { return std::max(50, w() - kBarSize); }
@@ -272,6 +275,7 @@ class EnginePageWidget : public Fl_Group {
         }
         const float px = float(Fl::event_x() - x() + m_scrollX),
                     py = float(Fl::event_y() - y() + m_scrollY);
+        m_selection.SetScroll(float(m_scrollX), float(m_scrollY));
         switch (event) {
         case FL_ENTER:
             return 1;
@@ -386,20 +390,31 @@ class EnginePageWidget : public Fl_Group {
     }
     // The selection follows the held button; beyond the page area's top or bottom edge
     // the page scrolls towards the pointer.
-    void DragSelection() {
+    void DragSelection() { DragTo(Fl::event_x(), Fl::event_y()); }
+    void DragTo(int wx, int wy) {
         // A few pixels of wobble in a click select nothing.
-        if (!m_dragged && std::abs(Fl::event_x() - m_pressAt.first) < 4 &&
-            std::abs(Fl::event_y() - m_pressAt.second) < 4)
+        if (!m_dragged && std::abs(wx - m_pressAt.first) < 4 && std::abs(wy - m_pressAt.second) < 4)
             return;
         m_dragged = true;
-        const int ey = Fl::event_y() - y();
+        const int ey = wy - y();
         int step = ey < 0 ? ey : ey > PageHeight() ? ey - PageHeight() : 0;
-        if (step)
+        if (step) {
             ScrollTo(m_scrollX, m_scrollY + std::clamp(step, -kLineStep, kLineStep));
-        const float px = float(Fl::event_x() - x() + m_scrollX),
+            // Held still beyond the edge, the page goes on scrolling.
+            m_dragAt = {wx, wy};
+            if (!Fl::has_timeout(&EnginePageWidget::AutoScroll, this))
+                Fl::add_timeout(0.05, &EnginePageWidget::AutoScroll, this);
+        }
+        const float px = float(wx - x() + m_scrollX),
                     py = float(std::clamp(ey, 0, PageHeight()) + m_scrollY);
+        m_selection.SetScroll(float(m_scrollX), float(m_scrollY));
         if (m_selection.Drag(px, py))
             redraw();
+    }
+    static void AutoScroll(void* data) {
+        auto* self = static_cast<EnginePageWidget*>(data);
+        if (Fl::pushed() == self && self->m_dragged)
+            self->DragTo(self->m_dragAt.first, self->m_dragAt.second);
     }
     // Ctrl+C (or Ctrl+Insert) copies the selection, Ctrl+A selects the whole page.
     int SelectionKey() {
@@ -419,6 +434,7 @@ class EnginePageWidget : public Fl_Group {
     // its colour, then the words again over it.
     void DrawSelection(int ox, int oy, int rx, int ry, int rw, int rh) {
         const float sx = float(m_scrollX), sy = float(m_scrollY);
+        m_selection.SetScroll(sx, sy);
         m_selection.ForEachRect(sy + float(ry), sy + float(ry + rh),
                                 [&](float x, float y, float w, float h) {
                                     const int x0 = ox + Px(x - sx), y0 = oy + Px(y - sy);
@@ -782,7 +798,7 @@ class EnginePageWidget : public Fl_Group {
     FltkPaneFind m_find;
     FltkPaneSelection m_selection{m_doc};
     FltkPaneStatus m_status;
-    std::pair<int, int> m_pressAt{0, 0};
+    std::pair<int, int> m_pressAt{0, 0}, m_dragAt{0, 0};
     bool m_dragged = false;
     int m_drawX = 0, m_drawY = 0; // where DrawPage puts the page area's top left
     Fl_Scrollbar* m_scroll;

@@ -32,7 +32,7 @@ bool FltkPaneSelection::Press(float x, float y, int clicks, bool extend) {
     if (extend && m_first.begin.valid())
         return Drag(x, y); // Shift: from what was first selected to the point
     const engine::TextSpan before = m_range;
-    const engine::TextPoint p = sel->PointAt(x, y, m_doc.Measurer());
+    const engine::TextPoint p = sel->PointAt(x, y, m_doc.Measurer(), m_scrollX, m_scrollY);
     m_unit = std::clamp(clicks, 1, 3);
     m_first = m_unit == 3 ? sel->BlockAt(p) : m_unit == 2 ? sel->WordAt(p) : engine::TextSpan{p, p};
     m_range = m_first;
@@ -44,7 +44,7 @@ bool FltkPaneSelection::Drag(float x, float y) {
     if (!sel || !m_first.begin.valid())
         return false;
     const engine::TextSpan before = m_range;
-    const engine::TextPoint p = sel->PointAt(x, y, m_doc.Measurer());
+    const engine::TextPoint p = sel->PointAt(x, y, m_doc.Measurer(), m_scrollX, m_scrollY);
     engine::TextSpan unit = m_unit == 3   ? sel->BlockAt(p)
                             : m_unit == 2 ? sel->WordAt(p)
                                           : engine::TextSpan{p, p};
@@ -94,7 +94,8 @@ void FltkPaneSelection::ForEachRect(float top, float bottom,
     engine::TextSelection* sel = Current();
     if (!sel || m_range.empty())
         return;
-    for (const engine::NodeRect& r : sel->Rects(m_range, top, bottom, m_doc.Measurer()))
+    for (const engine::NodeRect& r :
+         sel->Rects(m_range, top, bottom, m_doc.Measurer(), m_scrollX, m_scrollY))
         fill(r.x, r.y, r.width, r.height);
 }
 

@@ -26,6 +26,11 @@ class FltkPaneSelection {
     // The button went up: a selection made puts its text on PRIMARY.
     void Release();
     bool SelectAll();
+    // Where the page is scrolled to: the words of position:fixed boxes move with it.
+    void SetScroll(float x, float y) {
+        m_scrollX = x;
+        m_scrollY = y;
+    }
     // Puts the selected text on CLIPBOARD and PRIMARY; false when nothing is selected.
     bool Copy();
     bool Empty();
@@ -45,4 +50,5 @@ class FltkPaneSelection {
     engine::TextSpan m_first; // what the press selected: a place, a word or a block
     engine::TextSpan m_range;
     int m_unit = 1;
+    float m_scrollX = 0, m_scrollY = 0;
 };

@@ -212,6 +212,25 @@ TEST_F(PanePointerDisplayTest, ADragSelectsHighlightedAndCopiesToBothSelections)
     }));
 }
 
+TEST_F(PanePointerDisplayTest, ADragHeldBelowThePageScrollsItAndSelectsOn) {
+    Rect first = Of("first");
+    XdoTool("mousemove " + Point(first.left + 1, (first.top + first.bottom) / 2) + " mousedown 1");
+    ASSERT_TRUE(PumpUntil([&] { return FltkEnginePanePressed(*pane); }));
+    // Below the pane's bottom edge and held still there: the page keeps scrolling.
+    XdoTool("mousemove " + Point(first.left + 60, screen.Height() + 12));
+    EXPECT_TRUE(PumpUntil([&] { return FltkEnginePaneScroll(*pane) > 400; }))
+        << FltkEnginePaneScroll(*pane);
+    XdoTool("mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return !FltkEnginePanePressed(*pane); }));
+    const std::string text = FltkEnginePaneSelection(*pane);
+    EXPECT_EQ(text.rfind("The first paragraph of words.\nA second one", 0), 0u) << text;
+    EXPECT_NE(text.find("\nLine 20 of the long page."), std::string::npos) << text;
+    const int scrolled = FltkEnginePaneScroll(*pane);
+    FltkPump(0.2);
+    EXPECT_EQ(FltkEnginePaneScroll(*pane), scrolled) << "the release stops the scrolling";
+    Shot("drag_scrolled");
+}
+
 TEST_F(PanePointerDisplayTest, ADoubleClickTakesAWordATripleClickTheParagraph) {
     XdoTool("mousemove " + Middle("word") + " click --repeat 2 --delay 80 1");
     EXPECT_EQ(SelectionBecomes("primary", "Wavelark"), "Wavelark");

@@ -118,6 +118,21 @@ TEST_F(TextSelectionTest, TheHighlightCoversTheSelectedCharacters) {
     EXPECT_FLOAT_EQ(rects[0].width, 4 * 7);
 }
 
+TEST_F(TextSelectionTest, AFixedBoxsWordsAreWhereTheWindowShowsThem) {
+    Load("<body style='margin:0'><div style='position:fixed; top:0; left:300px'>Pinned note"
+         "</div><div style='height:2000px'>Long page</div></body>");
+    // Scrolled down 500 px, the pinned box shows at the window's top: page y 500.
+    engine::TextPoint p = sel->PointAt(302, 508, doc.Measurer(), 0, 500);
+    EXPECT_EQ(Text(sel->WordAt(p)), "Pinned");
+    auto rects = sel->Rects(sel->WordAt(p), 500, 520, doc.Measurer(), 0, 500);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].x, 300);
+    EXPECT_NEAR(rects[0].y, 500, 1);
+    EXPECT_TRUE(sel->Rects(sel->WordAt(p), 0, 20, doc.Measurer(), 0, 500).empty());
+    // At the page's top the page's own words are under the window's left edge.
+    EXPECT_EQ(Text(sel->WordAt(sel->PointAt(2, 8, doc.Measurer()))), "Long");
+}
+
 TEST_F(TextSelectionTest, APageWithoutTextSelectsNothing) {
     for (const char* html : {"", "<body></body>", "<div style='height:50px'></div>", "<br><br>"}) {
         SCOPED_TRACE(html);
