@@ -311,18 +311,67 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
     std::vector<uint32_t> order;
     text::VisualOrder(piece_levels.data(), pieces.size(), order);
     float x = start;
-    for (uint32_t p : order) {
-        if (pieces[p].fragment >= 0)
+    std::vector<uint32_t> place(pieces.size()); // where each piece went, from the left
+    std::vector<uint32_t> piece_of(n, UINT32_MAX);
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        const uint32_t p = order[k];
+        place[p] = k;
+        if (pieces[p].fragment >= 0) {
             frags[first + uint32_t(pieces[p].fragment)].x = x;
+            piece_of[uint32_t(pieces[p].fragment)] = p;
+        }
         x += pieces[p].width;
     }
 
+    // Neighbouring words of one text that went in one direction side by side are one
+    // fragment again (its words drawn from its right end when right-to-left), so their
+    // decorations run across the spaces between them.
+    std::vector<uint32_t> kept(n + 1, 0);
+    const std::vector<uint8_t> level_of = out_level; // by the fragments' places before
+    const std::vector<uint32_t> piece_at = piece_of;
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        Fragment& f = frags[first + i];
+        if (m > 0 && f.kind == Fragment::kText && !f.cut_end) {
+            Fragment& prev = frags[first + m - 1];
+            // The one before in logical order is the last one `prev` holds.
+            const uint32_t pi = piece_at[i], pp = piece_at[i - 1];
+            const bool beside =
+                pi != UINT32_MAX && pp != UINT32_MAX &&
+                (place[pi] > place[pp] ? place[pi] - place[pp] : place[pp] - place[pi]) == 2;
+            if (prev.kind == Fragment::kText && !prev.cut_end && prev.box == f.box &&
+                prev.word_end == f.word_begin && prev.edges == f.edges &&
+                prev.justify == f.justify && level_of[i] == level_of[i - 1] && beside) {
+                const float lo = std::min(prev.x, f.x);
+                const float hi = std::max(prev.x + prev.width, f.x + f.width);
+                prev.x = lo;
+                prev.width = hi - lo;
+                prev.word_end = f.word_end;
+                kept[i] = m - 1;
+                continue;
+            }
+        }
+        if (m != i)
+            frags[first + m] = f;
+        close_at[m] = close_at[i];
+        gap_space[m] = gap_space[i];
+        kept[i] = m++;
+    }
+    kept[n] = m;
+    for (uint32_t i = 0; i < m; ++i)
+        if (frags[first + i].kind == Fragment::kInlineBox && close_at[i])
+            close_at[i] = kept[close_at[i] - 1] + 1;
+    frags.resize(first + m);
+    close_at.resize(m);
+    gap_space.resize(m);
+    const uint32_t merged_n = m;
+
     // Inline boxes span what they hold (inner boxes first), with their own edges.
-    for (uint32_t i = n; i-- > 0;) {
+    for (uint32_t i = merged_n; i-- > 0;) {
         Fragment& f = frags[first + i];
         if (f.kind != Fragment::kInlineBox)
             continue;
-        const uint32_t end = close_at[i] ? close_at[i] : n;
+        const uint32_t end = close_at[i] ? close_at[i] : merged_n;
         float lo = 1e30f, hi = -1e30f;
         for (uint32_t k = i + 1; k < end; ++k) {
             lo = std::min(lo, frags[first + k].x);
@@ -336,7 +385,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
         f.x = lo - left;
         f.width = hi - lo + left + right;
     }
-    return n;
+    return merged_n;
 }
 
 } // namespace engine

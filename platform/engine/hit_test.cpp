@@ -135,10 +135,8 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             const uint32_t w0 = w.offset, w1 = w.offset + w.length;
             if (w1 > begin && w0 < end) {
                 const uint32_t from = std::max(begin, w0) - w0, to = std::min(end, w1) - w0;
-                float a = x + (from ? width_of(w, from) : 0);
-                float z = x + (to == w.length ? w.width : width_of(w, to));
-                if (f.edges & Fragment::kRtl) // the word's first character on its right
-                    std::tie(a, z) = std::pair(x + w.width - (z - x), x + w.width - (a - x));
+                const float a = x + (from ? width_of(w, from) : 0);
+                const float z = x + (to == w.length ? w.width : width_of(w, to));
                 if (!any)
                     left = a;
                 right = z;
@@ -149,6 +147,8 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             x += w.width +
                  (run.preserves ? w.spaces : (w.spaces ? 1 : 0)) * (run.space_width + f.justify);
         }
+        if (any && (f.edges & Fragment::kRtl)) // measured from its right end
+            std::tie(left, right) = std::pair(2 * f.x + f.width - right, 2 * f.x + f.width - left);
         if (any)
             out.push_back({left, f.y, right - left, f.height, true});
     }

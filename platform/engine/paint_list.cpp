@@ -367,10 +367,12 @@ class Painter {
             } else if (f.justify != 0) {
                 // Justified: each word where the line put it.
                 float x = f.x;
+                const bool rtl = f.edges & Fragment::kRtl; // words from the right end
                 for (uint32_t w = f.word_begin; w < f.word_end; ++w) {
                     const Word& word = runs.word(w);
-                    Text(f.box, b, runs.word_text(run, word), x, f.baseline, dx, dy, word.width,
-                         f.y, f.height);
+                    Text(f.box, b, runs.word_text(run, word),
+                         rtl ? 2 * f.x + f.width - x - word.width : x, f.baseline, dx, dy,
+                         word.width, f.y, f.height);
                     x += word.width + (run.preserves ? word.spaces : (word.spaces ? 1 : 0)) *
                                           (run.space_width + f.justify);
                 }

@@ -676,22 +676,34 @@ class EnginePageWidget : public Fl_Group {
         if (it.letter_spacing == 0) {
             // Word by word at the places layout measured, each word shaped alone as it
             // was measured, each space as wide as layout took it.
+            // Right-to-left words go from the right end, leftwards.
             const float space = measurer.Width(font, " ") + it.style->word_spacing;
-            size_t i = 0;
-            while (i < text.size()) {
-                if (text[i] == ' ') {
-                    at += space;
-                    ++i;
-                    continue;
+            auto words = [&](bool place) {
+                const float sign = place && it.rtl ? -1.f : 1.f;
+                size_t i = 0;
+                while (i < text.size()) {
+                    if (text[i] == ' ') {
+                        at += sign * space;
+                        ++i;
+                        continue;
+                    }
+                    size_t end = text.find(' ', i);
+                    if (end == std::string_view::npos)
+                        end = text.size();
+                    const std::string_view word = text.substr(i, end - i);
+                    const float w = measurer.Width(font, word);
+                    if (place && it.rtl)
+                        at -= w;
+                    if (place)
+                        put(word, at);
+                    if (!(place && it.rtl))
+                        at += w;
+                    i = end;
                 }
-                size_t end = text.find(' ', i);
-                if (end == std::string_view::npos)
-                    end = text.size();
-                const std::string_view word = text.substr(i, end - i);
-                put(word, at);
-                at += measurer.Width(font, word);
-                i = end;
-            }
+            };
+            if (it.rtl)
+                words(false); // to the right end
+            words(true);
             return;
         }
         // Letter-spaced text goes a character at a time, right-to-left text from its right

@@ -204,6 +204,9 @@ TEST_F(ScriptsDisplayTest, RightToLeftParagraphsRunRightToLeftAndNumbersLeftToRi
         // Hebrew inside a left-to-right line, and the same words forced left to right.
         "<p id=mix>Latin <span class=r>\u05D0\u05D1\u05D2</span> <span "
         "class=g>\u05D3\u05D4\u05D5</span> <span class=b>end</span></p>"
+        // An underlined right-to-left link: its underline runs across its spaces.
+        "<p id=link dir=rtl><a href='#x' style='color: black'>\u05E7\u05D9\u05E9\u05D5\u05E8 "
+        "\u05D0\u05E8\u05D5\u05DA \u05DE\u05D0\u05D5\u05D3</a></p>"
         "<p id=bdo><bdo dir=ltr><span class=r>\u05D0\u05D1\u05D2</span> <span "
         "class=g>\u05D3\u05D4\u05D5</span></bdo> <span class=b>x</span></p>"
         "</body></html>";
@@ -234,6 +237,20 @@ TEST_F(ScriptsDisplayTest, RightToLeftParagraphsRunRightToLeftAndNumbersLeftToRi
         else
             EXPECT_NEAR(ink.left, p.left, 4) << "starts at the left edge";
     }
+    // The row of the link's underline: the one below its letters' baseline with the most
+    // ink, inked from end to end.
+    Rect link = FltkPaneElementRect(*pane, "link");
+    Rect ink = InkBounds(shot, Rect{0, link.top, shot.width - 24, link.bottom});
+    EXPECT_NEAR(ink.right, link.right, 4) << "the link starts at the right edge";
+    int best_row = -1, best = 0;
+    for (int y = (link.top + link.bottom) / 2; y < link.bottom; ++y) {
+        const int n = InkIn(shot, Rect{ink.left, y, ink.right, y + 1});
+        if (n > best)
+            best = n, best_row = y;
+    }
+    ASSERT_GE(best_row, 0);
+    EXPECT_GE(best, (ink.right - ink.left) * 95 / 100)
+        << "gaps in the underline at row " << best_row;
 }
 
 // The glyphs of `text` in the sans-serif face at 24px, left to right.

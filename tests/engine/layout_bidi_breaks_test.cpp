@@ -45,10 +45,13 @@ struct Page {
                 if (f.kind != Fragment::kText)
                     continue;
                 const TextRun& run = tree.runs().run(tree.box(f.box).run);
+                // A right-to-left fragment's words run from its right end.
+                const bool rtl = f.edges & Fragment::kRtl;
                 std::string w;
-                for (uint32_t k = f.word_begin; k < f.word_end; ++k)
-                    w += std::string(k > f.word_begin ? " " : "") +
-                         std::string(tree.runs().word_text(run, tree.runs().word(k)));
+                for (uint32_t k = f.word_begin; k < f.word_end; ++k) {
+                    const std::string word(tree.runs().word_text(run, tree.runs().word(k)));
+                    w = rtl ? word + (w.empty() ? "" : " ") + w : w + (w.empty() ? "" : " ") + word;
+                }
                 if (f.cut_end) // a piece of its word
                     w = w.substr(f.cut_begin, f.cut_end - f.cut_begin);
                 words.push_back({f.x, w});
@@ -60,6 +63,23 @@ struct Page {
             out.push_back(s);
         }
         return out;
+    }
+    // Where `word` (the first text word that is it) is drawn, through the rectangles of
+    // its text range.
+    NodeRect WordRect(const std::string& word) {
+        for (BoxId b = 0; b < tree.size(); ++b) {
+            if (tree.box(b).kind != BoxKind::Text || tree.box(b).run == 0xffffffffu)
+                continue;
+            const TextRun& run = tree.runs().run(tree.box(b).run);
+            for (uint32_t k = run.first_word; k < run.first_word + run.word_count; ++k) {
+                const Word& w = tree.runs().word(k);
+                if (tree.runs().word_text(run, w) != word)
+                    continue;
+                auto rects = TextRangeRects(tree, b, w.offset, w.offset + w.length, measurer);
+                return rects.size() == 1 ? rects[0] : NodeRect{};
+            }
+        }
+        return {};
     }
     const Fragment* FragmentOf(const std::string& word) const {
         for (const Fragment& f : tree.fragments())
@@ -141,16 +161,19 @@ TEST(LayoutBidiTest, RightToLeftBlocksStartAtTheRight) {
     }
 }
 
-TEST(LayoutBidiTest, SpacesBeforeAnIsolateStayOutsideIt) {
+TEST(LayoutBidiTest, SpacesStayOutsideIsolatesAndRunsShareAFragment) {
     // "x ", then "ab cd" right to left, then " y": cd sits after x and its space.
     Page page("<p>x <bdo dir=rtl>ab cd</bdo> y</p>");
-    const Fragment* cd = page.FragmentOf("cd");
-    const Fragment* ab = page.FragmentOf("ab");
-    const Fragment* y = page.FragmentOf("y");
-    ASSERT_TRUE(cd && ab && y);
-    EXPECT_FLOAT_EQ(cd->x, 16);
-    EXPECT_FLOAT_EQ(ab->x, 40);
-    EXPECT_FLOAT_EQ(y->x, 64);
+    EXPECT_FLOAT_EQ(page.WordRect("cd").x, 16);
+    EXPECT_FLOAT_EQ(page.WordRect("ab").x, 40);
+    EXPECT_FLOAT_EQ(page.WordRect("y").x, 64);
+    // Right-to-left words of one text are one fragment again, underlined across the
+    // space between them; each word's range is where it is drawn.
+    Page rtl("<p dir=rtl>" + A + B + " " + G + D + " " + A + "</p>");
+    EXPECT_EQ(rtl.tree.fragments().size(), 1u);
+    EXPECT_FLOAT_EQ(rtl.WordRect(A + B).x, 400 - 16);
+    EXPECT_FLOAT_EQ(rtl.WordRect(G + D).x, 400 - 40);
+    EXPECT_FLOAT_EQ(rtl.WordRect(A).x, 400 - 56);
 }
 
 TEST(LayoutBidiTest, RangesAndHitsFollowWhereCharactersAreDrawn) {
