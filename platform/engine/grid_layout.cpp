@@ -639,6 +639,49 @@ class GridPass {
         *size = std::max(0.f, t[last].start + t[last].base - *start);
     }
 
+    // Where line `line` of an axis lies, from the content box edge.
+    float LineAt(int ax, int line) const {
+        const std::vector<Track>& t = tracks[ax];
+        if (t.empty() || line <= 0)
+            return t.empty() ? 0 : t[0].start;
+        const Track& k = t[std::min<size_t>(size_t(line), t.size()) - 1];
+        return k.start + k.base;
+    }
+
+    // The containing block of an absolute child placed by grid lines, from the padding
+    // box corner; false when all its lines are auto (it is then positioned as usual).
+    bool AbsoluteArea(BoxId child, float pad_w, float pad_h, float pad_left, float pad_top,
+                      Layout::GridAreaBlock* out) const {
+        const ComputedStyle& cs = L.style(child);
+        const GridLine* lines[2][2] = {{&cs.grid_column_start, &cs.grid_column_end},
+                                       {&cs.grid_row_start, &cs.grid_row_end}};
+        bool any = false;
+        float from[2] = {0, 0}, to[2] = {pad_w, pad_h};
+        const float pad[2] = {pad_left, pad_top};
+        for (int ax = 0; ax < 2; ++ax) {
+            const GridLine& s0 = *lines[ax][0];
+            const GridLine& e0 = *lines[ax][1];
+            if (s0.kind == GridLine::kAuto && e0.kind == GridLine::kAuto)
+                continue;
+            const Placement p = ResolvePlacement(axis[ax], s0, e0);
+            if (!p.definite)
+                continue;
+            any = true;
+            const int a = std::clamp(p.start + offset[ax], 0, count[ax]);
+            const int b = std::clamp(p.end + offset[ax], 0, count[ax]);
+            // An auto side is the padding edge.
+            if (s0.kind != GridLine::kAuto)
+                from[ax] = pad[ax] + LineAt(ax, a);
+            if (e0.kind != GridLine::kAuto)
+                to[ax] = pad[ax] + LineAt(ax, b);
+        }
+        if (!any)
+            return false;
+        *out = {child, from[0], from[1], std::max(0.f, to[0] - from[0]),
+                std::max(0.f, to[1] - from[1])};
+        return true;
+    }
+
     // The border-box width an item takes in an area `area_w` wide.
     float ItemWidth(const Item& it, float area_w) {
         const Box& b = L.box(it.box);
@@ -999,6 +1042,16 @@ void Layout::GridBox(BoxId grid, float content_height) {
     Box& out = box(grid);
     out.height =
         out.border.top + out.padding.top + content_h + out.padding.bottom + out.border.bottom;
+    if (out.style->position != Position::Static) {
+        const float pad_w = out.width - out.border.left - out.border.right;
+        const float pad_h = out.height - out.border.top - out.border.bottom;
+        for (BoxId a : pass.absolutes) {
+            GridAreaBlock area;
+            if (style(a).position == Position::Absolute &&
+                pass.AbsoluteArea(a, pad_w, pad_h, out.padding.left, out.padding.top, &area))
+                grid_area_blocks_.push_back(area);
+        }
+    }
 }
 
 } // namespace engine

@@ -110,6 +110,14 @@ class Layout {
     const LineBox* FirstLine(BoxId b);
 
     std::vector<BoxId> absolutes_; // out-of-flow boxes met, in tree order
+    // Absolute children of positioned grid containers placed by grid lines: the area
+    // that is their containing block, from the grid's padding box corner (the grid may
+    // still move). The last entry of a box holds.
+    struct GridAreaBlock {
+        BoxId box;
+        float x, y, width, height;
+    };
+    std::vector<GridAreaBlock> grid_area_blocks_;
     std::vector<Intrinsic> intrinsic_;
     std::vector<uint8_t> intrinsic_done_;
 

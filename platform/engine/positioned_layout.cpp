@@ -21,8 +21,10 @@ void Layout::Absolutes() {
         // The containing block: the window for fixed boxes, else the padding box of the
         // nearest positioned ancestor, else the initial containing block.
         Rect cb{0, 0, options.viewport_width, options.viewport_height};
+        BoxId cb_box = kNoBox;
         if (s.position == Position::Absolute) {
             for (BoxId a = box(id).parent; a != kNoBox; a = box(a).parent) {
+                cb_box = a;
                 const Box& ab = box(a);
                 if (ab.anonymous() || ab.style->position == Position::Static)
                     continue;
@@ -45,6 +47,15 @@ void Layout::Absolutes() {
                 break;
             }
         }
+        // A grid parent places the box by its grid lines: the area they bound.
+        if (cb_box != kNoBox && cb_box == box(id).parent && box(cb_box).kind == BoxKind::Grid)
+            for (auto it = grid_area_blocks_.rbegin(); it != grid_area_blocks_.rend(); ++it)
+                if (it->box == id) {
+                    const Box& g = box(cb_box);
+                    cb = {g.x + g.border.left + it->x, g.y + g.border.top + it->y, it->width,
+                          it->height};
+                    break;
+                }
         ResolveEdges(id, cb.w);
         Box& b = box(id);
         if (!(b.flags & Box::kStaticSet)) {

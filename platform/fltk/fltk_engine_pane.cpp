@@ -290,7 +290,7 @@ class EnginePageWidget : public Fl_Group {
                 take_focus();
                 Hover({});
                 if (onContextMenu)
-                    onContextMenu(px, py);
+                    onContextMenu(px, py, Fl::event_x(), Fl::event_y());
                 return 1;
             }
             if (Fl::event_button() != FL_LEFT_MOUSE)
@@ -367,7 +367,8 @@ class EnginePageWidget : public Fl_Group {
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
     std::function<void()> onSizeChanged;
-    std::function<void(float, float)> onContextMenu; // at a page point
+    // At a page point, the menu shown at a point of the toolkit window.
+    std::function<void(float, float, int, int)> onContextMenu;
 
   private:
     // The status line over the page and its widgets, along the page area's bottom.
@@ -474,8 +475,23 @@ class EnginePageWidget : public Fl_Group {
             fl_pop_clip();
         }
     }
+    // The menu key (or Shift+F10) opens the context menu: for what lies under the pointer
+    // when it is over the page, else for the page at the page area's top left.
+    int MenuKey() {
+        const int key = Fl::event_key();
+        if (key != FL_Menu && !(key == FL_F + 10 && Fl::event_shift()))
+            return 0;
+        if (!onContextMenu)
+            return 1;
+        const int wx = Fl::event_x(), wy = Fl::event_y();
+        if (wx >= x() && wy >= y() && wx < x() + PageWidth() && wy < y() + PageHeight())
+            onContextMenu(float(wx - x() + m_scrollX), float(wy - y() + m_scrollY), wx, wy);
+        else
+            onContextMenu(-1, -1, x() + 10, y() + 10);
+        return 1;
+    }
     int Key() {
-        if (SelectionKey())
+        if (SelectionKey() || MenuKey())
             return 1;
         const int page = std::max(kLineStep, PageHeight() - kLineStep);
         int sx = m_scrollX, sy = m_scrollY;
@@ -645,17 +661,28 @@ class EnginePageWidget : public Fl_Group {
         fl_pop_clip();
     }
 
-    // The words of the page (and nothing under them) in the rectangle (dx, dy, w, h) of the
-    // current drawing: drawn again over a find match's colour.
+    // The words of the page and their decoration lines (nothing under them) in the rectangle
+    // (dx, dy, w, h) of the current drawing: drawn again over a find match's or the
+    // selection's colour.
     void DrawWords(int dx, int dy, int w, int h) {
         const float sx = float(m_scrollX), sy = float(m_scrollY);
         const float px = float(dx - m_drawX) + sx, py = float(dy - m_drawY) + sy;
         engine::PaintList list = m_doc.Paint(px, py, float(w), float(h), sx, sy);
         fl_push_clip(dx, dy, w, h);
         m_text.Begin();
-        for (const engine::PaintItem& it : list.items)
-            if (it.kind == engine::PaintItem::kText)
+        for (const engine::PaintItem& it : list.items) {
+            if (it.kind == engine::PaintItem::kText) {
                 DrawText(list, it, m_drawX + Px(it.rect.x - sx), m_drawY + Px(it.baseline - sy));
+            } else if (it.kind == engine::PaintItem::kDecoration && !it.color.transparent()) {
+                // The words' underlines and strike-throughs, in their order.
+                m_text.Flush();
+                const int x0 = m_drawX + Px(it.rect.x - sx), y0 = m_drawY + Px(it.rect.y - sy);
+                const int x1 = m_drawX + Px(it.rect.x + it.rect.width - sx);
+                const int y1 = m_drawY + Px(it.rect.y + it.rect.height - sy);
+                if (x1 > x0 && y1 > y0)
+                    fl_rectf(x0, y0, x1 - x0, y1 - y0, ToFl(it.color));
+            }
+        }
         m_text.End();
         fl_pop_clip();
     }
@@ -1033,11 +1060,11 @@ bool FltkEngineHtmlPane::Attach() {
         new EnginePageWidget(m_doc, g->x(), g->y(), std::max(g->w(), 1), std::max(g->h(), 1));
     g->end();
     m_widget->onLink = [this](const std::string& href) { QueueHotspot(href); };
-    m_widget->onContextMenu = [this](float px, float py) {
+    m_widget->onContextMenu = [this](float px, float py, int wx, int wy) {
         std::string link = m_doc.LinkAt(px, py), image = m_doc.ImageAt(px, py);
         link = link.empty() ? link : m_doc.ResolveLink(link);
         image = image.empty() ? image : m_doc.ResolveLink(image);
-        FltkPaneContextMenu(*this, link.c_str(), image.c_str());
+        FltkPaneContextMenu(*this, link.c_str(), image.c_str(), wx, wy);
     };
     m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
     // A new window size restyles the page: media queries and vw/vh lengths depend on

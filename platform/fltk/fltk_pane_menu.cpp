@@ -25,7 +25,7 @@ FrameWindow* TopFrame(Window& window) {
 }
 } // namespace
 
-bool FltkPaneContextMenu(Window& pane, const char* link, const char* image) {
+bool FltkPaneContextMenu(Window& pane, const char* link, const char* image, int x, int y) {
     Menu menu;
     NmPaneContext nm;
     nm.hdr.code = NM_CONTEXTMENU;
@@ -62,7 +62,7 @@ bool FltkPaneContextMenu(Window& pane, const char* link, const char* image) {
     auto* system = dynamic_cast<FltkWindowSystem*>(CurrentWindowSystem());
     if (system)
         system->EnterMenuLoop(); // a close meanwhile ends the menu first
-    const Fl_Menu_Item* picked = items[0].popup(Fl::event_x(), Fl::event_y());
+    const Fl_Menu_Item* picked = items[0].popup(x, y);
     if (system)
         system->LeaveMenuLoop();
     if (picked && picked->text && !(picked->flags & FL_MENU_INACTIVE)) {

@@ -284,6 +284,41 @@ TEST_F(PanePointerDisplayTest, HoveringALinkShowsItsAddressOnTheStatusLine) {
     Shot("hover_gone");
 }
 
+TEST_F(PanePointerDisplayTest, TheRightButtonAndTheMenuKeyAskForTheMenuOfWhatIsThere) {
+    // What the pane asks its parent for: the link under the pointer, made absolute.
+    struct Asked {
+        std::string link;
+        bool image = false;
+    };
+    std::vector<Asked> asked;
+    host->OnNotify([&](const NotifyHeader& h) -> LResult {
+        if (h.code == NM_CONTEXTMENU) {
+            auto& nm = reinterpret_cast<const NmPaneContext&>(h);
+            asked.push_back({nm.link ? nm.link : "", nm.image != nullptr});
+        }
+        return 0;
+    });
+    struct Case {
+        const char* id;
+        const char* input;
+        const char* link;
+    } cases[] = {
+        {"link", "click 3", "http://127.0.0.1:9/dir/two.html"},
+        {"first", "click 3", ""},
+        {"link", "key Menu", "http://127.0.0.1:9/dir/two.html"},
+        {"second", "key shift+F10", ""},
+    };
+    XdoTool("mousemove " + Middle("first") + " click 1"); // the keyboard to the page
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.input);
+        asked.clear();
+        XdoTool("mousemove " + Middle(c.id) + " " + c.input);
+        ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
+        EXPECT_EQ(asked[0].link, c.link);
+        EXPECT_FALSE(asked[0].image);
+    }
+}
+
 TEST_F(PanePointerDisplayTest, TheScrollingKeysMoveThePage) {
     XdoTool("mousemove " + Middle("first") + " click 1");
     const int max = FltkEnginePaneMaxScroll(*pane);

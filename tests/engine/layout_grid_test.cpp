@@ -251,6 +251,14 @@ TEST(GridLayout, BoxesOfFixturePages) {
         {"text directly in a grid does not become an item",
          "<div style='display:grid;grid-template-columns:100px 100px'>loose<div id=b>b</div></div>",
          {{"b", 100, 0, 100}}},
+        {"an absolute child of a positioned grid is not placed in the area of its lines (an "
+         "auto line is the padding edge)",
+         "<div style='display:grid;position:relative;padding:5px;grid-template-columns:50px "
+         "100px;grid-template-rows:20px 30px'><div></div>"
+         "<div id=a style='position:absolute;grid-column:2 / 3;grid-row:2 / 3;inset:0'></div>"
+         "<div id=b style='position:absolute;grid-column:2;top:0;left:0;right:0;height:10px'>"
+         "</div></div>",
+         {{"a", 55, 25, 100, 30}, {"b", 55, 0, 745, 10}}},
         {"a huge line number or repeat count is not bounded",
          "<div style='display:grid;grid-template-columns:repeat(100000, 10px)'>"
          "<div id=a style='grid-column:100000'></div>"
