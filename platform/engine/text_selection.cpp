@@ -125,22 +125,23 @@ TextPoint TextSelection::PointAt(float px, float py, TextMeasurer& measurer, flo
             return point;
         }
         if (x <= right || last) {
-            // The boundary between characters nearest to x.
+            // The boundary between characters nearest to x: the widths of the word's
+            // beginnings grow with their length, so a binary search over the character
+            // boundaries finds it with a few measurements even in a very long word.
             std::string_view text = runs.word_text(run, w);
-            uint32_t at = 0;
-            float at_x = wx;
-            for (uint32_t i = 0; i < text.size();) {
-                uint32_t n = 1;
-                while (i + n < text.size() &&
-                       IsContinuation(static_cast<unsigned char>(text[i + n])))
-                    ++n;
-                const float next_x = wx + WordWidth(runs, run, w, b, i + n, measurer);
-                if (x < (at_x + next_x) / 2)
-                    break;
-                i += n;
-                at = i;
-                at_x = next_x;
+            std::vector<uint32_t> bounds{0};
+            for (uint32_t i = 1; i <= text.size(); ++i)
+                if (i == text.size() || !IsContinuation(static_cast<unsigned char>(text[i])))
+                    bounds.push_back(i);
+            auto edge = [&](size_t k) {
+                return wx + WordWidth(runs, run, w, b, bounds[k], measurer);
+            };
+            size_t lo = 0, hi = bounds.size() - 1; // edge(lo) <= x < edge(hi), or the ends
+            while (hi - lo > 1) {
+                const size_t mid = (lo + hi) / 2;
+                (edge(mid) <= x ? lo : hi) = mid;
             }
+            const uint32_t at = x - edge(lo) <= edge(hi) - x || lo == hi ? bounds[lo] : bounds[hi];
             point.offset = w.offset + at;
             return point;
         }
@@ -178,10 +179,22 @@ TextSpan TextSelection::WordAt(TextPoint p) const {
         const Word& w = runs.word(wi);
         if (p.offset < w.offset || p.offset > w.offset + w.length)
             continue;
-        std::string_view text = runs.word_text(run, w);
+        // A word longer than one record holds is cut into records with nothing between.
+        auto joined = [&](uint32_t a) {
+            const Word &x = runs.word(a), &y = runs.word(a + 1);
+            return x.spaces == 0 && !x.forced_break && x.offset + x.length == y.offset;
+        };
+        uint32_t first = wi, last = wi;
+        while (first > run.first_word && joined(first - 1))
+            --first;
+        while (last + 1 < run.first_word + run.word_count && joined(last))
+            ++last;
+        const uint32_t base = runs.word(first).offset;
+        std::string_view text(run.text + base,
+                              runs.word(last).offset + runs.word(last).length - base);
         if (text.empty())
             break;
-        uint32_t at = std::min<uint32_t>(p.offset - w.offset, uint32_t(text.size()));
+        uint32_t at = std::min<uint32_t>(p.offset - base, uint32_t(text.size()));
         // On the word's last boundary the character before it counts.
         uint32_t probe = at == text.size() ? at - 1 : at;
         while (probe > 0 && IsContinuation(static_cast<unsigned char>(text[probe])))
@@ -196,7 +209,7 @@ TextSpan TextSelection::WordAt(TextPoint p) const {
             --begin;
         while (end < text.size() && same(end))
             ++end;
-        return {{p.box, w.offset + begin}, {p.box, w.offset + end}};
+        return {{p.box, base + begin}, {p.box, base + end}};
     }
     return {p, p};
 }

@@ -133,6 +133,15 @@ TEST_F(TextSelectionTest, AFixedBoxsWordsAreWhereTheWindowShowsThem) {
     EXPECT_EQ(Text(sel->WordAt(sel->PointAt(2, 8, doc.Measurer()))), "Long");
 }
 
+TEST_F(TextSelectionTest, AVeryLongWordIsSelectedCharacterByCharacter) {
+    const std::string word(200000, 'w');
+    Load("<body style='margin:0'><p id=long>" + word + " end</p></body>");
+    engine::TextPoint p = At("long", 5000.3f), q = At("long", 5002.8f);
+    EXPECT_EQ(p.offset, 5000u);
+    EXPECT_EQ(Text(sel->Between(p, q)), "www");
+    EXPECT_EQ(Text(sel->WordAt(p)).size(), word.size());
+}
+
 TEST_F(TextSelectionTest, APageWithoutTextSelectsNothing) {
     for (const char* html : {"", "<body></body>", "<div style='height:50px'></div>", "<br><br>"}) {
         SCOPED_TRACE(html);
