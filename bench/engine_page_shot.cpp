@@ -205,6 +205,9 @@ int main(int argc, char** argv) {
             if (!c.clips.empty())
                 c.clips.pop_back();
             break;
+        case engine::PaintItem::kPushOpacity:
+        case engine::PaintItem::kPopOpacity:
+            break; // drawn opaque here
         }
     }
     if (std::getenv("ENGINE_DUMP")) {

@@ -85,7 +85,7 @@ void CheckGeometry(const engine::BoxTree& tree) {
 }
 
 void CheckPaint(const engine::PaintList& list, const engine::BoxTree& tree) {
-    int clips = 0;
+    int clips = 0, groups = 0;
     for (const engine::PaintItem& it : list.items) {
         Check(it.box == engine::kNoBox || it.box < tree.size());
         Check(Finite(it.rect.x) && Finite(it.rect.y) && Finite(it.rect.width) &&
@@ -94,6 +94,10 @@ void CheckPaint(const engine::PaintList& list, const engine::BoxTree& tree) {
             ++clips;
         if (it.kind == engine::PaintItem::kPopClip)
             Check(--clips >= 0);
+        if (it.kind == engine::PaintItem::kPushOpacity)
+            ++groups;
+        if (it.kind == engine::PaintItem::kPopOpacity)
+            Check(--groups >= 0);
         if (it.kind == engine::PaintItem::kText) {
             Check(size_t(it.text_offset) + it.text_length <= list.text_buffer.size());
             Check(Finite(it.baseline));

@@ -81,6 +81,33 @@ const ComputedStyle* BoxTree::AnonymousStyle(const ComputedStyle* parent, Displa
     return out;
 }
 
+const ComputedStyle* BoxTree::FirstLineTextStyle(const ComputedStyle* text,
+                                                 const ComputedStyle* owner,
+                                                 const ComputedStyle* first_line) {
+    for (const DerivedFirstLine& d : first_line_text_)
+        if (d.text == text && d.first_line == first_line)
+            return d.style.get();
+    auto style = std::make_unique<ComputedStyle>(*text);
+    ComputedStyle& s = *style;
+    // What the text inherited unchanged from the owner follows the ::first-line rules;
+    // what it (or an element between) sets itself stays.
+    auto take = [&](auto member) {
+        if (text->*member == owner->*member)
+            s.*member = first_line->*member;
+    };
+    take(&ComputedStyle::color);
+    take(&ComputedStyle::font_family);
+    take(&ComputedStyle::font_size);
+    take(&ComputedStyle::font_weight);
+    take(&ComputedStyle::font_style);
+    take(&ComputedStyle::font_variant);
+    take(&ComputedStyle::letter_spacing);
+    take(&ComputedStyle::word_spacing);
+    take(&ComputedStyle::text_transform);
+    first_line_text_.push_back({text, first_line, std::move(style)});
+    return first_line_text_.back().style.get();
+}
+
 size_t BoxTree::memory_bytes() const {
     size_t n = boxes_.capacity() * sizeof(Box) + texts_.capacity() * sizeof(std::string_view) +
                lines_.capacity() * sizeof(LineBox) + fragments_.capacity() * sizeof(Fragment) +
@@ -88,6 +115,7 @@ size_t BoxTree::memory_bytes() const {
     for (const auto& s : owned_)
         n += sizeof(std::string) + s->capacity();
     n += anon_styles_.size() * sizeof(ComputedStyle);
+    n += first_line_text_.size() * sizeof(ComputedStyle);
     return n;
 }
 

@@ -189,6 +189,19 @@ class BoxTree {
         return it != first_line_.end() && it->first == block ? it->second : nullptr;
     }
     bool HasFirstLineStyles() const { return !first_line_.empty(); }
+    // The style text inside a ::first-line owner is drawn in on the first line: its own,
+    // with what it inherits from the owner taken from the ::first-line style instead.
+    // Made (and kept) by layout for text whose style is not the owner's own.
+    const ComputedStyle* FirstLineTextStyle(const ComputedStyle* text, const ComputedStyle* owner,
+                                            const ComputedStyle* first_line);
+    // The one made before, or the ::first-line style itself when none was.
+    const ComputedStyle* FindFirstLineTextStyle(const ComputedStyle* text,
+                                                const ComputedStyle* first_line) const {
+        for (const DerivedFirstLine& d : first_line_text_)
+            if (d.text == text && d.first_line == first_line)
+                return d.style.get();
+        return first_line;
+    }
 
     // Widths the <col> and <colgroup> elements of a table give its columns, in column
     // order (auto where they give none); set in box order.
@@ -212,6 +225,11 @@ class BoxTree {
     std::vector<std::unique_ptr<std::string>> owned_;
     std::vector<std::pair<BoxId, const ComputedStyle*>> first_line_;
     std::vector<std::pair<BoxId, std::vector<Length>>> column_widths_;
+    struct DerivedFirstLine {
+        const ComputedStyle *text, *first_line;
+        std::unique_ptr<ComputedStyle> style;
+    };
+    std::vector<DerivedFirstLine> first_line_text_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
     TextRuns runs_;
     std::vector<LineBox> lines_;

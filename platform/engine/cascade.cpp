@@ -217,8 +217,10 @@ class Cascade {
         env_.dark = options.dark_scheme;
         tag_rules_.resize(Tag::kCount + 1024);
         AddSheet(UserAgentSheet(), true, MediaQueryList());
+        auto holds = [this](const MediaQueryList* m) { return !m || m->Matches(env_); };
         for (const auto& s : sheets)
-            if (s.sheet && (!s.import_media || s.import_media->Matches(env_)))
+            if (s.sheet && holds(s.import_media) &&
+                std::all_of(s.outer_import_media.begin(), s.outer_import_media.end(), holds))
                 AddSheet(*s.sheet, false, ParseMediaQueryList(s.media), &s.base_url);
         initial_.font_family = "sans-serif";
         initial_.font_size = 16 * options.zoom;

@@ -420,6 +420,9 @@ struct AuthorSheet {
     // A sheet brought in by @import also holds only under the import's media list
     // (ImportRule::media of the importing sheet); nullptr for none.
     const MediaQueryList* import_media = nullptr;
+    // When its importer was imported too: the media lists of the imports further up,
+    // each of which must match as well.
+    std::vector<const MediaQueryList*> outer_import_media;
 };
 
 // The styles of a document: one shared ComputedStyle per element, and for the

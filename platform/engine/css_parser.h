@@ -44,7 +44,8 @@ class StyleSheet {
     // @import rules, in order. The caller fetches each (its address resolved against this
     // sheet's), parses it, and hands it to the cascade just before this sheet, with
     // AuthorSheet::import_media pointing at the rule's media list; an imported sheet's
-    // own imports go before it in the same way.
+    // own imports go before it in the same way, the media lists above them in
+    // AuthorSheet::outer_import_media.
     std::vector<ImportRule> imports;
 };
 

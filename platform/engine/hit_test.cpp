@@ -37,6 +37,8 @@ HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float s
                 clips.pop_back();
             break;
         case PaintItem::kDecoration:
+        case PaintItem::kPushOpacity:
+        case PaintItem::kPopOpacity:
             break;
         default:
             if (it.rect.Contains(x, y) && !clipped())

@@ -340,16 +340,20 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             fl_runs.assign(items.size(), 0xffffffffu);
             for (size_t i = 0; i < items.size(); ++i) {
                 const Box& tb = box(items[i].box);
-                if (items[i].kind != Item::kText || tb.style != fl_owner)
+                if (items[i].kind != Item::kText)
                     continue;
+                // The owner's own text takes the ::first-line style; text of the elements
+                // inside it takes what it inherits from there.
+                const ComputedStyle* fs =
+                    tb.style == fl_owner ? fl_style
+                                         : tree.FirstLineTextStyle(tb.style, fl_owner, fl_style);
                 // Same white space and transform, so the words fall as in the run.
                 TextStyle ts;
                 ts.white_space = tb.style->white_space;
                 ts.transform = tb.style->text_transform;
-                ts.letter_spacing = fl_style->letter_spacing;
-                ts.word_spacing = fl_style->word_spacing;
-                fl_runs[i] =
-                    tree.runs_.Add(tree.text_of(items[i].box), ts, FontOf(*fl_style), measurer);
+                ts.letter_spacing = fs->letter_spacing;
+                ts.word_spacing = fs->word_spacing;
+                fl_runs[i] = tree.runs_.Add(tree.text_of(items[i].box), ts, FontOf(*fs), measurer);
             }
         }
     }
@@ -812,7 +816,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 }
             };
             if (f.kind == Fragment::kText) {
-                const ComputedStyle& ts = (f.edges & Fragment::kFirstLine) ? *fl_style : s;
+                const ComputedStyle& ts = !(f.edges & Fragment::kFirstLine) ? s
+                                          : &s == fl_owner
+                                              ? *fl_style
+                                              : *tree.FirstLineTextStyle(&s, fl_owner, fl_style);
                 FontMetrics m = Metrics(ts);
                 v[i] = {sh, m.ascent, m.descent};
                 const float hl = (LineHeight(ts) - (m.ascent + m.descent)) / 2;

@@ -66,6 +66,7 @@ class Painter {
         return !b.anonymous() && ((s.position != Position::Static && !s.z_index_auto) ||
                                   s.position == Position::Fixed || s.opacity < 1);
     }
+    static bool Translucent(const Box& b) { return OwnsBoxStyle(b) && b.style->opacity < 1; }
     static bool Positioned(const Box& b) {
         return !b.anonymous() && b.style->position != Position::Static;
     }
@@ -159,7 +160,9 @@ class Painter {
             const Box& b = B(id);
             if (!Visible(b) && !Positioned(b))
                 continue;
-            if (Positioned(b)) {
+            // A translucent box is a stacking context painted as a positioned one
+            // would be: as one group, over the content before it.
+            if (Positioned(b) || Translucent(b)) {
                 c.positioned.push_back(id);
                 continue;
             }
@@ -208,6 +211,13 @@ class Painter {
         std::stable_sort(neg.begin(), neg.end(), by_z);
         std::stable_sort(pos.begin(), pos.end(), by_z);
 
+        // Opacity applies to the box and all it holds, as one picture.
+        const bool group = root != 0 && Translucent(B(root));
+        if (group) {
+            PaintItem it = Item(PaintItem::kPushOpacity, B(root), root);
+            it.color.a = uint8_t(std::clamp(B(root).style->opacity, 0.f, 1.f) * 255 + 0.5f);
+            list.items.push_back(it);
+        }
         Background(root);
         const bool clip_root = Clips(B(root)) && root != 0;
         if (clip_root)
@@ -233,6 +243,12 @@ class Painter {
             Layer(p);
         if (clip_root)
             PopClip();
+        if (group) {
+            PaintItem it;
+            it.kind = PaintItem::kPopOpacity;
+            it.box = root;
+            list.items.push_back(it);
+        }
     }
 
     void PopClip() {
@@ -444,8 +460,11 @@ class Painter {
     // The ::first-line style a first-line fragment of a text box is drawn in.
     const ComputedStyle* FirstLineStyleOf(BoxId text) const {
         for (BoxId a = B(text).parent; a != kNoBox; a = B(a).parent)
-            if (const ComputedStyle* s = tree.FirstLineStyle(a))
-                return s;
+            if (const ComputedStyle* s = tree.FirstLineStyle(a)) {
+                // Text of an element inside the owner: the style layout derived for it.
+                const ComputedStyle* own = B(text).style;
+                return own == B(a).style ? s : tree.FindFirstLineTextStyle(own, s);
+            }
         return nullptr;
     }
 

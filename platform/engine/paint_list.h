@@ -33,6 +33,9 @@ struct PaintItem {
         kReplaced,        // the image or form control of box's node in `rect` (content box)
         kPushClip,        // clip what follows to `rect` (intersected with the current clip)
         kPopClip,
+        kPushOpacity,     // what follows up to kPopOpacity is one group, laid over what
+        kPopOpacity,      // is below it at the opacity color.a / 255
+
     };
     Kind kind = kBackground;
     bool fixed = false; // inside a position:fixed box: already placed for the scroll position

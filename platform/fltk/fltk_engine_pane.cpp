@@ -27,6 +27,7 @@
 #include "platform/fltk/fltk_engine_forms.h"
 #include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_find_bar.h"
+#include "platform/fltk/fltk_opacity_layers.h"
 #include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_page_scroll.h"
 #include "platform/fltk/fltk_pane_menu.h"
@@ -602,6 +603,8 @@ class EnginePageWidget : public Fl_Group {
             const int x0 = X(r.x), y0 = Y(r.y);
             FltkFillBlended(x0, y0, X(r.x + r.width) - x0, Y(r.y + r.height) - y0, c);
         };
+        FltkOpacityLayers layers;
+        std::vector<bool> opened; // per open group: whether it has a picture of its own
         m_text.Begin();
         for (const engine::PaintItem& it : list.items) {
             if (it.kind != engine::PaintItem::kText)
@@ -649,11 +652,28 @@ class EnginePageWidget : public Fl_Group {
                     --m_clipDepth;
                 }
                 break;
+            case engine::PaintItem::kPushOpacity:
+                // The words batched so far go to the drawing they belong to.
+                m_text.End();
+                opened.push_back(layers.Push(it.color.a));
+                m_text.Begin();
+                break;
+            case engine::PaintItem::kPopOpacity:
+                if (!opened.empty()) {
+                    m_text.End();
+                    if (opened.back())
+                        layers.Pop();
+                    opened.pop_back();
+                    m_text.Begin();
+                }
+                break;
             }
         }
         m_text.End();
         for (; m_clipDepth > 0; --m_clipDepth)
             fl_pop_clip();
+        while (layers.Depth() > 0)
+            layers.Pop();
         m_drawX = ox;
         m_drawY = oy;
         DrawSelection(ox, oy, rx, ry, rw, rh);

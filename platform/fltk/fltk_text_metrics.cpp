@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 // The first family of the list that names a kind of face decides; sans-serif otherwise.
@@ -60,7 +61,23 @@ engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
     Select(font);
     const float descent = float(fl_descent());
     const float ascent = float(fl_height()) - descent;
-    return {ascent, descent, 0, std::floor(ascent / 2)};
+    return {ascent, descent, 0, XHeight(fl_font(), fl_size(), ascent)};
+}
+
+float FltkTextMeasurer::XHeight(int face, int size, float ascent) {
+    // The ink height of an "x" in the current font, measured once per face and size.
+    const size_t slot =
+        size_t(std::clamp(face, 0, kFaces - 1)) * kSizes + size_t(std::clamp(size, 0, kSizes - 1));
+    if (m_xHeights.empty())
+        m_xHeights.assign(size_t(kFaces) * kSizes, -1.f);
+    float& x = m_xHeights[slot];
+    if (x < 0) {
+        int dx = 0, dy = 0, w = 0, h = 0;
+        fl_text_extents("x", dx, dy, w, h);
+        // A font without the glyph (or a display that answers nothing): half the ascent.
+        x = h > 0 && float(h) <= ascent ? float(h) : std::floor(ascent / 2);
+    }
+    return x;
 }
 
 float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {

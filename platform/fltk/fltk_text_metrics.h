@@ -2,6 +2,8 @@
 // engine becomes one of the toolkit's faces (sans-serif, serif or monospace, bold and
 // italic) at a whole pixel size, measured as the pane then draws it.
 #pragma once
+#include <vector>
+
 #include "platform/engine/text_metrics.h"
 
 class FltkTextMeasurer : public engine::TextMeasurer {
@@ -10,4 +12,9 @@ class FltkTextMeasurer : public engine::TextMeasurer {
     float Width(const engine::FontDesc& font, std::string_view utf8) override;
     // Makes `font` the toolkit's current font (for drawing with what was measured).
     static void Select(const engine::FontDesc& font);
+
+  private:
+    static constexpr int kFaces = 16, kSizes = 201; // the faces Select picks, 0..200 px
+    float XHeight(int face, int size, float ascent);
+    std::vector<float> m_xHeights; // per face and size; -1 until measured
 };

@@ -108,13 +108,15 @@ EnginePaneDocument::~EnginePaneDocument() = default;
 
 void EnginePaneDocument::SetMeasurer(engine::TextMeasurer* measurer) {
     m_measurer = measurer ? measurer : &m_fixed;
+    m_fontMetrics.Use(m_measurer);
 }
 
 void EnginePaneDocument::Clear() {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
-    m_parsed.clear();
+    m_parsedStyles.clear();
+    m_parsedSheets.clear();
     m_doc.reset();
     m_pieces.clear();
     m_source.clear();
@@ -161,6 +163,7 @@ void EnginePaneDocument::Parse() {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
+    m_parsedStyles.clear(); // of the elements of the document before
     m_doc = std::make_unique<engine::Document>(
         engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
     Scan();
@@ -245,32 +248,49 @@ PaneSheet* EnginePaneDocument::SheetFor(const std::string& url) {
     return &m_sheets.back();
 }
 
-namespace {
-// What the cascade is handed, built up in the order the sheets apply.
-struct SheetList {
-    std::vector<std::unique_ptr<engine::StyleSheet>>* parsed;
-    std::vector<engine::AuthorSheet> sheets;
-};
-thread_local SheetList* t_list = nullptr;
-} // namespace
+const engine::StyleSheet& EnginePaneDocument::ParsedStyle(engine::NodeId element,
+                                                          std::string_view css) {
+    std::unique_ptr<engine::StyleSheet>& parsed = m_parsedStyles[element];
+    if (!parsed)
+        parsed = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(css));
+    return *parsed;
+}
 
-void EnginePaneDocument::AddSheet(std::string_view css, const std::string& url,
-                                  const std::string& media, int depth) {
-    auto sheet = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(css));
-    // An @import applies before the sheet that names it, relative to that sheet.
+const engine::StyleSheet& EnginePaneDocument::ParsedSheet(const PaneSheet& sheet) {
+    std::unique_ptr<engine::StyleSheet>& parsed = m_parsedSheets[sheet.url];
+    if (!parsed) // a sheet's text never changes once it has come
+        parsed = std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(sheet.text));
+    return *parsed;
+}
+
+void EnginePaneDocument::AddSheet(const engine::StyleSheet& sheet, const std::string& url,
+                                  const std::string& media,
+                                  std::vector<const engine::MediaQueryList*> imports, int depth,
+                                  std::vector<engine::AuthorSheet>& out) {
+    // An @import applies before the sheet that names it, relative to that sheet, and only
+    // where its media list (and those above it) matches.
     const std::string base = url.empty() ? PageBase() : url;
-    for (const engine::ImportRule& rule : sheet->imports) {
+    for (const engine::ImportRule& rule : sheet.imports) {
         std::string absolute = ResolvePageUrl(base, Trim(rule.url));
         if (absolute.empty())
             continue;
-        PaneSheet* imported = SheetFor(absolute);
+        const PaneSheet* imported = SheetFor(absolute); // only until the next SheetFor
         if (imported && imported->state == PaneSheet::State::Loaded && depth < kMaxImportDepth) {
-            std::string text = imported->text; // SheetFor may move the list
-            AddSheet(text, absolute, media, depth + 1);
+            std::vector<const engine::MediaQueryList*> under = imports;
+            under.push_back(&rule.media);
+            AddSheet(ParsedSheet(*imported), absolute, media, std::move(under), depth + 1, out);
         }
     }
-    t_list->sheets.push_back({sheet.get(), media, url});
-    t_list->parsed->push_back(std::move(sheet));
+    engine::AuthorSheet entry;
+    entry.sheet = &sheet;
+    entry.media = media;
+    entry.base_url = url;
+    if (!imports.empty()) { // the import that named it, and those above that one
+        entry.import_media = imports.back();
+        imports.pop_back();
+        entry.outer_import_media = std::move(imports);
+    }
+    out.push_back(std::move(entry));
 }
 
 void EnginePaneDocument::Style(int width) {
@@ -279,13 +299,11 @@ void EnginePaneDocument::Style(int width) {
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
-    m_parsed.clear();
-    SheetList list{&m_parsed, {}};
-    t_list = &list;
+    std::vector<engine::AuthorSheet> sheets;
     for (const engine::PageSheet& ps : engine::FindPageSheets(*m_doc)) {
         const std::string media = Lower(Trim(ps.media));
         if (!ps.is_link) {
-            AddSheet(ps.text, std::string(), media, 0);
+            AddSheet(ParsedStyle(ps.element, ps.text), std::string(), media, {}, 0, sheets);
             continue;
         }
         // As the litehtml pane asks: CSS only, and only sheets a screen uses.
@@ -298,20 +316,19 @@ void EnginePaneDocument::Style(int width) {
         std::string absolute = ResolvePageUrl(PageBase(), Trim(ps.href));
         if (absolute.empty())
             continue;
-        PaneSheet* sheet = SheetFor(absolute);
-        if (sheet && sheet->state == PaneSheet::State::Loaded) {
-            std::string text = sheet->text;
-            AddSheet(text, absolute, media, 0);
-        }
+        const PaneSheet* sheet = SheetFor(absolute);
+        if (sheet && sheet->state == PaneSheet::State::Loaded)
+            AddSheet(ParsedSheet(*sheet), absolute, media, {}, 0, sheets);
     }
-    t_list = nullptr;
     engine::StyleOptions options;
     options.viewport_width = float(m_viewWidth);
     options.viewport_height = float(m_viewHeight);
     options.zoom = float(m_zoom) / 100.f;
     options.base_url = PageBase();
-    m_styles = std::make_unique<engine::DocumentStyles>(
-        engine::StyleDocument(*m_doc, list.sheets, options));
+    m_fontMetrics.Use(m_measurer);
+    options.metrics = &m_fontMetrics;
+    m_styles =
+        std::make_unique<engine::DocumentStyles>(engine::StyleDocument(*m_doc, sheets, options));
     // Background images of the page and its sheets come through the same cookies as the
     // pictures, after them, once per address.
     for (engine::NodeId n = 0; n < m_doc->size(); ++n) {

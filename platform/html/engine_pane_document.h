@@ -18,6 +18,7 @@
 #include "platform/engine/document.h"
 #include "platform/engine/paint_list.h"
 #include "platform/engine/text_metrics.h"
+#include "platform/html/engine_font_metrics.h"
 #include "platform/html/pane_document.h"
 
 namespace engine {
@@ -161,14 +162,21 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     void Parse();
     void Scan();
     void Style(int width);
-    // Adds a sheet (and first what it imports) to the cascade's list.
-    void AddSheet(std::string_view css, const std::string& url, const std::string& media,
-                  int depth);
+    // Adds a sheet (and first what it imports, under `imports`: the media lists of the
+    // @import rules that brought it in) to the cascade's list.
+    void AddSheet(const engine::StyleSheet& sheet, const std::string& url, const std::string& media,
+                  std::vector<const engine::MediaQueryList*> imports, int depth,
+                  std::vector<engine::AuthorSheet>& out);
+    // The sheet of a <style> element or of the sheet fetched from `url`, parsed the first
+    // time it is asked for and kept for every later restyle of the page.
+    const engine::StyleSheet& ParsedStyle(engine::NodeId element, std::string_view css);
+    const engine::StyleSheet& ParsedSheet(const PaneSheet& sheet);
     PaneSheet* SheetFor(const std::string& url);
     std::string PageBase() const;
 
     FixedTextMeasurer m_fixed;
     engine::TextMeasurer* m_measurer = &m_fixed;
+    MeasuredFontMetrics m_fontMetrics; // ex and ch, from m_measurer
     std::string m_pieces, m_source;
     bool m_ended = false, m_windows1252 = false;
     std::string m_baseUrl, m_baseHref, m_title;
@@ -178,9 +186,11 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     int m_contentHeight = 0, m_contentWidth = 0;
 
     // Destroyed tree first, then styles, then sheets and document: each points into the
-    // ones after it.
+    // ones after it. The parsed sheets live as long as the page (by <style> element and
+    // by the address a sheet came from).
     std::unique_ptr<engine::Document> m_doc;
-    std::vector<std::unique_ptr<engine::StyleSheet>> m_parsed;
+    std::map<engine::NodeId, std::unique_ptr<engine::StyleSheet>> m_parsedStyles;
+    std::map<std::string, std::unique_ptr<engine::StyleSheet>> m_parsedSheets;
     std::unique_ptr<engine::DocumentStyles> m_styles;
     std::unique_ptr<engine::BoxTree> m_tree;
 

@@ -188,4 +188,45 @@ TEST_F(EnginePaneDisplayTest, TheWheelAndAnAnchorScrollThePage) {
     XdoTool("key shift+space");
     EXPECT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) == 0; }));
 }
+TEST_F(EnginePaneDisplayTest, ExAndChAreTheWindowFontsOwnMeasures) {
+    // A large "x" with a red block 1ex high standing on its baseline beside it; a box 10ch
+    // wide under ten zeros in the same font.
+    const std::string page =
+        "<body style='margin:0;background:#ffffff'>"
+        "<div style='font-size:120px;line-height:1;color:#000000'><span id=x>x</span>"
+        "<span id=ex style='display:inline-block;width:40px;height:1ex;background:#ff0000'>"
+        "</span></div><div style='font-size:30px'><span id=zeros>0000000000</span>"
+        "<div id=ch style='width:10ch;height:12px;background:#0000ff'></div></div></body>";
+    pane->SendMessage(WM_SETTEXT, 0, 0);
+    pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
+    pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, "ch").Width() > 0; }));
+    Bitmap shot = Shot("ex_ch");
+    EXPECT_NEAR(FltkPaneElementRect(*pane, "ch").Width(),
+                FltkPaneElementRect(*pane, "zeros").Width(), 2);
+    // The rows the x's ink and the red block cover on the screen.
+    auto rows = [&](const Rect& r, const std::function<bool(uint32_t)>& is) {
+        int first = -1, last = -1;
+        for (int y = std::max(0, r.top); y < std::min(shot.height, r.bottom); ++y)
+            for (int x = std::max(0, r.left); x < std::min(shot.width, r.right); ++x)
+                if (is(PixelAt(shot, x, y))) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    // (The x's font reaches below its line, over the zeros: those rows are left out.)
+    Rect xRect = FltkPaneElementRect(*pane, "x");
+    xRect.bottom = std::min(xRect.bottom, FltkPaneElementRect(*pane, "zeros").top);
+    auto ink = rows(xRect, [](uint32_t p) {
+        return (p >> 16) < 90 && ((p >> 8) & 255) < 90 && (p & 255) < 90;
+    });
+    auto red = rows(FltkPaneElementRect(*pane, "ex"), [](uint32_t p) { return p == 0xFF0000u; });
+    ASSERT_GE(ink.first, 0) << "no x drawn";
+    ASSERT_GE(red.first, 0) << "no red block drawn";
+    EXPECT_GT(ink.second - ink.first, 40) << "a large x";
+    EXPECT_NEAR(red.first, ink.first, 2) << "1ex is as high as the x";
+    EXPECT_NEAR(red.second, ink.second, 2) << "both stand on the baseline";
+}
 } // namespace

@@ -191,6 +191,27 @@ TEST(PageLayout, FirstLineInItsOwnStyle) {
     EXPECT_EQ(page.tree.runs().size(), runs);
 }
 
+TEST(PageLayout, FirstLineReachesTheTextOfElementsInside) {
+    // Only the paragraph's own words took the ::first-line style; a link's or an
+    // emphasis's words on the first line kept theirs, even what they inherit.
+    Page page("<style>body{margin:0} p{width:400px;margin:0} em{color:#00f}"
+              "p::first-line{font-size:32px;color:#f00}</style>"
+              "<p>aa <a>bb</a> <em>cc</em><br>dd <a>ee</a></p>");
+    PaintOptions o;
+    o.region = {0, 0, 800, 600};
+    PaintList list = BuildPaintList(page.tree, o);
+    std::vector<std::tuple<std::string, float, uint32_t>> texts;
+    for (const PaintItem& it : list.items)
+        if (it.kind == PaintItem::kText)
+            texts.push_back({std::string(list.text(it)), it.style->font_size, it.color.rgba()});
+    EXPECT_EQ(texts, (std::vector<std::tuple<std::string, float, uint32_t>>{
+                         {"aa", 32, 0xff0000ff},
+                         {"bb", 32, 0xff0000ff},
+                         {"cc", 32, 0x0000ffff}, // its own colour stays
+                         {"dd", 16, 0x000000ff},
+                         {"ee", 16, 0x000000ff}}));
+}
+
 TEST(PageLayout, TableGroupsInDisplayOrder) {
     Page page("<table style='border-spacing:0'>"
               "<tfoot><tr><td id=f>f</td></tr></tfoot>"

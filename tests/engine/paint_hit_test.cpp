@@ -260,6 +260,32 @@ TEST(PaintList, AbsoluteBoxesClipOnlyInsideTheirContainingBlock) {
     }
 }
 
+TEST(PaintList, OpacityMakesOneGroupPaintedAsPositioned) {
+    // opacity was ignored: the box and its content painted opaque, in the flow's order.
+    LayoutFixture f(Background(0, 0, 0));
+    BoxId faint = f.Block(f.root, Background(1, 1, 1, [](ComputedStyle& s) {
+                              s.opacity = 0.2f;
+                              s.height = Px(10);
+                          }));
+    BoxId inner = f.Block(faint, Background(2, 2, 2, [](ComputedStyle& s) { s.height = Px(5); }));
+    BoxId after = f.Block(f.root, Background(3, 3, 3, [](ComputedStyle& s) { s.height = Px(10); }));
+    f.Run();
+    PaintList list = Paint(f, 0, 600);
+    std::vector<std::pair<PaintItem::Kind, BoxId>> items;
+    for (const PaintItem& it : list.items)
+        items.push_back({it.kind, it.box});
+    EXPECT_EQ(items,
+              (std::vector<std::pair<PaintItem::Kind, BoxId>>{{PaintItem::kBackground, after},
+                                                              {PaintItem::kPushOpacity, faint},
+                                                              {PaintItem::kBackground, faint},
+                                                              {PaintItem::kBackground, inner},
+                                                              {PaintItem::kPopOpacity, faint}}));
+    auto push = std::find_if(list.items.begin(), list.items.end(),
+                             [](const PaintItem& i) { return i.kind == PaintItem::kPushOpacity; });
+    ASSERT_NE(push, list.items.end());
+    EXPECT_EQ(push->color.a, 51);
+}
+
 TEST(PaintList, FixedBoxesFollowTheScroll) {
     LayoutFixture f;
     f.Block(f.root, [](ComputedStyle& s) { s.height = Px(5000); });

@@ -5,15 +5,15 @@
 
 namespace {
 TEST_F(LayoutTest, LocalSheetsAndImportsStyleThePageFromTheFirstLayout) {
-    Load("sheets.html");
-    EXPECT_EQ(Colour("sheet-head"), 0xcc0000u); // the linked sheet
-    EXPECT_EQ(Background("sheet-head"), 0xffeeeeu);
-    EXPECT_EQ(El("sheet-head")->border_bottom(), 3);
-    EXPECT_EQ(Colour("imported-para"), 0x008800u); // @import in the page's <style>
-    EXPECT_EQ(Colour("nested-para"), 0x0000ccu);   // @import inside a linked sheet
-    EXPECT_EQ(Colour("inline-para"), 0x123456u);
+    LoadInto(EngineWindow(), "sheets.html");
+    EXPECT_EQ(EngineColour("sheet-head"), 0xcc0000u); // the linked sheet
+    EXPECT_EQ(EngineBackground("sheet-head"), 0xffeeeeu);
+    EXPECT_EQ(EngineBox("sheet-head").border.bottom, 3);
+    EXPECT_EQ(EngineColour("imported-para"), 0x008800u); // @import in the page's <style>
+    EXPECT_EQ(EngineColour("nested-para"), 0x0000ccu);   // @import inside a linked sheet
+    EXPECT_EQ(EngineColour("inline-para"), 0x123456u);
     // Alternate, print-only, icon and text/plain links are not even read.
-    for (const PaneSheet& sheet : Doc().Sheets()) {
+    for (const PaneSheet& sheet : Engine().Sheets()) {
         EXPECT_EQ(sheet.url.find("alternate"), std::string::npos) << sheet.url;
         EXPECT_EQ(sheet.url.find("print"), std::string::npos) << sheet.url;
         EXPECT_EQ(sheet.url.find("icon"), std::string::npos) << sheet.url;
@@ -21,7 +21,7 @@ TEST_F(LayoutTest, LocalSheetsAndImportsStyleThePageFromTheFirstLayout) {
     }
     // The missing sheet failed quietly; the page is there.
     bool missingSeen = false;
-    for (const PaneSheet& sheet : Doc().Sheets())
+    for (const PaneSheet& sheet : Engine().Sheets())
         if (sheet.url == "file://\\pages\\sheets\\missing.css") {
             missingSeen = true;
             EXPECT_EQ(sheet.state, PaneSheet::State::Failed);
@@ -30,30 +30,31 @@ TEST_F(LayoutTest, LocalSheetsAndImportsStyleThePageFromTheFirstLayout) {
 }
 
 TEST_F(LayoutTest, ARemoteSheetIsAskedOfTheParentAndRestylesThePageWhenItArrives) {
-    Load("sheets.html");
+    Window& pane = EngineWindow();
+    LoadInto(pane, "sheets.html");
     auto asked = Of(NM_STYLESHEET);
     ASSERT_EQ(asked.size(), 1u); // local sheets are never asked for
     EXPECT_EQ(asked[0].target, "http://127.0.0.1:9/remote.css");
-    EXPECT_EQ(Doc().ActiveSheetFetches(), 1);
-    int before = Box("remote-box").height;
+    EXPECT_EQ(Engine().ActiveSheetFetches(), 1);
+    float before = EngineBox("remote-box").height;
     // The page is shown meanwhile; the answer restyles it, and what it imports is asked
     // for in turn (relative to the sheet's own address).
     std::string css = "@import 'deeper.css'; #remote-box { height: 120px; color: #abcdef }";
     StyleSheetInfo info{asked[0].cookie, css.data(), css.size()};
-    EXPECT_EQ(window->SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info)), 1);
-    EXPECT_EQ(Box("remote-box").height, 120);
+    EXPECT_EQ(pane.SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info)), 1);
+    EXPECT_EQ(EngineBox("remote-box").height, 120);
     EXPECT_NE(before, 120);
-    EXPECT_EQ(Colour("remote-box"), 0xabcdefu);
-    EXPECT_EQ(Colour("sheet-head"), 0xcc0000u); // the local sheets still apply
+    EXPECT_EQ(EngineColour("remote-box"), 0xabcdefu);
+    EXPECT_EQ(EngineColour("sheet-head"), 0xcc0000u); // the local sheets still apply
     auto deeper = Of(NM_STYLESHEET);
     ASSERT_EQ(deeper.size(), 2u);
     EXPECT_EQ(deeper[1].target, "http://127.0.0.1:9/deeper.css");
     // A failure leaves the page as it is; a cookie answered twice or unknown is refused.
-    EXPECT_EQ(window->SendMessage(DTM_STYLESHEETFAIL, 0, deeper[1].cookie), 1);
-    EXPECT_EQ(Doc().ActiveSheetFetches(), 0);
-    EXPECT_EQ(Box("remote-box").height, 120);
-    EXPECT_EQ(window->SendMessage(DTM_STYLESHEETFAIL, 0, deeper[1].cookie), 0);
-    EXPECT_EQ(window->SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info)), 0);
+    EXPECT_EQ(pane.SendMessage(DTM_STYLESHEETFAIL, 0, deeper[1].cookie), 1);
+    EXPECT_EQ(Engine().ActiveSheetFetches(), 0);
+    EXPECT_EQ(EngineBox("remote-box").height, 120);
+    EXPECT_EQ(pane.SendMessage(DTM_STYLESHEETFAIL, 0, deeper[1].cookie), 0);
+    EXPECT_EQ(pane.SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info)), 0);
 }
 
 TEST_F(LayoutTest, RestylingKeepsImageCookiesAndTypedValues) {

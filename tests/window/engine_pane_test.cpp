@@ -71,6 +71,21 @@ class EnginePaneTest : public ::testing::Test {
         StyleSheetInfo info{cookie, css.data(), css.size()};
         window->SendMessage(DTM_SETSTYLESHEET, 0, reinterpret_cast<LParam>(&info));
     }
+    // The box of the element with id `id` on the engine pane (nullptr when it has none).
+    const engine::Box* BoxOf(HeadlessHtmlPane* pane, const std::string& id) {
+        EnginePaneDocument* doc = pane ? pane->EngineDocument() : nullptr;
+        const engine::Document* page = doc ? doc->Doc() : nullptr;
+        for (engine::NodeId n = 0; page && doc->Tree() && n < page->size(); ++n)
+            if (page->is_element(n) && page->attr(n, engine::Attr::id) == std::string_view(id))
+                for (const engine::Box& b : doc->Tree()->boxes())
+                    if (b.node == n)
+                        return &b;
+        return nullptr;
+    }
+    uint32_t Colour(HeadlessHtmlPane* pane, const std::string& id) {
+        const engine::Box* b = BoxOf(pane, id);
+        return b && b->style ? b->style->color.rgba() >> 8 : 0xdeadbeef;
+    }
     void Image(uint32_t cookie, int w, int h) {
         auto* bitmap = new Bitmap;
         bitmap->width = w;
@@ -140,6 +155,62 @@ TEST_F(EnginePaneTest, PicturesFailuresAndSheetsLayThePageOutAgain) {
     // Zoom lays out anew and is bounded.
     EXPECT_EQ(window->SendMessage(DTM_SETZOOM, 500, 0), 300);
     EXPECT_EQ(pane->ZoomPercent(), 300);
+}
+
+TEST_F(EnginePaneTest, ImportedSheetsHoldOnlyWhereTheirMediaListsMatch) {
+    HeadlessHtmlPane* pane = Open(1);
+    ASSERT_TRUE(pane);
+    Load("<style>@import 'all.css'; @import 'print.css' print;"
+         "@import 'wide.css' (min-width: 5000px); @import 'narrow.css' screen and (max-width: "
+         "5000px);"
+         "</style><p id=all>a</p><p id=print>b</p><p id=wide>c</p><p id=narrow>d</p>"
+         "<p id=deep>e</p><p id=deeper>f</p>");
+    auto sheet = [&](const std::string& name, const std::string& css) {
+        for (const PaneSheet& s : pane->EngineDocument()->Sheets())
+            if (s.url == "http://127.0.0.1:9/pages/" + name)
+                return Sheet(s.cookie, css);
+        ADD_FAILURE() << "no sheet " << name;
+    };
+    sheet("all.css", "#all { color: #000011 }");
+    sheet("print.css", "#print { color: #000022 }");
+    sheet("wide.css", "#wide { color: #000033 }");
+    // What a sheet under a media list imports holds under that list too.
+    sheet("narrow.css",
+          "@import 'deep.css'; @import 'deeper.css' print; #narrow { color: #000044 }");
+    sheet("deep.css", "#deep { color: #000055 }");
+    sheet("deeper.css", "#deeper { color: #000066 }");
+    EXPECT_EQ(pane->EngineDocument()->ActiveSheetFetches(), 0);
+    struct Case {
+        const char* id;
+        uint32_t colour;
+    } cases[] = {{"all", 0x000011},    {"print", 0},       {"wide", 0},
+                 {"narrow", 0x000044}, {"deep", 0x000055}, {"deeper", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Colour(pane, c.id), c.colour) << c.id;
+    // Restyled again (a zoom), the kept sheets give the same.
+    window->SendMessage(DTM_SETZOOM, 120, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(Colour(pane, c.id), c.colour) << c.id << " after the restyle";
+}
+
+TEST_F(EnginePaneTest, ExAndChAreTheFontsOwnXHeightAndZeroWidth) {
+    HeadlessHtmlPane* pane = Open(1);
+    ASSERT_TRUE(pane);
+    // The fixed metrics headless: an x-height of half the size, whole px down; a "0" half
+    // the size wide, six tenths in monospace (half an em each without the font's answer).
+    Load("<div id=ex style='font-size:15px;width:10ex;height:2ex'></div>"
+         "<div id=ch style='font-family:monospace;font-size:20px;width:10ch'></div>"
+         "<div id=sans style='font-size:20px;width:10ch'></div>");
+    struct Case {
+        const char* id;
+        float width;
+    } cases[] = {{"ex", 70}, {"ch", 120}, {"sans", 100}};
+    for (const Case& c : cases) {
+        const engine::Box* b = BoxOf(pane, c.id);
+        ASSERT_TRUE(b) << c.id;
+        EXPECT_FLOAT_EQ(b->width, c.width) << c.id;
+    }
+    EXPECT_FLOAT_EQ(BoxOf(pane, "ex")->height, 14);
 }
 
 TEST_F(EnginePaneTest, ZoomKeepsTheWordAtTheTopWhereverItsLineNowIs) {
