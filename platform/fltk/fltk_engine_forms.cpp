@@ -118,7 +118,12 @@ void EngineFormWidgets::Build() {
             case K::Password: {
                 Fl_Input* in = field.kind == K::Password ? new Fl_Secret_Input(0, 0, 10, 10)
                                                          : new Fl_Input(0, 0, 10, 10);
-                in->value(field.value.c_str());
+                // A one-line field holds no line breaks, whatever its value attribute has.
+                std::string value = field.value;
+                value.erase(std::remove_if(value.begin(), value.end(),
+                                           [](char c) { return c == '\r' || c == '\n'; }),
+                            value.end());
+                in->value(value.c_str());
                 in->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
                 const int most = AttrNumber(doc, node, "maxlength");
                 if (most > 0)
@@ -197,6 +202,11 @@ void EngineFormWidgets::Build() {
             if (field.disabled)
                 w->deactivate();
             auto bound = std::make_unique<Bound>();
+            bound->look = field.kind == K::CheckBox || field.kind == K::Radio ? Look::Mark
+                          : IsButton(field.kind)                              ? Look::Button
+                          : dynamic_cast<Fl_Choice*>(w)                       ? Look::Choice
+                          : dynamic_cast<Fl_Browser*>(w)                      ? Look::List
+                                                                              : Look::Input;
             bound->form = f;
             bound->field = i;
             bound->node = node;
@@ -230,40 +240,47 @@ void EngineFormWidgets::Place(int x, int y, int w, int h, int sx, int sy) {
         }
         b.rect = place->rect;
         b.fixed = place->fixed;
+        if (!b.widget->visible())
+            b.widget->show();
         const int dx = x - (place->fixed ? 0 : sx), dy = y - (place->fixed ? 0 : sy);
         int left = Px(place->rect.x) + dx, top = Px(place->rect.y) + dy;
         const int right = Px(place->rect.x + place->rect.width) + dx,
                   bottom = Px(place->rect.y + place->rect.height) + dy;
         // A check box or radio button draws its mark a little in from its left edge: the
         // widget starts that much before the box, so the mark fills the box.
-        const bool mark =
-            dynamic_cast<Fl_Check_Button*>(b.widget) || dynamic_cast<Fl_Round_Button*>(b.widget);
-        const int markSize = std::max(6, std::min(right - left, bottom - top));
+        const bool mark = b.look == Look::Mark;
         if (mark)
             left -= Fl::box_dx(b.widget->box()) + 2;
-        b.widget->resize(left, top, std::max(1, right - left), std::max(1, bottom - top));
-        // The text in the size the page gives the control (zoom included).
-        const int size = std::clamp(Px(place->fontSize), 6, 96);
-        if (auto* in = dynamic_cast<Fl_Input_*>(b.widget))
-            in->textsize(size);
-        else if (auto* choice = dynamic_cast<Fl_Choice*>(b.widget))
-            choice->textsize(size);
-        else if (auto* list = dynamic_cast<Fl_Browser*>(b.widget))
-            list->textsize(size);
-        else if (mark)
-            b.widget->labelsize(markSize);
-        else
-            b.widget->labelsize(size);
-        if (!b.widget->visible())
-            b.widget->show();
-        // What shows of it: its clip on the page, within the page area.
+        // What shows of it: its clip on the page, within the page area. Only a widget in
+        // view is moved and sized: a page of many fields scrolls at the cost of those shown.
         const int cx0 = std::max(x, Px(place->clip.x) + dx -
                                         (mark ? Px(place->rect.x) + dx - left : 0)),
                   cy0 = std::max(y, Px(place->clip.y) + dy);
         const int cx1 = std::min(x + w, Px(place->clip.x + place->clip.width) + dx),
                   cy1 = std::min(y + h, Px(place->clip.y + place->clip.height) + dy);
-        if (cx1 > cx0 && cy1 > cy0)
-            m_inView.push_back({b.widget, cx0, cy0, cx1 - cx0, cy1 - cy0});
+        if (cx1 <= cx0 || cy1 <= cy0)
+            continue;
+        b.widget->resize(left, top, std::max(1, right - left), std::max(1, bottom - top));
+        // The text in the size the page gives the control (zoom included).
+        const int size = std::clamp(Px(place->fontSize), 6, 96);
+        switch (b.look) {
+        case Look::Input:
+            static_cast<Fl_Input_*>(b.widget)->textsize(size);
+            break;
+        case Look::Choice:
+            static_cast<Fl_Choice*>(b.widget)->textsize(size);
+            break;
+        case Look::List:
+            static_cast<Fl_Browser*>(b.widget)->textsize(size);
+            break;
+        case Look::Mark:
+            b.widget->labelsize(std::max(6, std::min(right - left, bottom - top)));
+            break;
+        case Look::Button:
+            b.widget->labelsize(size);
+            break;
+        }
+        m_inView.push_back({b.widget, cx0, cy0, cx1 - cx0, cy1 - cy0});
     }
 }
 
@@ -276,10 +293,10 @@ Fl_Widget* EngineFormWidgets::At(int x, int y) const {
 }
 
 bool EngineFormWidgets::Covers(engine::NodeId element) const {
-    for (const auto& b : m_bound)
-        if (b->node == element)
-            return b->widget->visible();
-    return false;
+    // m_bound is in document order: sorted by element.
+    auto it = std::lower_bound(m_bound.begin(), m_bound.end(), element,
+                               [](const auto& b, engine::NodeId n) { return b->node < n; });
+    return it != m_bound.end() && (*it)->node == element && (*it)->widget->visible();
 }
 
 bool EngineFormWidgets::HasFocus() const {

@@ -63,7 +63,10 @@ class EngineFormWidgets {
     std::function<void(const FormSubmission&)> onSubmit;
 
   private:
+    // What kind of widget stands for a field, for sizing its text.
+    enum class Look { Input, Choice, List, Mark, Button };
     struct Bound {
+        Look look = Look::Input;
         size_t form = 0, field = 0;
         engine::NodeId node = engine::kNoNode;
         Fl_Widget* widget = nullptr;
