@@ -1,6 +1,7 @@
-// A pane's context menu: over a link Open Link, Copy Link Address and Save Link As...;
-// over a picture Copy Image Address and Save Image As...; elsewhere on the page Back,
-// Forward, Reload, Source Code... and Save Page As.... Every item is a command with its
+// A pane's context menu: Copy while text is selected on the pane; over a link Open Link,
+// Copy Link Address and Save Link As...; over a picture Copy Image Address and Save Image
+// As...; elsewhere on the page Back, Forward, Reload, Source Code... and Save Page As....
+// Every item is a command with its
 // enabling rule: the page's items are the Edit menu's commands, the link's follow the
 // rule of a link click (nothing while the document is busy), a save starts a transfer as
 // Goto URL does, and Save Page As has the rule of Source Code. Also Edit > Copy.
@@ -41,18 +42,24 @@ LResult CWavelarkView::OnContextMenu(const NmPaneContext& context) {
     if (!context.menu)
         return 0;
     Menu& menu = *context.menu;
+    // Text selected on the pane: Copy comes first, whatever is under the pointer.
+    if (context.hdr.from && context.hdr.from->SendMessage(DTM_HASSELECTION, 0, 0) != 0) {
+        menu.AppendItem(u"Copy", ID_EDIT_COPY);
+        menu.AppendSeparator();
+    }
+    const size_t own = menu.Count();
     if (!m_strContextLink.empty()) {
         menu.AppendItem(u"Open Link", ID_OPEN_LINK);
         menu.AppendItem(u"Copy Link Address", ID_COPY_LINK);
         menu.AppendItem(u"Save Link As...", ID_SAVE_LINK);
     }
     if (!m_strContextImage.empty()) {
-        if (menu.Count() > 0)
+        if (menu.Count() > own)
             menu.AppendSeparator();
         menu.AppendItem(u"Copy Image Address", ID_COPY_IMAGE);
         menu.AppendItem(u"Save Image As...", ID_SAVE_IMAGE);
     }
-    if (menu.Count() == 0) {
+    if (menu.Count() == own) {
         menu.AppendItem(u"Back", ID_MOVE_BACK);
         menu.AppendItem(u"Forward", ID_MOVE_FORWARD);
         menu.AppendItem(u"Reload", ID_RELOAD);

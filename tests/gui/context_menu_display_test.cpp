@@ -5,7 +5,7 @@
 // the addresses are read back from the X CLIPBOARD (xclip), Open Link and Back navigate,
 // Save Image As opens the download form and writes the picture, Source Code... opens
 // the source editor; Edit > Copy copies the page's selection, or the URL box's while it
-// has the focus.
+// has the focus, and so does the Copy that heads the page's menu while text is selected.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +226,12 @@ TEST(ContextMenuDisplayTest, TheItemsOverAPictureALinkAndThePageDoTheirJobs) {
             if (std::string got = ClipboardBecomes(server.Url("/a.html"));
                 got != server.Url("/a.html"))
                 fail("Edit > Copy in the URL box gave \"" + got + "\"");
+
+            // With text selected on the page its menu begins with Copy.
+            if (menuAt(element("plain"), 6, "11_page_with_selection").Width() <= 0 || !pick(0, 6))
+                return fail("no menu over the selection");
+            if (std::string got = ClipboardBecomes("Plain"); got != "Plain")
+                fail("Copy from the page's menu gave \"" + got + "\"");
         });
     };
     int code = RunBrowser(run);
