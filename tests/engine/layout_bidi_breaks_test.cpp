@@ -216,6 +216,8 @@ TEST(LayoutLineBreakTest, IdeographsBreakAnywhereButBeforeClosingPunctuation) {
         {"中文中「文」中文", 32, {"中文中", "「文」中", "文"}}, // 「 with what follows
         {"中文中文、中文", 32, {"中文中", "文、中文"}},
         {"abc def 中文", 64, {"abc def", "中文"}}, // Latin breaks at its spaces only
+        // Thai between its words ("Thai language" + "beautiful"), not inside them.
+        {"ภาษาไทยสวยงาม", 64, {"ภาษาไทย", "สวยงาม"}},
         {"abcdefghij", 40, {"abcdefghij"}},
     };
     for (const Case& c : cases) {
