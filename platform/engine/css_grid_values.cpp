@@ -554,6 +554,75 @@ bool GridTemplateValue(const Token* b, const Token* e, const ValueContext& c, Co
     return true;
 }
 
+// One side of the grid shorthand that names auto-flow: the keyword with an optional
+// dense, then the sizes of the implicit tracks (none: auto).
+bool AutoFlowSide(const Token* b, const Token* e, const ValueContext& c, bool* dense,
+                  std::vector<GridTrackSize>* tracks) {
+    const Token* p = Skip(b, e);
+    bool flow = false;
+    *dense = false;
+    while (p != e && (p->IsIdent("auto-flow") || p->IsIdent("dense"))) {
+        if (p->IsIdent("auto-flow")) {
+            if (flow)
+                return false;
+            flow = true;
+        } else {
+            if (*dense)
+                return false;
+            *dense = true;
+        }
+        p = Skip(p + 1, e);
+    }
+    if (!flow)
+        return false;
+    tracks->clear();
+    return p == e || AutoTracksValue(p, e, c, tracks);
+}
+
+// grid: a grid-template, or rows / auto-flow [dense] [auto columns], or
+// auto-flow [dense] [auto rows] / columns; what it does not name is reset.
+bool GridShorthand(const Token* b, const Token* e, const ValueContext& c, ComputedStyle& s) {
+    std::vector<std::pair<const Token*, const Token*>> parts;
+    if (!Slashes(b, e, 2, &parts))
+        return false;
+    auto names_flow = [](const Token* p, const Token* end) {
+        for (; p != end; ++p)
+            if (p->IsIdent("auto-flow"))
+                return true;
+        return false;
+    };
+    ComputedStyle out = s;
+    out.grid_auto_rows.clear();
+    out.grid_auto_columns.clear();
+    out.grid_auto_flow_column = false;
+    out.grid_auto_flow_dense = false;
+    out.grid_template_areas.clear();
+    out.grid_area_columns = out.grid_area_rows = 0;
+    const bool left_flow = names_flow(parts[0].first, parts[0].second);
+    const bool right_flow = parts.size() == 2 && names_flow(parts[1].first, parts[1].second);
+    if (left_flow && right_flow)
+        return false;
+    if (left_flow) {
+        if (parts.size() != 2 ||
+            !AutoFlowSide(parts[0].first, parts[0].second, c, &out.grid_auto_flow_dense,
+                          &out.grid_auto_rows) ||
+            !TrackListValue(parts[1].first, parts[1].second, c, &out.grid_template_columns))
+            return false;
+        out.grid_template_rows = GridTrackList{};
+    } else if (right_flow) {
+        if (!TrackListValue(parts[0].first, parts[0].second, c, &out.grid_template_rows) ||
+            !AutoFlowSide(parts[1].first, parts[1].second, c, &out.grid_auto_flow_dense,
+                          &out.grid_auto_columns))
+            return false;
+        out.grid_template_columns = GridTrackList{};
+        out.grid_auto_flow_column = true;
+    } else if (!GridTemplateValue(b, e, c, out)) {
+        return false;
+    }
+    s = std::move(out);
+    return true;
+}
+
 bool AutoFlowValue(const Token* b, const Token* e, ComputedStyle& s) {
     bool column = false, dense = false, has_dir = false, has_dense = false;
     int count = 0;
@@ -622,6 +691,8 @@ bool ApplyGridValue(PropertyId id, const Token* b, const Token* e, StyleBuilder&
     }
     case P::GridTemplate:
         return GridTemplateValue(b, e, c, s);
+    case P::Grid:
+        return GridShorthand(b, e, c, s);
     case P::GridRowStart:
         return GridLineValue(b, e, &s.grid_row_start);
     case P::GridRowEnd:

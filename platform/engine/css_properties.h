@@ -188,6 +188,7 @@ namespace engine {
 #define ENGINE_SHORTHANDS(X)                                                                       \
     X(Background, "background")                                                                    \
     X(BackgroundPosition, "background-position")                                                   \
+    X(Grid, "grid")                                                                                \
     X(GridArea, "grid-area")                                                                       \
     X(GridColumn, "grid-column")                                                                   \
     X(GridColumnGap, "grid-column-gap")                                                            \

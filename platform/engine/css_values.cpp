@@ -2076,6 +2076,7 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
     case P::GridTemplateRows:
     case P::GridTemplateAreas:
     case P::GridTemplate:
+    case P::Grid:
     case P::GridAutoColumns:
     case P::GridAutoRows:
     case P::GridAutoFlow:
@@ -2261,6 +2262,9 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
         return {P::GridRowStart, P::GridColumnStart, P::GridRowEnd, P::GridColumnEnd};
     case P::GridTemplate:
         return {P::GridTemplateRows, P::GridTemplateColumns, P::GridTemplateAreas};
+    case P::Grid:
+        return {P::GridTemplateRows, P::GridTemplateColumns, P::GridTemplateAreas,
+                P::GridAutoRows,     P::GridAutoColumns,     P::GridAutoFlow};
     case P::Overflow:
         return {P::OverflowX, P::OverflowY};
     case P::TextDecoration:

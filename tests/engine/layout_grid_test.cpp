@@ -164,6 +164,14 @@ TEST(GridLayout, BoxesOfFixturePages) {
          "<div style='display:grid;grid-template:\"a b\" 20px \"c c\" 30px / 50px 60px'>"
          "<div id=c style='grid-area:c'></div><div id=b style='grid-area:b'></div></div>",
          {{"c", 0, 20, 110, 30}, {"b", 50, 0, 60, 20}}},
+        {"the grid shorthand's auto-flow form is not read",
+         "<div style='display:grid;grid:20px 20px / auto-flow dense 50px'>"
+         "<div></div><div id=b></div><div id=c></div></div>",
+         {{"b", 0, 20, 50, 20}, {"c", 50, 0, 50, 20}}},
+        {"the grid shorthand does not reset what it does not name",
+         "<div style='display:grid;grid-auto-flow:column;grid-auto-rows:99px;"
+         "grid:auto-flow / 60px 40px'><div></div><div id=b></div><div id=c></div></div>",
+         {{"b", 60, 0, 40}, {"c", 0, 0, 60}}},
         {"named lines do not place an item",
          "<div style='display:grid;grid-template-columns:[left] 100px [mid] 100px [right]'>"
          "<div id=a style='grid-column:mid / right'></div></div>",
