@@ -271,6 +271,11 @@ void EnginePaneDocument::AddSheet(const engine::StyleSheet& sheet, const std::st
     // where its media list (and those above it) matches.
     const std::string base = url.empty() ? PageBase() : url;
     for (const engine::ImportRule& rule : sheet.imports) {
+        // An import only a printer would use is not even fetched, as a print-only <link>.
+        const auto& queries = rule.media.queries;
+        if (!queries.empty() && std::all_of(queries.begin(), queries.end(),
+                                            [](const auto& q) { return q.never && !q.negated; }))
+            continue;
         std::string absolute = ResolvePageUrl(base, Trim(rule.url));
         if (absolute.empty())
             continue;

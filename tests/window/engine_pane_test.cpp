@@ -161,10 +161,14 @@ TEST_F(EnginePaneTest, ImportedSheetsHoldOnlyWhereTheirMediaListsMatch) {
     HeadlessHtmlPane* pane = Open(1);
     ASSERT_TRUE(pane);
     Load("<style>@import 'all.css'; @import 'print.css' print;"
-         "@import 'wide.css' (min-width: 5000px); @import 'narrow.css' screen and (max-width: "
-         "5000px);"
-         "</style><p id=all>a</p><p id=print>b</p><p id=wide>c</p><p id=narrow>d</p>"
-         "<p id=deep>e</p><p id=deeper>f</p>");
+         "@import 'wide.css' (min-width: 5000px);"
+         "@import 'narrow.css' screen and (max-width: 5000px);</style>"
+         "<p id=all>a</p><p id=print>b</p><p id=wide>c</p><p id=inner>d</p>"
+         "<p id=narrow>e</p><p id=deep>f</p><p id=deeper>g</p>");
+    // A print-only import is not even asked for.
+    EXPECT_EQ(notices, (std::vector<std::string>{"1127 http://127.0.0.1:9/pages/all.css 1",
+                                                 "1127 http://127.0.0.1:9/pages/wide.css 2",
+                                                 "1127 http://127.0.0.1:9/pages/narrow.css 3"}));
     auto sheet = [&](const std::string& name, const std::string& css) {
         for (const PaneSheet& s : pane->EngineDocument()->Sheets())
             if (s.url == "http://127.0.0.1:9/pages/" + name)
@@ -172,18 +176,19 @@ TEST_F(EnginePaneTest, ImportedSheetsHoldOnlyWhereTheirMediaListsMatch) {
         ADD_FAILURE() << "no sheet " << name;
     };
     sheet("all.css", "#all { color: #000011 }");
-    sheet("print.css", "#print { color: #000022 }");
-    sheet("wide.css", "#wide { color: #000033 }");
-    // What a sheet under a media list imports holds under that list too.
-    sheet("narrow.css",
-          "@import 'deep.css'; @import 'deeper.css' print; #narrow { color: #000044 }");
+    // What a sheet under a media list imports holds only under that list too.
+    sheet("wide.css", "@import 'inner.css'; #wide { color: #000033 }");
+    sheet("narrow.css", "@import 'deep.css'; @import 'deeper.css' (max-width: 10px);"
+                        "@import 'printed.css' print; #narrow { color: #000044 }");
+    sheet("inner.css", "#inner { color: #000077 }");
     sheet("deep.css", "#deep { color: #000055 }");
     sheet("deeper.css", "#deeper { color: #000066 }");
     EXPECT_EQ(pane->EngineDocument()->ActiveSheetFetches(), 0);
+    EXPECT_EQ(pane->EngineDocument()->Sheets().size(), 6u) << "no print-only sheet";
     struct Case {
         const char* id;
         uint32_t colour;
-    } cases[] = {{"all", 0x000011},    {"print", 0},       {"wide", 0},
+    } cases[] = {{"all", 0x000011},    {"print", 0},       {"wide", 0},  {"inner", 0},
                  {"narrow", 0x000044}, {"deep", 0x000055}, {"deeper", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Colour(pane, c.id), c.colour) << c.id;
