@@ -716,6 +716,17 @@ class EnginePageWidget : public Fl_Group {
         FltkTextMeasurer::Select(font);
         fl_color(ToFl(it.color));
         auto put = [&](std::string_view piece, float at) {
+            if (font.small_caps) {
+                // Each piece in its own face, one after the other as measured.
+                for (const FltkCapsPiece& caps : FltkSmallCapsPieces(font, piece)) {
+                    FltkTextMeasurer::Select(caps.font);
+                    if (!m_text.AddLaidOut(caps.text, Px(at), y, it.rtl, it.bidi_override))
+                        fl_draw(caps.text.c_str(), Px(at), y);
+                    at += measurer.Width(caps.font, caps.text);
+                }
+                FltkTextMeasurer::Select(font);
+                return;
+            }
             if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override))
                 fl_draw(std::string(piece).c_str(), Px(at), y);
         };

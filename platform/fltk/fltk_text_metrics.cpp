@@ -80,9 +80,37 @@ float FltkTextMeasurer::XHeight(int face, int size, float ascent) {
     return x;
 }
 
+std::vector<FltkCapsPiece> FltkSmallCapsPieces(const engine::FontDesc& font,
+                                               std::string_view utf8) {
+    std::vector<FltkCapsPiece> pieces;
+    engine::FontDesc plain = font, small = font;
+    plain.small_caps = small.small_caps = false;
+    small.size = font.size * 0.7f;
+    for (size_t i = 0; i < utf8.size();) {
+        const bool lower = font.small_caps && utf8[i] >= 'a' && utf8[i] <= 'z';
+        size_t end = i;
+        while (end < utf8.size() &&
+               (font.small_caps && utf8[end] >= 'a' && utf8[end] <= 'z') == lower)
+            ++end;
+        std::string text(utf8.substr(i, end - i));
+        if (lower)
+            for (char& c : text)
+                c = static_cast<char>(c - 'a' + 'A');
+        pieces.push_back({std::move(text), lower ? small : plain});
+        i = end;
+    }
+    return pieces;
+}
+
 float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
     if (utf8.empty() || Invisible(font))
         return 0;
+    if (font.small_caps) {
+        float width = 0;
+        for (const FltkCapsPiece& piece : FltkSmallCapsPieces(font, utf8))
+            width += Width(piece.font, piece.text);
+        return width;
+    }
     Select(font);
     if (!fl_xftfont)
         return float(fl_width(utf8.data(), static_cast<int>(utf8.size())));

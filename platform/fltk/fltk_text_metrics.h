@@ -2,6 +2,7 @@
 // engine becomes one of the toolkit's faces (sans-serif, serif or monospace, bold and
 // italic) at a whole pixel size, measured as the pane then draws it.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/engine/text_metrics.h"
@@ -18,3 +19,12 @@ class FltkTextMeasurer : public engine::TextMeasurer {
     float XHeight(int face, int size, float ascent);
     std::vector<float> m_xHeights; // per face and size; -1 until measured
 };
+
+// Small capitals: `utf8` in pieces, its lower-case letters raised to capitals in a face
+// of 70% the size, the rest as written; each piece with the font it is drawn in. Text of
+// a font without small capitals is one piece.
+struct FltkCapsPiece {
+    std::string text;
+    engine::FontDesc font;
+};
+std::vector<FltkCapsPiece> FltkSmallCapsPieces(const engine::FontDesc& font, std::string_view utf8);
