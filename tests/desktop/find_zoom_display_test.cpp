@@ -82,6 +82,54 @@ class FindZoomDisplayTest : public ::testing::Test {
         return n;
     }
     int Scroll() { return FltkPaneScroll(*view->DocPane()); }
+    // Ctrl+plus, Ctrl+equal, Ctrl+0 and Ctrl+minus from paragraph 12: the text grows, the
+    // paragraph stays at the top, the zoom is stored and stops at its bounds. Screenshots
+    // <shots>_100, _150 and _300.
+    void ZoomScalesTheTextKeepsThePlaceAndIsBounded(const std::string& shots) {
+        Window& pane = *view->DocPane();
+        // Read from paragraph 12 on.
+        pane.SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("p12"));
+        FltkPump(0.2);
+        int place = Scroll();
+        Rect before = FltkPaneElementRect(pane, "p12");
+        ASSERT_GT(place, 0);
+        Bitmap plain;
+        ASSERT_TRUE(FltkReadPixels(pane, plain));
+        SaveScreenshot(plain, shots + "_100");
+        Press("key ctrl+plus");
+        Press("key ctrl+equal");
+        Press("key ctrl+plus");
+        EXPECT_EQ(FltkPaneZoom(pane), 150);
+        Rect after = FltkPaneElementRect(pane, "p12");
+        EXPECT_GT(after.Height(), before.Height() * 13 / 10) << "the text is larger";
+        EXPECT_NEAR(after.top, before.top, 6) << "paragraph 12 stays at the top";
+        EXPECT_GT(Scroll(), place);
+        Bitmap zoomed;
+        ASSERT_TRUE(FltkReadPixels(pane, zoomed));
+        SaveScreenshot(zoomed, shots + "_150");
+        EXPECT_NE(plain.pixels, zoomed.pixels);
+        EXPECT_EQ(StoredZoom(), 150);
+        Press("key ctrl+0");
+        EXPECT_EQ(FltkPaneZoom(pane), 100);
+        EXPECT_NEAR(FltkPaneElementRect(pane, "p12").top, before.top, 6);
+        // Held down either way, the zoom stops at its bounds.
+        for (int i = 0; i < 12; ++i)
+            XdoTool("key ctrl+minus");
+        FltkPump(0.5);
+        EXPECT_EQ(FltkPaneZoom(pane), kZoomMin);
+        for (int i = 0; i < 15; ++i)
+            XdoTool("key ctrl+plus");
+        FltkPump(0.5);
+        EXPECT_EQ(FltkPaneZoom(pane), kZoomMax);
+        Bitmap largest;
+        ASSERT_TRUE(FltkReadPixels(pane, largest));
+        SaveScreenshot(largest, shots + "_300");
+        Press("key KP_Subtract");
+        EXPECT_EQ(FltkPaneZoom(pane), kZoomMax) << "the keypad's minus needs Ctrl";
+        Press("key ctrl+KP_0");
+        EXPECT_EQ(FltkPaneZoom(pane), 100);
+        EXPECT_EQ(StoredZoom(), 100);
+    }
 
     static constexpr uint32_t kCurrent = 0xFF9628, kOther = 0xFFEE50;
     TempEnvironment env;
@@ -161,49 +209,7 @@ TEST_F(FindZoomDisplayTest, AMatchBeyondTheRightEdgeIsScrolledTo) {
 }
 
 TEST_F(FindZoomDisplayTest, ZoomScalesTheTextKeepsThePlaceAndIsBounded) {
-    Window& pane = *view->DocPane();
-    // Read from paragraph 12 on.
-    pane.SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("p12"));
-    FltkPump(0.2);
-    int place = Scroll();
-    Rect before = FltkPaneElementRect(pane, "p12");
-    ASSERT_GT(place, 0);
-    Bitmap plain;
-    ASSERT_TRUE(FltkReadPixels(pane, plain));
-    SaveScreenshot(plain, "zoom_100");
-    Press("key ctrl+plus");
-    Press("key ctrl+equal");
-    Press("key ctrl+plus");
-    EXPECT_EQ(FltkPaneZoom(pane), 150);
-    Rect after = FltkPaneElementRect(pane, "p12");
-    EXPECT_GT(after.Height(), before.Height() * 13 / 10) << "the text is larger";
-    EXPECT_NEAR(after.top, before.top, 6) << "paragraph 12 stays at the top";
-    EXPECT_GT(Scroll(), place);
-    Bitmap zoomed;
-    ASSERT_TRUE(FltkReadPixels(pane, zoomed));
-    SaveScreenshot(zoomed, "zoom_150");
-    EXPECT_NE(plain.pixels, zoomed.pixels);
-    EXPECT_EQ(StoredZoom(), 150);
-    Press("key ctrl+0");
-    EXPECT_EQ(FltkPaneZoom(pane), 100);
-    EXPECT_NEAR(FltkPaneElementRect(pane, "p12").top, before.top, 6);
-    // Held down either way, the zoom stops at its bounds.
-    for (int i = 0; i < 12; ++i)
-        XdoTool("key ctrl+minus");
-    FltkPump(0.5);
-    EXPECT_EQ(FltkPaneZoom(pane), kZoomMin);
-    for (int i = 0; i < 15; ++i)
-        XdoTool("key ctrl+plus");
-    FltkPump(0.5);
-    EXPECT_EQ(FltkPaneZoom(pane), kZoomMax);
-    Bitmap largest;
-    ASSERT_TRUE(FltkReadPixels(pane, largest));
-    SaveScreenshot(largest, "zoom_300");
-    Press("key KP_Subtract");
-    EXPECT_EQ(FltkPaneZoom(pane), kZoomMax) << "the keypad's minus needs Ctrl";
-    Press("key ctrl+KP_0");
-    EXPECT_EQ(FltkPaneZoom(pane), 100);
-    EXPECT_EQ(StoredZoom(), 100);
+    ZoomScalesTheTextKeepsThePlaceAndIsBounded("zoom");
 }
 } // namespace
 
@@ -229,6 +235,11 @@ class EngineFindDisplayTest : public FindZoomDisplayTest {
         return PumpUntil([&] { return FltkPaneFindResult(*view->DocPane()) == text; });
     }
 };
+
+TEST_F(EngineFindDisplayTest, ZoomScalesTheTextKeepsThePlaceAndIsBounded) {
+    ASSERT_TRUE(IsFltkEnginePane(*view->DocPane())) << "the page engine's pane";
+    ZoomScalesTheTextKeepsThePlaceAndIsBounded("engine_zoom");
+}
 
 TEST_F(EngineFindDisplayTest, TheFindBarHighlightsAndStepsRoundTheMatches) {
     Window& pane = *view->DocPane();
