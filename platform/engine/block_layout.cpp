@@ -523,14 +523,16 @@ void Layout::PlaceOutsideMarker(BoxId item) {
     for (uint32_t k = run.first_word; k < run.first_word + run.word_count; ++k)
         w += tree.runs_.word(k).width + tree.runs_.word(k).spaces * run.space_width;
     FontMetrics fm = Metrics(style(marker));
-    // The marker sits left of the item's content, on the baseline of its first line.
+    // The marker sits before the item's content, on the baseline of its first line.
     const LineBox* line = FirstLine(item);
     Box& it = box(item);
     const float baseline = line ? line->baseline : it.content_y() + fm.ascent;
     Box& m = box(marker);
     m.width = w;
     m.height = fm.ascent + fm.descent;
-    m.x = it.content_x() - w;
+    // Right-to-left items have it right of their content.
+    m.x = it.style->direction == Direction::Rtl ? it.content_x() + it.content_width()
+                                                : it.content_x() - w;
     m.y = baseline - fm.ascent;
     m.baseline = baseline;
 }

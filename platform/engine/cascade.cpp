@@ -483,16 +483,19 @@ class Cascade {
         Inherit(parent, s);
         StyleBuilder b{s, parent, initial_, ContextFor(parent)};
         b.ctx.font_size = parent.font_size;
-        // Fonts and colour first: em, ex and currentColor in the rest depend on them.
+        // Fonts and colour first: em, ex and currentColor in the rest depend on them; and
+        // the direction, which the inline-start and -end sides follow.
+        auto first = [](PropertyId id) {
+            return IsFontProperty(id) || id == PropertyId::Color || id == PropertyId::Direction;
+        };
         for (const Declaration* d : decls)
-            if (IsFontProperty(d->property) || d->property == PropertyId::Color)
+            if (first(d->property))
                 ApplyOne(*d, b, customs);
         if (is_root)
             root_font_size_ = s.font_size;
         b.ctx = ContextFor(s);
         for (const Declaration* d : decls)
-            if (!IsFontProperty(d->property) && d->property != PropertyId::Color &&
-                d->property != PropertyId::kCustom)
+            if (!first(d->property) && d->property != PropertyId::kCustom)
                 ApplyOne(*d, b, customs);
         // currentColor takes the element's colour.
         BorderSide* sides[] = {&s.border_top, &s.border_right, &s.border_bottom, &s.border_left};

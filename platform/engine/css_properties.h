@@ -52,7 +52,7 @@ namespace engine {
                                                    "counter-reset") X(CounterSet,                          \
                                                                       "counter-set") X(Cursor,             \
                                                                                        "cursor")           \
-                            X(Direction, "direction") X(UnicodeBidi, "unicode-bidi") X(Display, "display") X(FlexBasis, "flex-basis") X(                            \
+                            X(Direction, "direction") X(UnicodeBidi, "unicode-bidi") X(PaddingInlineStart, "padding-inline-start") X(PaddingInlineEnd, "padding-inline-end") X(MarginInlineStart, "margin-inline-start") X(MarginInlineEnd, "margin-inline-end") X(Display, "display") X(FlexBasis, "flex-basis") X(                            \
                                 FlexDirection,                                                             \
                                 "flex-direction") X(FlexGrow,                                              \
                                                     "flex-grow") X(FlexShrink,                             \

@@ -1475,6 +1475,15 @@ bool IsFontProperty(PropertyId id) {
            id == PropertyId::FontVariant;
 }
 
+PropertyId InlineSide(PropertyId id, Direction direction) {
+    using P = PropertyId;
+    const bool start = id == P::PaddingInlineStart || id == P::MarginInlineStart;
+    const bool left = start != (direction == Direction::Rtl);
+    if (id == P::PaddingInlineStart || id == P::PaddingInlineEnd)
+        return left ? P::PaddingLeft : P::PaddingRight;
+    return left ? P::MarginLeft : P::MarginRight;
+}
+
 bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd) {
     ComputedStyle& s = bd.style;
     const ValueContext& c = bd.ctx;
@@ -1553,6 +1562,13 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
                                             : 3;
         return WholeLength(b, e, c, PaddingField(s, side), true, false);
     }
+    case P::PaddingInlineStart:
+    case P::PaddingInlineEnd:
+    case P::MarginInlineStart:
+    case P::MarginInlineEnd:
+        // The start side is the left in left-to-right text, the right in right-to-left
+        // (the element's direction is set before any other property).
+        return ApplyValue(InlineSide(id, s.direction), b, e, bd);
     case P::Top:
     case P::Right:
     case P::Bottom:
@@ -1617,7 +1633,8 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
         return ApplyKeywordValue(b, e, k, id == P::OverflowX ? &s.overflow_x : &s.overflow_y);
     }
     case P::Direction: {
-        static constexpr Keyword<Direction> k[] = {{"ltr", Direction::Ltr}, {"rtl", Direction::Rtl}};
+        static constexpr Keyword<Direction> k[] = {{"ltr", Direction::Ltr},
+                                                   {"rtl", Direction::Rtl}};
         return ApplyKeywordValue(b, e, k, &s.direction);
     }
     case P::UnicodeBidi: {
@@ -2278,6 +2295,12 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
 void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
     using P = PropertyId;
     switch (id) {
+    case P::PaddingInlineStart:
+    case P::PaddingInlineEnd:
+    case P::MarginInlineStart:
+    case P::MarginInlineEnd:
+        CopyLonghand(InlineSide(id, to.direction), from, to);
+        break;
 #define COPY(prop, field)                                                                          \
     case P::prop:                                                                                  \
         to.field = from.field;                                                                     \

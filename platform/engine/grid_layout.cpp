@@ -365,6 +365,8 @@ class GridPass {
         t.clear();
         for (int i = 0; i < count[ax]; ++i)
             t.push_back(MakeTrack(TrackAt(ax, i), basis));
+        if (t.empty())
+            return; // no tracks: nothing placed on this axis
         // auto-fit: repeated tracks that hold no item collapse.
         if (axis[ax].auto_fit) {
             std::vector<uint8_t> used(count[ax], 0);
@@ -748,7 +750,10 @@ class GridPass {
 
     // An item's contributions on an axis: margin-box sizes.
     Contribution Contribute(int ax, const Item& it, bool min_content) {
-        Contribution c{it.pos[ax].start, std::min(it.pos[ax].end, count[ax]), 0, 0, 0};
+        // Placement keeps every item inside the grid; the tracks are indexed by these.
+        const int last = std::max(0, count[ax] - 1);
+        Contribution c{std::min(it.pos[ax].start, last), std::min(it.pos[ax].end, count[ax]), 0, 0,
+                       0};
         if (c.end <= c.start)
             c.end = c.start + 1;
         if (ax == 0) {

@@ -25,8 +25,8 @@ li { display: list-item; }
 p, blockquote, dl, ol, ul, pre, fieldset, figure, listing, xmp, plaintext, dir, menu
 { margin-top: 1em; margin-bottom: 1em; }
 blockquote, figure { margin-left: 40px; margin-right: 40px; }
-dd { margin-left: 40px; }
-ol, ul, menu, dir { padding-left: 40px; }
+dd { margin-inline-start: 40px; }
+ol, ul, menu, dir { padding-inline-start: 40px; }
 ol { list-style-type: decimal; }
 ul, menu, dir { list-style-type: disc; }
 ul ul, ol ul, ul menu, ol menu { list-style-type: circle; }

@@ -148,6 +148,11 @@ TEST(LayoutBidiTest, RightToLeftBlocksStartAtTheRight) {
         {"<p dir=rtl style='text-indent:20px'>" + A + B + "</p>", 400 - 16 - 20},
         {"<div style='direction:rtl'><p>" + A + B + "</p></div>", 400 - 16}, // inherited
         {"<p dir=auto>" + A + B + " ab</p>", 400 - 40},                      // first strong
+        // A list's indent is on its start side: the right for right-to-left.
+        {"<ul dir=rtl style='margin:0'><li>" + A + B + "</li></ul>", 400 - 40 - 16},
+        {"<ul style='margin:0'><li>ab</li></ul>", 40},
+        {"<ul dir=rtl style='margin:0; padding-right:0'><li>" + A + B + "</li></ul>", 400 - 16},
+        {"<div dir=rtl><dl><dd style='margin-top:0'>" + A + B + "</dd></dl></div>", 400 - 40 - 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -159,6 +164,16 @@ TEST(LayoutBidiTest, RightToLeftBlocksStartAtTheRight) {
             left = std::min(left, page.tree.fragments()[line.first_fragment + i].x);
         EXPECT_FLOAT_EQ(left, c.left);
     }
+}
+
+TEST(LayoutBidiTest, ARightToLeftListHasItsMarkersOnTheRight) {
+    Page page("<ul dir=rtl style='margin:0'><li>" + A + B + "</li></ul>");
+    const Box* marker = nullptr;
+    for (BoxId b = 0; b < page.tree.size(); ++b)
+        if (page.tree.box(b).kind == BoxKind::Marker)
+            marker = &page.tree.box(b);
+    ASSERT_TRUE(marker);
+    EXPECT_FLOAT_EQ(marker->x, 360); // right of the item's content, in the list's padding
 }
 
 TEST(LayoutBidiTest, SpacesStayOutsideIsolatesAndRunsShareAFragment) {
