@@ -26,7 +26,7 @@ void LoadPageEngineSetting(RegKey key) {
 
 void SavePageEngineSetting(RegKey key) {
     uint32_t v = g_settings.PageEngine;
-    if (v == 0 && !IsStored(key))
+    if (v == 1 && !IsStored(key))
         return;
     uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     RegSetValue(key, kPageEngine, REG_DWORD, bytes, 4);

@@ -1,6 +1,6 @@
 // The pane engine setting of our own under the program key: `PageEngine` (DWORD, default
-// 0). 0 lays pages out with litehtml, 1 with the page engine of our own; other values
-// keep litehtml. WAVELARK_PAGE_ENGINE in the environment overrides it (platform/page_engine.h).
+// 1). 1 (or any value but 0) lays pages out with the page engine of our own, 0 with
+// litehtml. WAVELARK_PAGE_ENGINE in the environment overrides it (platform/page_engine.h).
 #pragma once
 #include "platform/registry.h"
 

@@ -37,8 +37,8 @@ struct CSettings {
     uint32_t MaxImageSize = 16u << 20;
 
     // The engine of the HTML panes (a value of our own, see app/page_engine_setting.h):
-    // 0 litehtml, 1 the page engine of our own.
-    uint32_t PageEngine = 0;
+    // 1 the page engine of our own, 0 litehtml.
+    uint32_t PageEngine = 1;
 
     // Run-time proxy values kept elsewhere than under the program key.
     std::u16string ProxyAddress = u"0.0.0.0";

@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace {
-std::atomic<unsigned> g_setting{0};
+std::atomic<unsigned> g_setting{1};
 }
 
 void SetPageEngineSetting(unsigned value) {
@@ -15,6 +15,6 @@ void SetPageEngineSetting(unsigned value) {
 
 PageEngineKind CurrentPageEngine() {
     if (const char* env = std::getenv("WAVELARK_PAGE_ENGINE"); env && *env)
-        return std::strcmp(env, "1") == 0 ? PageEngineKind::Own : PageEngineKind::Litehtml;
-    return g_setting.load() == 1 ? PageEngineKind::Own : PageEngineKind::Litehtml;
+        return std::strcmp(env, "0") == 0 ? PageEngineKind::Litehtml : PageEngineKind::Own;
+    return g_setting.load() == 0 ? PageEngineKind::Litehtml : PageEngineKind::Own;
 }

@@ -394,7 +394,10 @@ class EnginePageWidget : public Fl_Group {
     // the page scrolls towards the pointer.
     void DragSelection() { DragTo(Fl::event_x(), Fl::event_y()); }
     void DragTo(int wx, int wy) {
-        // A few pixels of wobble in a click select nothing.
+        // A few pixels of wobble in a click select nothing, and neither does a press on a
+        // link: released on that link again, it follows it.
+        if (!m_pressed.empty())
+            return;
         if (!m_dragged && std::abs(wx - m_pressAt.first) < 4 && std::abs(wy - m_pressAt.second) < 4)
             return;
         m_dragged = true;

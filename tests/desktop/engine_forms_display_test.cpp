@@ -94,7 +94,7 @@ class EngineFormsDisplayTest : public ::testing::Test, protected FramedPane {
     void TearDown() override {
         ClosePane();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(0);
+        SetPageEngineSetting(1);
     }
     static bool PumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -84,7 +84,7 @@ class EnginePaneDisplayTest : public ::testing::Test {
         host.reset();
         frame.reset();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(0);
+        SetPageEngineSetting(1);
     }
     static bool PumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

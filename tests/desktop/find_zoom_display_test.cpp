@@ -222,7 +222,7 @@ class EngineFindDisplayTest : public FindZoomDisplayTest {
     }
     void TearDown() override {
         FindZoomDisplayTest::TearDown();
-        SetPageEngineSetting(0);
+        SetPageEngineSetting(1);
     }
     // Pumps events until `done` holds, for at most ten seconds.
     static bool PumpUntil(const std::function<bool()>& done) {

@@ -148,7 +148,7 @@ class PanePointerDisplayTest : public ::testing::Test {
         host.reset();
         frame.reset();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(0);
+        SetPageEngineSetting(1);
     }
     Rect Of(const std::string& id) {
         Rect r = FltkEnginePaneElementRect(*pane, id);

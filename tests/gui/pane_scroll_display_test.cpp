@@ -126,7 +126,7 @@ class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
         unsetenv("WAVELARK_PAGE_ENGINE");
         SetPageEngineSetting(1);
         OpenWindow();
-        SetPageEngineSetting(0);
+        SetPageEngineSetting(1);
         if (was)
             setenv("WAVELARK_PAGE_ENGINE", override.c_str(), 1);
     }

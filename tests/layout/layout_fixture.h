@@ -40,7 +40,7 @@ class LayoutTest : public ::testing::Test {
         pane = hl.FindPane(103);
         ASSERT_TRUE(pane);
     }
-    void TearDown() override { SetPageEngineSetting(0); }
+    void TearDown() override { SetPageEngineSetting(1); }
     // Loads pages/<name> as the view does: clear, its address, the text, end of source.
     void Load(const std::string& name) { LoadInto(*window, name); }
     void LoadInto(Window& into, const std::string& name) {

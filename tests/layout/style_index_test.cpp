@@ -8,11 +8,28 @@
 
 namespace {
 const char* const kProperties[] = {
-    "color",         "background-color", "display",         "margin-top",   "margin-left",
-    "margin-right",  "padding-left",     "border-left-width", "border-left-style",
-    "border-bottom-style", "font-style",  "font-weight",     "font-size",    "line-height",
-    "text-indent",   "text-align",       "text-decoration", "letter-spacing", "width",
-    "clear",         "content",          "font-family",
+    "color",
+    "background-color",
+    "display",
+    "margin-top",
+    "margin-left",
+    "margin-right",
+    "padding-left",
+    "border-left-width",
+    "border-left-style",
+    "border-bottom-style",
+    "font-style",
+    "font-weight",
+    "font-size",
+    "line-height",
+    "text-indent",
+    "text-align",
+    "text-decoration",
+    "letter-spacing",
+    "width",
+    "clear",
+    "content",
+    "font-family",
 };
 
 // Every element in document order with its box and the properties it holds itself.
@@ -22,8 +39,8 @@ std::string DescribeStyles(const litehtml::element::ptr& el, int depth = 0) {
     litehtml::tstring text;
     if (el->get_children_count() == 0)
         el->get_text(text);
-    out << depth << ' ' << el->get_tagName() << " \"" << text << "\" " << p.x << ',' << p.y
-        << ' ' << p.width << 'x' << p.height;
+    out << depth << ' ' << el->get_tagName() << " \"" << text << "\" " << p.x << ',' << p.y << ' '
+        << p.width << 'x' << p.height;
     for (const char* name : kProperties) {
         const char* value = el->get_style_property(name, false, nullptr);
         if (value)
@@ -35,9 +52,22 @@ std::string DescribeStyles(const litehtml::element::ptr& el, int depth = 0) {
     return out.str();
 }
 
-class StyleIndexTest : public LayoutTest, public ::testing::WithParamInterface<const char*> {
+// The style index serves the litehtml pane only: its pane is made on litehtml.
+class LitehtmlLayoutTest : public LayoutTest {
   protected:
-    void TearDown() override { StyleIndex::SetEnabled(true); }
+    void SetUp() override {
+        SetPageEngineSetting(0);
+        LayoutTest::SetUp();
+    }
+};
+
+class StyleIndexTest : public LitehtmlLayoutTest,
+                       public ::testing::WithParamInterface<const char*> {
+  protected:
+    void TearDown() override {
+        StyleIndex::SetEnabled(true);
+        LitehtmlLayoutTest::TearDown();
+    }
     std::string Styled(bool indexed) {
         StyleIndex::SetEnabled(indexed);
         Load(GetParam());
@@ -65,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(FixturePages, StyleIndexTest,
 // The fixture exercises what it means to: the cases the index could get wrong do
 // apply on it (a selector keyed by an id written in another case, a class selector, a
 // descendant chain through an id and a class, generated content, !important).
-TEST_F(LayoutTest, SelectorFixtureAppliesTheRulesItTests) {
+TEST_F(LitehtmlLayoutTest, SelectorFixtureAppliesTheRulesItTests) {
     Load("selectors.html");
     auto doc = Doc().Document();
     ASSERT_TRUE(doc && doc->root());

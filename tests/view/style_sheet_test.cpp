@@ -26,7 +26,7 @@ class StyleSheetTest : public ViewFixture {
     }
     void TearDown() override {
         ViewFixture::TearDown();
-        SetPageEngineSetting(0);
+        SetPageEngineSetting(1);
     }
     EnginePaneDocument& Doc() { return *DocPane()->EngineDocument(); }
     // The text colour the engine gives the element with `id`, as 0xRRGGBB.

@@ -42,7 +42,7 @@ class EnginePaneTest : public ::testing::Test {
             return 0;
         });
     }
-    void TearDown() override { SetPageEngineSetting(0); }
+    void TearDown() override { SetPageEngineSetting(1); }
     HeadlessHtmlPane* Open(unsigned engine) {
         SetPageEngineSetting(engine);
         window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
@@ -305,19 +305,18 @@ TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
     std::string override =
         std::getenv("WAVELARK_PAGE_ENGINE") ? std::getenv("WAVELARK_PAGE_ENGINE") : "";
     unsetenv("WAVELARK_PAGE_ENGINE");
-    env.WriteFile(env.Registry(),
-                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
-                  "\"PageEngine\"=dword:00000001\n");
-    SetDefaultSettings();
-    LoadSettings();
-    EXPECT_EQ(g_settings.PageEngine, 1u);
-    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own);
-    window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
-    ASSERT_TRUE(window);
-    EXPECT_EQ(hl.FindPane(103)->Document(), nullptr);
     SetDefaultSettings();
     SetPageEngineSetting(g_settings.PageEngine);
+    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own) << "our engine by default";
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"PageEngine\"=dword:00000000\n");
+    LoadSettings();
+    EXPECT_EQ(g_settings.PageEngine, 0u);
     EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Litehtml);
+    window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
+    ASSERT_TRUE(window);
+    EXPECT_NE(hl.FindPane(103)->Document(), nullptr);
     setenv("WAVELARK_PAGE_ENGINE", "1", 1);
     EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own) << "the override wins";
     if (override.empty())

@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/html_pane.h"
+#include "platform/page_engine.h"
 
 namespace {
 struct Notice {
@@ -248,7 +249,19 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     EXPECT_EQ(pane->PlainText(), nohtml);
 }
 
-TEST_F(PaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
+// The litehtml pane cuts a page this long; the page engine's pane shows pages whole once
+// it reads them as they arrive. Until then this test makes its pane on litehtml (the
+// PageEngine setting 0).
+class LitehtmlPaneTest : public PaneTest {
+  protected:
+    void SetUp() override {
+        SetPageEngineSetting(0);
+        PaneTest::SetUp();
+    }
+    void TearDown() override { SetPageEngineSetting(1); }
+};
+
+TEST_F(LitehtmlPaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
     // bench/layout_bench.cpp measures how long this page takes.
     std::string big = "<html><body>";
     big.reserve(10 * 1024 * 1024 + 100);
