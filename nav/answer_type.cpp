@@ -2,8 +2,6 @@
 #include "nav/answer_type.h"
 
 #include <cctype>
-#include <deque>
-#include <set>
 
 namespace {
 
@@ -94,11 +92,6 @@ bool ParameterValue(std::string_view header, std::string_view name, std::string&
     return false;
 }
 
-// The addresses of plain-text answers, oldest first, and their set.
-constexpr std::size_t kRememberedAnswers = 1000;
-std::deque<std::u16string> g_plainOrder;
-std::set<std::u16string> g_plain;
-
 } // namespace
 
 AnswerKind AnswerKindOf(std::string_view contentType) {
@@ -134,23 +127,4 @@ std::string DispositionFileName(std::string_view disposition) {
     if (ParameterValue(disposition, "filename", value))
         return value;
     return {};
-}
-
-void RememberPlainText(const std::u16string& address, bool plainText) {
-    if (!plainText) {
-        if (g_plain.erase(address))
-            std::erase(g_plainOrder, address);
-        return;
-    }
-    if (!g_plain.insert(address).second)
-        return;
-    g_plainOrder.push_back(address);
-    if (g_plainOrder.size() > kRememberedAnswers) {
-        g_plain.erase(g_plainOrder.front());
-        g_plainOrder.pop_front();
-    }
-}
-
-bool WasPlainText(const std::u16string& address) {
-    return g_plain.count(address) != 0;
 }

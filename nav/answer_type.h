@@ -20,8 +20,3 @@ AnswerKind AnswerKindOf(std::string_view contentType);
 // The file name a Content-Disposition value proposes (filename*=, else filename=),
 // UTF-8; empty when it names none. The caller keeps only its last path part.
 std::string DispositionFileName(std::string_view disposition);
-
-// Plain-text answers by address, for the run: a cached copy shown after a 304 or
-// offline carries no type of its own, and is shown as its answer was.
-void RememberPlainText(const std::u16string& address, bool plainText);
-bool WasPlainText(const std::u16string& address);

@@ -29,6 +29,9 @@
 
 namespace {
 
+// The picture page fits in a block of this size, with its terminating zero.
+constexpr std::size_t kPicturePageBlock = 1000;
+
 std::string Ansi(unsigned stringId) {
     return WideToAnsi(LoadStringResource(stringId));
 }
@@ -37,11 +40,12 @@ std::string Ansi(unsigned stringId) {
 struct CachedCopy {
     std::unique_ptr<InternetFile> file;
     uint64_t storedAt = 0;
+    bool plainText = false; // its answer said text/plain
 };
 
 CachedCopy FindCachedSource(const std::u16string& address) {
     CachedCopy copy;
-    std::unique_ptr<DeviceFile> found = FindCachedCopy(address);
+    std::unique_ptr<DeviceFile> found = FindCachedCopy(address, &copy.plainText);
     if (!found)
         return copy;
     std::u16string path = found->Path();
@@ -89,6 +93,7 @@ int CWavelarkDoc::OpenUrl(const std::u16string& url, bool bImage, uint32_t* pLen
 
     if (!bImage) {
         m_bPlainText = false;
+        m_strPictureAnswer.clear();
         m_nResourceType = GetResourceType(path);
         if (std::exchange(m_bSaveTarget, false))
             m_nResourceType = kResourceProgram; // saved, whatever it is
@@ -284,7 +289,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
             }
             if (status == 304 && cached.file) {
                 if (!bImage)
-                    m_bPlainText = WasPlainText(address);
+                    m_bPlainText = cached.plainText;
                 return startCached();
             }
 
@@ -300,10 +305,9 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 case AnswerTaken::Refused:
                     return 0;
                 case AnswerTaken::Picture:
-                    request.reset();
-                    connection.reset();
-                    ShowPicturePage(address, false);
-                    return 1;
+                    // Read like a page; the view turns it into the picture page.
+                    m_strPictureAnswer = address;
+                    break;
                 }
             }
             CopyToBuffer(m_pTransfer->m_record.szUrl, kTransferUrlChars,
@@ -314,6 +318,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
             if (bImage && pLength)
                 *pLength = length;
             m_dwAnswerStatus = status;
+            m_pTransfer->m_record.bPlainText = !bImage && !bDownload && m_bPlainText;
             started = m_pTransfer->StartTransfer(std::move(connection), std::move(request), length,
                                                  bImage, bDownload ? 1 : 0);
             return started;
@@ -335,7 +340,7 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
         }
         if (cached.file) {
             if (!bImage)
-                m_bPlainText = WasPlainText(address);
+                m_bPlainText = cached.plainText;
             return startCached(); // offline: the copy from the cache
         }
         if (!bImage)
@@ -353,7 +358,6 @@ CWavelarkDoc::AnswerTaken CWavelarkDoc::TakeAnswerType(const HttpFile& request,
     AnswerKind kind =
         request.QueryHeader("Content-Type", type) ? AnswerKindOf(type) : AnswerKind::Unsaid;
     m_bPlainText = kind == AnswerKind::PlainText;
-    RememberPlainText(address, m_bPlainText);
     // An error answer is the server's message about the address: it is shown.
     const bool success = status >= 200 && status < 300;
     if (kind == AnswerKind::Picture && success) {
@@ -397,10 +401,9 @@ bool CWavelarkDoc::AskDownloadFile(int scheme, const std::u16string& path, std::
     return true;
 }
 
-void CWavelarkDoc::ShowPicturePage(const std::u16string& address, bool bImage) {
+std::string CWavelarkDoc::PicturePageText(const std::u16string& address) {
     static constexpr char kHead[] = "<html><body><b>Wavelark loaded for you:</b><p><img src=\"";
     static constexpr char kTail[] = "\"></p></body></html>";
-    constexpr std::size_t kBlock = 1000;
     // The address is outside input: quotes and angle brackets must not end the attribute.
     std::string src;
     for (char c : WideToAnsi(address)) {
@@ -421,13 +424,18 @@ void CWavelarkDoc::ShowPicturePage(const std::u16string& address, bool bImage) {
             src += c;
         }
     }
-    std::size_t room = kBlock - 1 - (sizeof kHead - 1) - (sizeof kTail - 1);
+    std::size_t room = kPicturePageBlock - 1 - (sizeof kHead - 1) - (sizeof kTail - 1);
     std::string_view cut = CutUtf8(src, room);
     // Never cut inside an entity.
     std::size_t amp = cut.rfind('&');
     if (amp != std::string_view::npos && cut.find(';', amp) == std::string_view::npos)
         cut = cut.substr(0, amp);
-    std::string page = std::string(kHead) + std::string(cut) + kTail;
+    return std::string(kHead) + std::string(cut) + kTail;
+}
+
+void CWavelarkDoc::ShowPicturePage(const std::u16string& address, bool bImage) {
+    constexpr std::size_t kBlock = kPicturePageBlock;
+    std::string page = PicturePageText(address);
 
     auto* block = static_cast<uint8_t*>(AllocZeroedBlock(kBlock));
     if (!block) {

@@ -125,6 +125,8 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     record->dwLength = length;
     record->bImage = bImage;
     record->bNoCacheStore = bNoCacheStore;
+    record->bPlainText = m_record.bPlainText;
+    m_record.bPlainText = false;
     record->dwLimit = limit;
     // The prepared record keeps the last transfer's kind for the Stop command.
     m_record.bImage = bImage;

@@ -65,6 +65,8 @@ struct TransferRecord {
     uint32_t dwLength = 0;
     uint32_t bImage = 0;
     uint32_t bNoCacheStore = 0;
+    // The answer said text/plain: the cache entry remembers it.
+    bool bPlainText = false;
     // The most bytes read into memory (MaxPageSize or MaxImageSize); 0 for downloads,
     // which go to their file. Set when the transfer starts.
     uint32_t dwLimit = 0;

@@ -41,6 +41,8 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
                                       bool bFromHistory);
     bool AskDownloadFile(int scheme, const std::u16string& path, std::u16string& output);
     void ShowPicturePage(const std::u16string& address, bool bImage);
+    // The picture page's markup for the picture at `address` (escaped, cut to fit).
+    static std::string PicturePageText(const std::u16string& address);
     // Fetches `url` into a file the user chooses, whatever its type, through the same
     // download form as a file the browser cannot show (nav/save_target.cpp).
     void SaveTargetAs(const std::u16string& url);
@@ -77,6 +79,9 @@ class CWavelarkDoc : public CommandTarget, public CUrlBase {
     // The page being read is plain text (its answer said text/plain): the view shows it
     // pre-formatted instead of laying it out.
     bool m_bPlainText = false;
+    // The page being read is a picture (its answer said image/*) at this address: the
+    // view shows the picture page and hands it the picture from this one answer.
+    std::u16string m_strPictureAnswer;
     // The HTTP status of the answer the last started transfer reads; 0 for a local file
     // or a cached copy.
     uint32_t m_dwAnswerStatus = 0;

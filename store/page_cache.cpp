@@ -14,6 +14,10 @@
 #include <set>
 
 namespace {
+
+// Follows the records of an index that has plain-text entries; a reader of the records
+// alone stops before it.
+constexpr char kPlainTextMarker[] = "Ktxt";
 using CacheIndex = std::vector<std::unique_ptr<CCacheEntry>>;
 
 // The lock keeps the worker's store apart from lookups, clearing and saving.
@@ -116,6 +120,13 @@ bool ParseCacheIndex(std::string_view bytes, CacheIndex& index) {
             return false;
         index.push_back(std::make_unique<CCacheEntry>(std::move(url), std::move(file), size));
     }
+    std::string marker, kinds;
+    if (reader.Remaining() == sizeof kPlainTextMarker - 1 + count &&
+        reader.ReadBytes(sizeof kPlainTextMarker - 1, marker) && marker == kPlainTextMarker &&
+        reader.ReadBytes(count, kinds)) {
+        for (uint16_t i = 0; i < count; ++i)
+            index[index.size() - count + i]->m_bPlainText = kinds[i] == 1;
+    }
     return true;
 }
 
@@ -129,15 +140,20 @@ std::string SerializeCacheIndex(const CacheIndex& index) {
     count = std::min(count, kMaxCacheEntries);
     CStoreWriter writer;
     writer.WriteU16(static_cast<uint16_t>(count));
+    std::string kinds;
     for (const auto& entry : index) {
-        if (count == 0)
+        if (kinds.size() == count)
             break;
         if (!fits(entry))
             continue;
         writer.WriteString(entry->m_strUrl);
         writer.WriteString(entry->m_strFile);
         writer.WriteU32(entry->m_dwSize);
-        --count;
+        kinds += entry->m_bPlainText ? '\1' : '\0';
+    }
+    if (kinds.find('\1') != std::string::npos) {
+        writer.WriteBytes(kPlainTextMarker, sizeof kPlainTextMarker - 1);
+        writer.WriteBytes(kinds.data(), kinds.size());
     }
     return writer.Bytes();
 }
@@ -198,7 +214,7 @@ void SaveCacheIndex() {
     WriteIndexAndDeleteDropped();
 }
 
-std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url) {
+std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, bool* plainText) {
     if (!g_settings.EnableCache || g_settings.CacheSize == 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_cacheLock);
@@ -209,15 +225,18 @@ std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url) {
         if (index[i]->m_strUrl != url)
             continue;
         // A symbolic link that leads outside the device root is never opened.
-        if (DeviceFileExists(index[i]->m_strFile))
+        if (DeviceFileExists(index[i]->m_strFile)) {
+            if (plainText)
+                *plainText = index[i]->m_bPlainText;
             return DeviceFile::OpenInsideRoot(index[i]->m_strFile);
+        }
         RemoveEntryLocked(i, false);
         return nullptr;
     }
     return nullptr;
 }
 
-void AddToCache(const std::u16string& url, const void* bytes, uint32_t size) {
+void AddToCache(const std::u16string& url, const void* bytes, uint32_t size, bool plainText) {
     if (!g_settings.EnableCache || size == 0)
         return;
     {
@@ -274,7 +293,7 @@ void AddToCache(const std::u16string& url, const void* bytes, uint32_t size) {
         // The index file counts entries in 16 bits: the oldest makes way at the bound.
         while (g_cacheIndex->size() >= kMaxCacheEntries)
             RemoveEntryLocked(0, true);
-        g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size));
+        g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size, plainText));
         g_cacheTotal += size;
         replaced = g_filesToDelete.size() != before;
     }

@@ -14,13 +14,17 @@ class DeviceFile;
 class CCacheEntry {
   public:
     CCacheEntry() = default;
-    CCacheEntry(std::u16string url, std::u16string file, uint32_t size)
-        : m_strUrl(std::move(url)), m_strFile(std::move(file)), m_dwSize(size) {}
+    CCacheEntry(std::u16string url, std::u16string file, uint32_t size, bool plainText = false)
+        : m_strUrl(std::move(url)), m_strFile(std::move(file)), m_dwSize(size),
+          m_bPlainText(plainText) {}
     virtual ~CCacheEntry() = default;
 
     std::u16string m_strUrl;  // the address exactly as the caller gave it
     std::u16string m_strFile; // CachePath followed by the generated file name
     uint32_t m_dwSize = 0;    // bytes in the cache file
+    // The answer said text/plain: a copy served after a 304 or offline, in this run or a
+    // later one, is shown as text again, not laid out as a page.
+    bool m_bPlainText = false;
 };
 
 // The index file name, appended to CachePath.
@@ -32,9 +36,12 @@ void CreateCacheIndex();
 void LoadCacheIndex();
 void SaveCacheIndex();
 // An open read-only file of the cached copy of `url`, or none. The caller owns it.
-std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url);
-// Stores a completed body; runs on the transfer worker thread.
-void AddToCache(const std::u16string& url, const void* bytes, uint32_t size);
+// `plainText`, when given, learns whether the copy's answer was plain text.
+std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, bool* plainText = nullptr);
+// Stores a completed body (`plainText`: its answer said text/plain); runs on the
+// transfer worker thread.
+void AddToCache(const std::u16string& url, const void* bytes, uint32_t size,
+                bool plainText = false);
 // The operations that drop entries with their files write the index file first and
 // delete the files after it, so that the index file on disk never names a file that
 // has gone: after a crash at any moment the next start finds the old copy or the new.
@@ -60,7 +67,9 @@ std::u16string FormatStoreFileName(uint64_t fileTime, bool cookie);
 
 // The index file's records: appends every complete record, stopping at the first bad
 // one (answers true when all the count announces were read); and the file image of an
-// index.
+// index. When an entry is plain text, the records are followed by the marker "Ktxt"
+// and one byte per record (1: plain text, 0: not); an index without it, or whose
+// marker or length does not fit, has no plain-text entries.
 bool ParseCacheIndex(std::string_view bytes, std::vector<std::unique_ptr<CCacheEntry>>& index);
 std::string SerializeCacheIndex(const std::vector<std::unique_ptr<CCacheEntry>>& index);
 

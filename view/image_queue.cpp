@@ -55,6 +55,44 @@ uint16_t ImageBitDepth(const std::u16string& url) {
     return ext.find(u"gif") != ext.npos || ext.find(u"GIF") != ext.npos ? 8 : 24;
 }
 
+bool CWavelarkView::Decode(const uint8_t* data, uint32_t length, uint32_t* bytesLeft,
+                           uint16_t bitDepth, Bitmap& bitmap) {
+    ImageSource source{data, length, 0, bytesLeft};
+    DecompressImageInfo info;
+    info.buffer = m_pImageBuffer.get();
+    info.bufferSize = m_pImageBuffer ? kImageBufferSize : 0;
+    info.bitDepth = bitDepth;
+    info.param = &source;
+    info.maxWidth = kMaxImageSide;
+    info.maxHeight = kMaxImageSide;
+    info.getData = ImageGetData;
+    info.progress = ImageProgress;
+    struct Clean {
+        uint8_t* buffer;
+        ~Clean() {
+            if (buffer)
+                std::memset(buffer, 0, kImageBufferSize);
+        }
+    } clean{m_pImageBuffer.get()};
+    return DecompressImageIndirect(info, bitmap) == kImageOk;
+}
+
+void CWavelarkView::TakeAnswerPicture(const uint8_t* data, uint32_t length,
+                                      const std::u16string& address) {
+    m_pAnswerPicture.reset();
+    m_strAnswerPicture = m_pDocument ? m_pDocument->ResolveUrl(address) : address;
+    uint32_t bytesLeft = length;
+    auto bitmap = std::make_shared<Bitmap>();
+    try {
+        if (!Decode(data, length, &bytesLeft, ImageBitDepth(address), *bitmap))
+            return; // the picture page's image asks for it, and fails as such
+    } catch (const std::exception&) {
+        return;
+    }
+    PictureCache().Store(m_strAnswerPicture, bitmap);
+    m_pAnswerPicture = std::move(bitmap);
+}
+
 void CWavelarkView::DeliverImage(TransferRecord& record) {
     if (m_imageQueue.empty())
         return;
@@ -70,19 +108,10 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
         // An answer without a length reported none: what was delivered is the image.
         if (m_dwImageBytesLeft == 0 || m_dwImageBytesLeft > record.dwLength)
             m_dwImageBytesLeft = record.dwLength;
-        ImageSource source{record.pData, record.dwLength, 0, &m_dwImageBytesLeft};
-        DecompressImageInfo info;
-        info.buffer = m_pImageBuffer.get();
-        info.bufferSize = m_pImageBuffer ? kImageBufferSize : 0;
-        info.bitDepth = request.m_nBitDepth;
-        info.param = &source;
-        info.maxWidth = kMaxImageSide;
-        info.maxHeight = kMaxImageSide;
-        info.getData = ImageGetData;
-        info.progress = ImageProgress;
         try {
             auto bitmap = std::make_shared<Bitmap>();
-            if (DecompressImageIndirect(info, *bitmap) == kImageOk) {
+            if (Decode(record.pData, record.dwLength, &m_dwImageBytesLeft, request.m_nBitDepth,
+                       *bitmap)) {
                 // Kept for the next placeholder that names the same address; the pane
                 // shares the one picture.
                 if (!m_strFrontAddress.empty())
@@ -94,8 +123,6 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
             } else {
                 fail();
             }
-            if (m_pImageBuffer)
-                std::memset(m_pImageBuffer.get(), 0, kImageBufferSize);
         } catch (const std::exception&) {
             // The decoder gave up in a way it does not report: the user is told, and
             // the placeholder ends as a failure like every image that does not come.
@@ -110,9 +137,14 @@ void CWavelarkView::DeliverImage(TransferRecord& record) {
 
 bool CWavelarkView::HandCachedPicture() {
     const CImageRequest& front = *m_imageQueue.front();
-    if (front.m_kind != CImageRequest::Kind::Image || !m_pDocument || m_bNoCache)
+    if (front.m_kind != CImageRequest::Kind::Image || !m_pDocument)
         return false;
-    std::shared_ptr<const Bitmap> picture = PictureCache().Find(m_strFrontAddress);
+    // The picture page's own picture came with the page's answer, reload or not.
+    std::shared_ptr<const Bitmap> picture;
+    if (m_pAnswerPicture && m_strAnswerPicture == m_strFrontAddress)
+        picture = std::move(m_pAnswerPicture);
+    else if (!m_bNoCache)
+        picture = PictureCache().Find(m_strFrontAddress);
     if (!picture)
         return false;
     // Off the queue before the pane hears of it: a pane that asks for more meanwhile

@@ -99,7 +99,16 @@ void CWavelarkView::TellCutAtLimit(bool image, uint32_t limit) {
 
 void CWavelarkView::DeliverPage(TransferRecord& record) {
     const char* text = reinterpret_cast<const char*>(record.pData);
-    const uint32_t length = record.dwLength;
+    uint32_t length = record.dwLength;
+    // A picture asked for as a page: shown on the picture page, from this answer.
+    std::string picturePage;
+    if (m_pDocument && !m_pDocument->m_strPictureAnswer.empty()) {
+        const std::u16string address = std::exchange(m_pDocument->m_strPictureAnswer, {});
+        TakeAnswerPicture(record.pData, record.dwLength, address);
+        picturePage = CWavelarkDoc::PicturePageText(address);
+        text = picturePage.c_str();
+        length = static_cast<uint32_t>(picturePage.size());
+    }
     // Plain text is no markup: no refresh, no frameset, every character as it stands.
     const bool plainText = m_pDocument && m_pDocument->m_bPlainText;
     if (g_settings.UseMetaRefresh && !plainText)

@@ -192,6 +192,12 @@ class CWavelarkView : public CDocumentView {
     // Hands the front image its picture from the picture cache, if kept there, and
     // takes it off the queue; false when it must be fetched.
     bool HandCachedPicture();
+    // Decodes `length` bytes at `data`, of which it takes at most *bytesLeft (counted
+    // down); false when they are no picture the decoder reads.
+    bool Decode(const uint8_t* data, uint32_t length, uint32_t* bytesLeft, uint16_t bitDepth,
+                struct Bitmap& bitmap);
+    // Decodes the picture a page's answer turned out to be, for its picture page's image.
+    void TakeAnswerPicture(const uint8_t* data, uint32_t length, const std::u16string& address);
     LResult OnTransferFailed(WParam wParam, LParam lParam);
     LResult OnDownloadDone(LParam lParam);
     LResult OnPaneNotify(const NotifyHeader& header);
@@ -204,6 +210,10 @@ class CWavelarkView : public CDocumentView {
     bool m_bFrontInFlight = false;
     // The resolved address of the front image, under which its picture is kept.
     std::u16string m_strFrontAddress;
+    // The picture of the picture page being shown, decoded from the page's own answer,
+    // and its resolved address: handed to the page's image without a request.
+    std::shared_ptr<const Bitmap> m_pAnswerPicture;
+    std::u16string m_strAnswerPicture;
     // Counts the failures that emptied the queue (a Stop may come while a request waits).
     uint32_t m_nQueueFailures = 0;
     // A page is being given to the document pane: what it asks for is fetched after it.

@@ -119,6 +119,9 @@ struct RequestState {
     uint64_t lastActivityMs = 0;
     curl_off_t lastDown = 0, lastUp = 0;
     bool discardBody = false; // the body of an answer that is not delivered
+    // The answer's Content-Encoding is left on its body (a gzip file served gzip
+    // encoded): libcurl delivers the bytes as they came.
+    bool keepEncoding = false;
     // A connection was opened or reused for this request: its close reports the
     // connection's closing.
     bool connectionUsed = false;

@@ -3,6 +3,7 @@
 #include "platform/linux/internet_pump.h"
 
 #include "platform/clock.h"
+#include "platform/linux/internet_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -184,6 +185,11 @@ void TakeHeaderLine(RequestState& s, std::string_view line) {
         // The end of one answer's headers; informational answers are followed by more.
         if (s.status >= 200 && !s.responseLines.empty()) {
             s.headersComplete = true;
+            // Decided before the body's first byte, which libcurl decodes or not as
+            // the option then says.
+            s.keepEncoding = KeepsContentEncoding(s.responseLines, s.url);
+            if (s.keepEncoding && s.easy)
+                curl_easy_setopt(s.easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
             s.ReportRoundUpTo(INTERNET_STATUS_RESPONSE_RECEIVED);
         }
         return;
@@ -243,6 +249,9 @@ void ReadyForAnswer(RequestState& s) {
     s.pendingStart = 0;
     s.paused = false;
     s.discardBody = false;
+    if (s.keepEncoding && s.easy)
+        curl_easy_setopt(s.easy, CURLOPT_HTTP_CONTENT_DECODING, 1L);
+    s.keepEncoding = false;
     s.roundReported = 0;
     s.lastDown = s.lastUp = 0;
 }

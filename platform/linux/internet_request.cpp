@@ -153,7 +153,8 @@ void SetUpEasy(RequestState& s, bool statusWanted) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     // Compressed answers are asked for and decoded (gzip, deflate; an answer compressed
     // in a way libcurl knows is decoded even when it was not asked for): readers see
-    // the body as the server meant it.
+    // the body as the server meant it. A gzip file sent gzip encoded stays the file it
+    // is (KeepsContentEncoding).
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.receiveTimeoutMs));
@@ -380,8 +381,9 @@ bool HttpFile::QueryAnswerHeader(std::size_t answer, std::string_view name, std:
 
 bool HttpFile::QueryContentLength(uint32_t& length) const {
     std::string text;
-    // A compressed body is read decoded: its length on the wire says nothing of that.
-    if (QueryHeader("Content-Encoding", text) && !text.empty() &&
+    // A compressed body is read decoded: its length on the wire says nothing of that
+    // (unless the encoding stays on it).
+    if (!m_state->keepEncoding && QueryHeader("Content-Encoding", text) && !text.empty() &&
         !EqualsNoCaseAnsi(text, "identity"))
         return false;
     if (!QueryHeader("Content-Length", text))

@@ -55,22 +55,4 @@ TEST(AnswerTypeValues, TheFileNameAContentDispositionProposes) {
         EXPECT_EQ(DispositionFileName(value), name) << value;
 }
 
-TEST(AnswerTypeValues, PlainTextAnswersAreRememberedByAddress) {
-    RememberPlainText(u"http://h/a.txt", true);
-    RememberPlainText(u"http://h/b.txt", true);
-    RememberPlainText(u"http://h/b.txt", false); // its answer is a page now
-    EXPECT_TRUE(WasPlainText(u"http://h/a.txt"));
-    EXPECT_FALSE(WasPlainText(u"http://h/b.txt"));
-    EXPECT_FALSE(WasPlainText(u"http://h/c.txt"));
-    // Bounded: the oldest are forgotten first.
-    auto name = [](int i) {
-        return u"http://h/n" + std::u16string(static_cast<std::size_t>(i) + 1, u'x');
-    };
-    for (int i = 0; i < 1500; ++i)
-        RememberPlainText(name(i), true);
-    EXPECT_FALSE(WasPlainText(u"http://h/a.txt"));
-    EXPECT_FALSE(WasPlainText(name(0)));
-    EXPECT_TRUE(WasPlainText(name(1499)));
-}
-
 } // namespace

@@ -2,6 +2,7 @@
 // never taken by the length the wire gave.
 #include "internet_fixture.h"
 
+#include "platform/text.h"
 #include "support/compress.h"
 
 namespace {
@@ -50,6 +51,39 @@ TEST_F(CompressionTest, GzipAndDeflateAreAskedForAndDecoded) {
         EXPECT_FALSE(request->QueryContentLength(length));
         EXPECT_EQ(request->GetLength(), 0u);
         EXPECT_EQ(ReadAll(*request, 1000), text);
+    }
+}
+
+TEST_F(CompressionTest, AGzipFileSentGzipEncodedStaysTheFileItIs) {
+    // The encoding describes the file itself: its bytes, and the length the wire gave,
+    // are the file's. Any other body is decoded.
+    const std::string text = Text();
+    const std::string gz = GzipBytes(text);
+    const struct {
+        const char* path;
+        std::string headers;
+        bool kept;
+    } cases[] = {
+        {"/dist/tool-1.2.tar.gz", "Content-Type: application/octet-stream\r\n", true},
+        {"/dist/tool.TGZ?v=2", "", true},
+        {"/get", "Content-Type: application/x-gzip\r\n", true},
+        {"/get", "Content-Type: Application/GZIP; charset=binary\r\n", true},
+        {"/get", "Content-Disposition: attachment; filename=\"data.tgz\"\r\n", true},
+        {"/get", "Content-Disposition: attachment; filename*=UTF-8''a%20b.gz\r\n", true},
+        // The server's name wins over the address's.
+        {"/x.gz", "Content-Disposition: attachment; filename=\"x.txt\"\r\n", false},
+        {"/report.bin", "Content-Type: application/octet-stream\r\n", false},
+        {"/page.html", "Content-Type: text/html\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (" " + c.headers));
+        LoopbackServer server(
+            LoopbackServer::Answer(200, gz, "Content-Encoding: gzip\r\n" + c.headers));
+        auto session = MakeSession();
+        auto request = Get(*session, server, AnsiToWide(c.path));
+        uint32_t length = 0;
+        EXPECT_EQ(request->QueryContentLength(length), c.kept);
+        EXPECT_EQ(ReadAll(*request, 1000), c.kept ? gz : text);
     }
 }
 

@@ -193,6 +193,57 @@ TEST_F(PageCacheTest, IndexFileLoadsAndSavesByteForByte) {
     EXPECT_EQ(ReadStore("vorna.cac"), Hex(kTwoEntryIndex));
 }
 
+TEST_F(PageCacheTest, PlainTextEntriesAreMarkedAfterTheRecords) {
+    // The marker "Ktxt" and a byte per record follow the records; a reader of the
+    // records alone stops before them.
+    const std::string marked = std::string(kTwoEntryIndex) + "4b747874 0001";
+    struct Case {
+        const char* name;
+        std::string hex;
+        bool firstPlain, secondPlain;
+    };
+    const Case cases[] = {
+        {"marked", marked, false, true},
+        {"no marker", kTwoEntryIndex, false, false},
+        {"a byte short", std::string(kTwoEntryIndex) + "4b747874 01", false, false},
+        {"another marker", std::string(kTwoEntryIndex) + "4b747879 0101", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteCacheIndex();
+        CreateCacheIndex();
+        WriteStore("vorna.cac", Hex(c.hex));
+        LoadCacheIndex();
+        auto entries = GetCacheEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].m_bPlainText, c.firstPlain);
+        EXPECT_EQ(entries[1].m_bPlainText, c.secondPlain);
+    }
+    // Saved as it was read; an index without plain text keeps the records alone.
+    DeleteCacheIndex();
+    CreateCacheIndex();
+    WriteStore("vorna.cac", Hex(marked));
+    LoadCacheIndex();
+    std::filesystem::remove(HostFile("vorna.cac"));
+    SaveCacheIndex();
+    EXPECT_EQ(ReadStore("vorna.cac"), Hex(marked));
+
+    // A store that says plain text reads back as such in the next run.
+    DeleteCacheIndex();
+    CreateCacheIndex();
+    AddToCache(u"http://h/notes", "text", 4, true);
+    AddToCache(u"http://h/page", "<p>", 3, false);
+    SaveCacheIndex();
+    DeleteCacheIndex();
+    CreateCacheIndex();
+    LoadCacheIndex();
+    bool plain = false;
+    EXPECT_NE(FindCachedCopy(u"http://h/notes", &plain), nullptr);
+    EXPECT_TRUE(plain);
+    EXPECT_NE(FindCachedCopy(u"http://h/page", &plain), nullptr);
+    EXPECT_FALSE(plain);
+}
+
 TEST_F(PageCacheTest, SavedIndexReadsBackInOrder) {
     std::u16string wide = u"http://h/\u00e9\u4e2d?q=1";
     Add(wide, 3);

@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless.h"
 #include "res/file_browser_ids.h"
+#include "store/page_cache.h"
 
 namespace {
 
@@ -55,19 +56,32 @@ TEST_F(AnswerTypeTest, TypesThatAgreeOrSayNothingAreLaidOutAsPages) {
     }
 }
 
-TEST_F(AnswerTypeTest, AnImageTypeShowsThePicturePage) {
+TEST_F(AnswerTypeTest, AnImageTypeShowsThePicturePageFromItsOneAnswer) {
     const std::string png = FixtureImage("rgb.png");
     // An address without a dot gets its directory '/' as links do.
-    Serve(
-        {{"/chart/", HttpAnswer(png, "image/png")}, {"/photo.png", HttpAnswer(png, "image/png")}});
-    for (const char* path : {"/chart", "/photo.png"}) {
-        SCOPED_TRACE(path);
-        Go(server->Url(path));
+    Serve({{"/chart/", HttpAnswer(png, "image/png")},
+           {"/photo.png", HttpAnswer(png, "image/png")},
+           {"/broken/", HttpAnswer("not a picture at all", "image/png")}});
+    const struct {
+        const char* path;
+        const char* address;
+        ImageState state;
+        std::size_t requests; // one answer is enough when it can be shown
+    } cases[] = {
+        {"/chart", "/chart/", ImageState::Shown, 1},
+        {"/photo.png", "/photo.png", ImageState::Shown, 1},
+        {"/broken", "/broken/", ImageState::Failed, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = server->RequestCount();
+        Go(server->Url(c.path));
         EXPECT_NE(Source().find("Wavelark loaded for you:"), std::string::npos) << Source();
         ASSERT_EQ(DocPane()->Images().size(), 1u);
-        EXPECT_EQ(DocPane()->Images()[0].state, ImageState::Shown);
+        EXPECT_EQ(DocPane()->Images()[0].state, c.state);
         EXPECT_EQ(doc->m_nResourceType, 102);
-        EXPECT_EQ(doc->m_strUrl, server->WideUrl(std::string(path) == "/chart" ? "/chart/" : path));
+        EXPECT_EQ(doc->m_strUrl, server->WideUrl(c.address));
+        EXPECT_EQ(server->RequestCount() - before, c.requests);
     }
     // Never drawn as text: no pane got the picture's bytes.
     EXPECT_EQ(Source().find("PNG"), std::string::npos);
@@ -117,7 +131,7 @@ TEST_F(AnswerTypeTest, OtherTypesAreOfferedForSavingUnderTheServersOrTheAddresss
     EXPECT_EQ(urlBox.GetText(), before);
 }
 
-TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainText) {
+TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainTextInALaterRun) {
     g_settings.EnableCache = 1;
     int served = 0;
     server = std::make_unique<LoopbackServer>([&](LoopbackConnection& c, const LoopbackRequest& r) {
@@ -127,6 +141,11 @@ TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainText) {
             c.Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
     });
     Go(server->Url("/a.txt"));
+    // The run ends and the next begins with the index from its file.
+    SaveCacheIndex();
+    DeleteCacheIndex();
+    CreateCacheIndex();
+    LoadCacheIndex();
     Go(server->Url("/a.txt"));
     ASSERT_EQ(server->RequestCount(), 2u);
     EXPECT_NE(server->Requests()[1].Header("If-Modified-Since"), "");
