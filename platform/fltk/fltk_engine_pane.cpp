@@ -502,7 +502,25 @@ class EnginePageWidget : public Fl_Group {
         if (!FltkKeyScroll(kLineStep, page, MaxScroll(), sx, sy))
             return 0;
         ScrollTo(sx, sy);
+        HoverUnderPointer();
         return 1;
+    }
+    // The page moved under a pointer that stayed still: the status line and the cursor
+    // follow what now lies under it. A pointer off the page area changes nothing.
+    void HoverUnderPointer() {
+        if (!window() || !window()->shown())
+            return;
+        int mx = 0, my = 0;
+        Fl::get_mouse(mx, my);
+        mx -= window()->x_root();
+        my -= window()->y_root();
+        if (mx < x() || my < y() || mx >= x() + PageWidth() || my >= y() + PageHeight())
+            return;
+        if (m_forms.At(mx, my)) {
+            Hover({}); // no link under a widget
+            return;
+        }
+        Hover(m_doc.LinkAt(float(mx - x() + m_scrollX), float(my - y() + m_scrollY)));
     }
     void UpdateBar() {
         m_hbarShown = m_doc.ContentWidth() > PageWidth();

@@ -284,6 +284,32 @@ TEST_F(PanePointerDisplayTest, HoveringALinkShowsItsAddressOnTheStatusLine) {
     Shot("hover_gone");
 }
 
+TEST_F(PanePointerDisplayTest, TheStatusLineFollowsThePageTheKeysScrollUnderAStillPointer) {
+    XdoTool("mousemove " + Middle("first") + " click 1"); // the keyboard to the page
+    XdoTool("mousemove " + Middle("link"));
+    ASSERT_TRUE(PumpUntil([&] { return !FltkEnginePaneStatus(*pane).empty(); }));
+    const int band = screen.Height() - 40;
+    auto statusDrawn = [&](bool drawn) {
+        return PumpUntil([&] {
+            Bitmap b;
+            return FltkReadScreen(screen, b) &&
+                   (CountNear(b, kStatusLine, 0, band, 200, screen.Height()) > 500) == drawn;
+        });
+    };
+    // End brings plain lines under the pointer, Home the link again.
+    XdoTool("key End");
+    EXPECT_TRUE(PumpUntil([&] { return FltkEnginePaneStatus(*pane).empty(); }))
+        << FltkEnginePaneStatus(*pane);
+    EXPECT_TRUE(statusDrawn(false)) << "the line goes with the link";
+    Shot("keys_hover_gone");
+    XdoTool("key Home");
+    EXPECT_TRUE(PumpUntil([&] {
+        return FltkEnginePaneStatus(*pane) == "http://127.0.0.1:9/dir/two.html";
+    })) << FltkEnginePaneStatus(*pane);
+    EXPECT_TRUE(statusDrawn(true)) << "the line comes back with the link";
+    Shot("keys_hover_back");
+}
+
 TEST_F(PanePointerDisplayTest, TheRightButtonAndTheMenuKeyAskForTheMenuOfWhatIsThere) {
     // What the pane asks its parent for: the link under the pointer, made absolute.
     struct Asked {
