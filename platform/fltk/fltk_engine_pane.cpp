@@ -137,6 +137,11 @@ class EnginePageWidget : public Fl_Group {
         // changes what the page shows asks for a whole drawing with redraw().
         damage(FL_DAMAGE_SCROLL);
     }
+    // The picture of `cookie` came, at the size the layout gave it: drawn, nothing moves.
+    void PictureArrived(uint32_t cookie) {
+        std::erase_if(m_images, [cookie](const auto& e) { return std::get<0>(e.first) == cookie; });
+        redraw();
+    }
     void PageChanged() {
         m_find.PageChanged();
         m_images.clear();
@@ -155,6 +160,7 @@ class EnginePageWidget : public Fl_Group {
     EngineFormWidgets& Forms() { return m_forms; }
     void Cleared() {
         m_forms.Clear();
+        m_pressedLabel = engine::kNoNode;
         m_find.Cleared();
         m_status.Set({});
         m_scrollX = m_scrollY = 0;
@@ -297,6 +303,7 @@ class EnginePageWidget : public Fl_Group {
                 return 1;
             take_focus();
             m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
+            m_pressedLabel = m_pressed.empty() ? m_doc.LabelledControlAt(px, py) : engine::kNoNode;
             m_pressAt = {Fl::event_x(), Fl::event_y()};
             m_dragged = false;
             if (m_selection.Press(px, py, Fl::event_clicks() + 1, Fl::event_shift()))
@@ -323,6 +330,10 @@ class EnginePageWidget : public Fl_Group {
             // A click follows the link it began and ended on.
             if (!link.empty() && link == m_pressed && index == m_pressedIndex && onLink)
                 onLink(link);
+            else if (link.empty() && m_pressedLabel != engine::kNoNode &&
+                     m_doc.LabelledControlAt(px, py) == m_pressedLabel)
+                m_forms.ClickLabelled(m_pressedLabel); // pressed and released on its label
+            m_pressedLabel = engine::kNoNode;
             m_pressed.clear();
             return 1;
         }
@@ -905,6 +916,7 @@ class EnginePageWidget : public Fl_Group {
     bool m_hand = false;
     std::string m_pressed;
     size_t m_pressedIndex = 0;
+    engine::NodeId m_pressedLabel = engine::kNoNode; // the control of the label pressed on
 };
 
 class FltkEngineHtmlPane : public Window {
@@ -1030,9 +1042,15 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
                               : std::make_shared<Bitmap>(*info->bitmap);
         if (info->ownBitmap && !info->shared)
             info->bitmap = nullptr;
-        if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap))
+        bool resized = true;
+        if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap, &resized))
             return 0;
-        Relayout();
+        // A picture of the size it was laid out at is only drawn: no layout for each of
+        // a page's many pictures.
+        if (resized || !m_widget)
+            Relayout();
+        else
+            m_widget->PictureArrived(info->cookie);
         return 1;
     });
     OnMessage(DTM_IMAGEFAIL, [this](WParam, LParam l) -> LResult {

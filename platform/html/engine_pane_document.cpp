@@ -151,6 +151,8 @@ void EnginePaneDocument::Clear() {
     m_anchors.clear();
     m_forms.clear();
     m_fieldNodes.clear();
+    m_formless = PaneForm();
+    m_formlessNodes.clear();
     m_fieldPlaces.clear();
     m_placedLayout = ~0u;
     m_contentHeight = m_contentWidth = 0;
@@ -283,7 +285,7 @@ void EnginePaneDocument::Complete() {
         m_sourceIsPieces = false;
     }
     m_fieldNodes.clear();
-    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes);
+    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes, &m_formless, &m_formlessNodes);
     m_fieldPlaces.clear();
     m_placedLayout = ~0u;
     m_parts = PageParts(kMaxNesting); // its positions are no longer needed
@@ -706,9 +708,18 @@ bool EnginePaneDocument::ImageChangesLayout(uint32_t cookie) const {
     return false;
 }
 
-bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap) {
+bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap, bool* resized) {
     for (PaneImage& image : m_images)
         if (image.cookie == cookie) {
+            if (resized) {
+                // The size layout took for a picture still to come: its width and height
+                // attributes. A background sizes no box.
+                const bool sized = image.state == PaneImage::State::Pending &&
+                                   image.attrWidth > 0 && image.attrHeight > 0;
+                *resized =
+                    !image.background && !(sized && bitmap && bitmap->width == image.attrWidth &&
+                                           bitmap->height == image.attrHeight);
+            }
             image.bitmap = std::move(bitmap);
             image.state = PaneImage::State::Shown;
             return true;
