@@ -264,8 +264,8 @@ def main():
                            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                            "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
                            "LANG": "C.UTF-8"}
-                    # The choices of Wavelark's page engine and text shaping go through.
-                    for knob in ("WAVELARK_PAGE_ENGINE", "WAVELARK_SHAPE_ALL"):
+                    # The choice of Wavelark's text shaping goes through.
+                    for knob in ("WAVELARK_SHAPE_ALL",):
                         if knob in os.environ:
                             env[knob] = os.environ[knob]
                     ignore = ()

@@ -4,7 +4,6 @@
 
 #include "platform/headless/headless.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 
 namespace {
 struct Notice {
@@ -249,28 +248,27 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     EXPECT_EQ(pane->PlainText(), nohtml);
 }
 
-// The litehtml pane cuts a page this long; the page engine's pane shows pages whole once
-// it reads them as they arrive. Until then this test makes its pane on litehtml (the
-// PageEngine setting 0).
-class LitehtmlPaneTest : public PaneTest {
-  protected:
-    void SetUp() override {
-        SetPageEngineSetting(0);
-        PaneTest::SetUp();
-    }
-    void TearDown() override { SetPageEngineSetting(1); }
-};
-
-TEST_F(LitehtmlPaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
+TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
     // bench/layout_bench.cpp measures how long this page takes.
     std::string big = "<html><body>";
     big.reserve(10 * 1024 * 1024 + 100);
-    while (big.size() < 10 * 1024 * 1024)
+    size_t paragraphs = 0;
+    while (big.size() < 10 * 1024 * 1024) {
         big += "<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit.</p>\n";
+        ++paragraphs;
+    }
+    big += "<p>The last paragraph.</p></body></html>";
     Load(big);
     EXPECT_TRUE(pane->Ended());
     EXPECT_EQ(pane->Source().size(), big.size()); // the whole text is kept
+    // Every paragraph shows, the last one too.
     std::string text = pane->PlainText();
-    EXPECT_NE(text.find("is too long to be shown."), std::string::npos);
+    EXPECT_EQ(text.find("is too long to be shown."), std::string::npos);
+    EXPECT_NE(text.find("The last paragraph."), std::string::npos);
+    size_t shown = 0;
+    for (size_t at = text.find("consectetur"); at != std::string::npos;
+         at = text.find("consectetur", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, paragraphs);
 }
 } // namespace
