@@ -484,6 +484,8 @@ class Painter {
         if (b.style->visibility != Visibility::Visible)
             return;
         Text(id, b, text, b.x, b.baseline, Dx(b), Dy(b), b.width, b.y, b.height);
+        // In a right-to-left list the number reads in the list's direction (".1").
+        list.items.back().rtl = b.style->direction == Direction::Rtl;
     }
 };
 

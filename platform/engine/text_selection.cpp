@@ -50,6 +50,39 @@ TextSelection::TextSelection(const BoxTree& tree) : m_tree(tree), m_rank(tree.si
     }
 }
 
+uint32_t TextSelection::Length(BoxId box) const {
+    const Box& b = m_tree.box(box);
+    return b.kind == BoxKind::LineBreak ? 1 : uint32_t(m_tree.text_of(box).size());
+}
+
+uint64_t TextSelection::OffsetOf(TextPoint p) const {
+    if (!p.valid() || Rank(p.box) == kEnd)
+        return kNoOffset;
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < Rank(p.box); ++i)
+        offset += Length(m_order[i]);
+    return offset + std::min(p.offset, Length(p.box));
+}
+
+TextPoint TextSelection::PointAtOffset(uint64_t offset) const {
+    if (offset == kNoOffset || m_order.empty())
+        return {};
+    for (BoxId box : m_order) {
+        const uint32_t length = Length(box);
+        if (m_tree.box(box).kind == BoxKind::LineBreak) {
+            if (offset == 0)
+                return {box, 0};
+            --offset;
+            continue;
+        }
+        if (offset <= length)
+            return {box, uint32_t(offset)};
+        offset -= length;
+    }
+    const BoxId last = m_order.back();
+    return {last, m_tree.box(last).kind == BoxKind::LineBreak ? 0 : Length(last)};
+}
+
 bool TextSelection::Less(TextPoint a, TextPoint b) const {
     const uint32_t ra = Rank(a.box), rb = Rank(b.box);
     return ra != rb ? ra < rb : a.offset < b.offset;

@@ -63,12 +63,23 @@ class TextSelection {
 
     size_t size() const { return m_order.size(); }
 
+    // Where `p` stands in the page's text: the bytes of the text boxes before it in
+    // reading order (a line break counts one) and its own offset. A tree built again
+    // from the same document (a restyle, a zoom) finds the same place by it. kNoOffset
+    // for an invalid place.
+    static constexpr uint64_t kNoOffset = ~uint64_t(0);
+    uint64_t OffsetOf(TextPoint p) const;
+    // The place at `offset` (past the end: the end of the text); invalid for kNoOffset
+    // or a page without text.
+    TextPoint PointAtOffset(uint64_t offset) const;
+
   private:
     uint32_t Rank(BoxId box) const { return box < m_rank.size() ? m_rank[box] : kEnd; }
     bool Less(TextPoint a, TextPoint b) const;
     // The box's part of `range` as byte offsets [from, to); false when it has none.
     bool Part(TextSpan range, BoxId box, uint32_t& from, uint32_t& to) const;
     BoxId BlockOf(BoxId box) const;
+    uint32_t Length(BoxId box) const;
 
     const BoxTree& m_tree;
     std::vector<BoxId> m_order;   // text and line-break boxes in reading order

@@ -65,7 +65,6 @@ class FltkUrlInput : public Fl_Input {
 
   private:
     FrameWindow& m_frame;
-    bool m_windowFocus = false;
 };
 
 class FltkUrlBox : public Fl_Group {

@@ -17,12 +17,30 @@ engine::TextSelection* FltkPaneSelection::Current() {
         return nullptr;
     }
     if (!m_sel || m_tree != m_doc.TreeCount() || m_treePtr != tree) {
+        const bool samePage = m_sel && m_page == m_doc.PageCount();
         m_sel = std::make_unique<engine::TextSelection>(*tree);
         m_tree = m_doc.TreeCount();
         m_treePtr = tree;
-        m_range = m_first = {};
+        m_page = m_doc.PageCount();
+        if (samePage) {
+            m_first = {m_sel->PointAtOffset(m_firstAt[0]), m_sel->PointAtOffset(m_firstAt[1])};
+            m_range = {m_sel->PointAtOffset(m_rangeAt[0]), m_sel->PointAtOffset(m_rangeAt[1])};
+        } else {
+            m_range = m_first = {};
+            Remember();
+        }
     }
     return m_sel.get();
+}
+
+void FltkPaneSelection::Remember() {
+    auto at = [&](engine::TextPoint p) {
+        return m_sel ? m_sel->OffsetOf(p) : engine::TextSelection::kNoOffset;
+    };
+    m_firstAt[0] = at(m_first.begin);
+    m_firstAt[1] = at(m_first.end);
+    m_rangeAt[0] = at(m_range.begin);
+    m_rangeAt[1] = at(m_range.end);
 }
 
 bool FltkPaneSelection::Press(float x, float y, int clicks, bool extend) {
@@ -36,6 +54,7 @@ bool FltkPaneSelection::Press(float x, float y, int clicks, bool extend) {
     m_unit = std::clamp(clicks, 1, 3);
     m_first = m_unit == 3 ? sel->BlockAt(p) : m_unit == 2 ? sel->WordAt(p) : engine::TextSpan{p, p};
     m_range = m_first;
+    Remember();
     return !(m_range.begin == before.begin && m_range.end == before.end);
 }
 
@@ -54,6 +73,7 @@ bool FltkPaneSelection::Drag(float x, float y) {
     engine::TextSpan a = sel->Between(m_first.begin, unit.begin);
     engine::TextSpan b = sel->Between(m_first.end, unit.end);
     m_range = {a.begin, b.end};
+    Remember();
     return !(m_range.begin == before.begin && m_range.end == before.end);
 }
 
@@ -68,6 +88,7 @@ bool FltkPaneSelection::SelectAll() {
         return false;
     m_first = m_range = sel->All();
     m_unit = 1;
+    Remember();
     if (!Empty())
         Publish(false);
     return true;

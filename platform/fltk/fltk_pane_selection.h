@@ -40,15 +40,20 @@ class FltkPaneSelection {
                      const std::function<void(float x, float y, float w, float h)>& fill);
 
   private:
-    // The selection belongs to one box tree: a new tree (a new page, a restyle) ends it.
+    // The selection's places belong to one box tree. A tree built again for the same
+    // page (a restyle, a zoom) takes the selection over by its text offsets; a new page
+    // ends it.
     engine::TextSelection* Current();
+    // Keeps the text offsets of m_first and m_range.
+    void Remember();
     void Publish(bool clipboard);
     EnginePaneDocument& m_doc;
     std::unique_ptr<engine::TextSelection> m_sel;
-    unsigned m_tree = ~0u;
+    unsigned m_tree = ~0u, m_page = ~0u;
     const void* m_treePtr = nullptr;
     engine::TextSpan m_first; // what the press selected: a place, a word or a block
     engine::TextSpan m_range;
+    uint64_t m_firstAt[2] = {}, m_rangeAt[2] = {}; // their offsets in the page's text
     int m_unit = 1;
     float m_scrollX = 0, m_scrollY = 0;
 };

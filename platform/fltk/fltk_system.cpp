@@ -18,12 +18,18 @@ std::string Utf8(const std::u16string& text) {
 }
 
 namespace {
+const Fl_Widget* g_lastFocus = nullptr;
+
+void NoteFocus() {
+    if (Fl::focus())
+        g_lastFocus = Fl::focus();
+}
+
 [[noreturn]] void NoDisplay(const char*, ...) {
     throw std::runtime_error("no display");
 }
 
-// Key and button presses pass the application's input filter before any widget.
-int DispatchThroughFilter(int event, Fl_Window* window) {
+int DispatchEvent(int event, Fl_Window* window) {
     unsigned message = 0;
     if (event == FL_PUSH)
         message = Fl::event_button() == FL_RIGHT_MOUSE    ? WM_RBUTTONDOWN
@@ -37,7 +43,19 @@ int DispatchThroughFilter(int event, Fl_Window* window) {
         return 1;
     return Fl::handle_(event, window);
 }
+// Key and button presses pass the application's input filter before any widget. Every
+// event also notes where the keyboard focus was before it and is after it.
+int DispatchThroughFilter(int event, Fl_Window* window) {
+    NoteFocus();
+    int handled = DispatchEvent(event, window);
+    NoteFocus();
+    return handled;
+}
 } // namespace
+
+const Fl_Widget* FltkLastFocus() {
+    return g_lastFocus;
+}
 
 std::unique_ptr<WindowSystem> MakeFltkWindowSystem() {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))

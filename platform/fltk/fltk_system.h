@@ -17,6 +17,11 @@
 class Fl_RGB_Image;
 class Fl_Window;
 
+// The widget that last held the keyboard focus, kept while the window itself has lost the
+// keyboard (to a menu's end, another program): the one a copy or a key then belongs to.
+// Only compared, never used: it may have been deleted since.
+const Fl_Widget* FltkLastFocus();
+
 // What Fl::wait takes for "until something happens" (FLTK's own "forever").
 constexpr double kWaitForever = 1e20;
 

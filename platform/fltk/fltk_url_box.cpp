@@ -5,6 +5,7 @@
 #include <FL/Fl.H>
 
 #include "platform/fltk/fltk_bars.h"
+#include "platform/fltk/fltk_system.h"
 #include "platform/text.h"
 
 FltkUrlInput::FltkUrlInput(FrameWindow& frame, int x, int y, int w, int h)
@@ -12,10 +13,6 @@ FltkUrlInput::FltkUrlInput(FrameWindow& frame, int x, int y, int w, int h)
 
 int FltkUrlInput::handle(int event) {
     int result = Fl_Input::handle(event);
-    if (event == FL_FOCUS)
-        m_windowFocus = true;
-    else if (event == FL_UNFOCUS)
-        m_windowFocus = Fl::focus() == nullptr; // no other widget took it
     if (event == FL_FOCUS)
         m_frame.SendMessage(WM_COMMAND, MakeWParam(IDC_URL_BOX, CBN_SETFOCUS), 0);
     else if (event == FL_UNFOCUS)
@@ -25,7 +22,7 @@ int FltkUrlInput::handle(int event) {
 
 bool FltkUrlInput::HoldsFocus() const {
     const Fl_Widget* focus = Fl::focus();
-    return focus == this || (!focus && m_windowFocus);
+    return focus == this || (!focus && FltkLastFocus() == this);
 }
 
 FltkUrlBox::FltkUrlBox(FrameWindow& frame, UrlBox& box, int x, int y, int w, int h)

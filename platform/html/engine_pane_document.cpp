@@ -115,6 +115,7 @@ void EnginePaneDocument::SetMeasurer(engine::TextMeasurer* measurer) {
 void EnginePaneDocument::Clear() {
     m_tree.reset();
     ++m_treeCount;
+    ++m_pageCount;
     m_styles.reset();
     m_parsedStyles.clear();
     m_parsedSheets.clear();

@@ -147,6 +147,9 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     unsigned LayoutCount() const { return m_layoutCount; }
     // Counts box trees built: what holds box ids knows when they are gone.
     unsigned TreeCount() const { return m_treeCount; }
+    // Counts pages begun (Clear): a tree built again for the same page (a restyle, a
+    // zoom) holds the same text.
+    unsigned PageCount() const { return m_pageCount; }
     engine::TextMeasurer& Measurer() const { return *m_measurer; }
 
   private:
@@ -174,7 +177,7 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     std::string m_baseUrl, m_baseHref, m_title;
     int m_viewWidth = 600, m_viewHeight = 400;
     int m_zoom = 100;
-    unsigned m_layoutCount = 0, m_treeCount = 0;
+    unsigned m_layoutCount = 0, m_treeCount = 0, m_pageCount = 0;
     int m_contentHeight = 0, m_contentWidth = 0;
 
     // Destroyed tree first, then styles, then sheets and document: each points into the

@@ -245,6 +245,40 @@ TEST_F(PanePointerDisplayTest, ADoubleClickTakesAWordATripleClickTheParagraph) {
     EXPECT_EQ(SelectionBecomes("clipboard", paragraph), paragraph);
 }
 
+TEST_F(PanePointerDisplayTest, TheSelectionOutlivesTheZoomsThatBuildThePageAgain) {
+    // From the first paragraph's first letter to the middle of the word of the second.
+    Rect first = Of("first");
+    XdoTool("mousemove " + Point(first.left + 1, (first.top + first.bottom) / 2) + " mousedown 1");
+    ASSERT_TRUE(PumpUntil([&] { return FltkEnginePanePressed(*pane); }));
+    XdoTool("mousemove " + Point(first.right - 40, first.bottom + 2));
+    ASSERT_TRUE(PumpUntil([&] { return !FltkEnginePaneSelection(*pane).empty(); }));
+    XdoTool("mousemove " + Middle("word"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return FltkEnginePaneSelection(*pane).find("A second") != std::string::npos;
+    })) << FltkEnginePaneSelection(*pane);
+    XdoTool("mouseup 1");
+    const std::string before = FltkEnginePaneSelection(*pane);
+    EXPECT_EQ(SelectionBecomes("primary", before), before);
+    // The page built again at other text sizes.
+    const std::function<void()> rebuilds[] = {
+        [&] { pane->SendMessage(DTM_SETZOOM, 150, 0); },
+        [&] { pane->SendMessage(DTM_SETZOOM, 80, 0); },
+    };
+    int n = 0;
+    for (const auto& rebuild : rebuilds) {
+        SCOPED_TRACE(n);
+        rebuild();
+        FltkPump(0.2);
+        EXPECT_EQ(FltkEnginePaneSelection(*pane), before);
+        Bitmap b = Shot("selection_kept_" + std::to_string(n++));
+        Rect w = Of("first");
+        EXPECT_GT(CountNear(b, kSelection, w.left, w.top, w.right, w.bottom), 100)
+            << "the selection is still drawn";
+    }
+    XdoTool("key ctrl+c");
+    EXPECT_EQ(SelectionBecomes("clipboard", before), before);
+}
+
 TEST_F(PanePointerDisplayTest, CtrlASelectsThePageAndCtrlCCopiesIt) {
     XdoTool("mousemove " + Middle("first") + " click 1 key ctrl+a");
     ASSERT_TRUE(PumpUntil([&] {

@@ -13,6 +13,7 @@
 #include "platform/engine/document.h"
 #include "platform/engine/hit_test.h"
 #include "platform/engine/layout.h"
+#include "platform/engine/paint_list.h"
 #include "tests/engine/layout_fixture.h"
 
 namespace engine::test {
@@ -174,6 +175,18 @@ TEST(LayoutBidiTest, ARightToLeftListHasItsMarkersOnTheRight) {
             marker = &page.tree.box(b);
     ASSERT_TRUE(marker);
     EXPECT_FLOAT_EQ(marker->x, 360); // right of the item's content, in the list's padding
+    // A number marker is drawn in the list's direction (its full stop on the left).
+    Page numbered("<ol dir=rtl><li>" + A + "</li></ol>");
+    PaintOptions po;
+    po.region = {0, 0, 800, 600};
+    PaintList list = BuildPaintList(numbered.tree, po);
+    bool found = false;
+    for (const PaintItem& it : list.items)
+        if (it.kind == PaintItem::kText && list.text(it) == "1.") {
+            found = true;
+            EXPECT_TRUE(it.rtl);
+        }
+    EXPECT_TRUE(found);
 }
 
 TEST(LayoutBidiTest, SpacesStayOutsideIsolatesAndRunsShareAFragment) {
