@@ -98,15 +98,16 @@ void EngineFormWidgets::Clear() {
 
 void EngineFormWidgets::Build() {
     Clear();
-    auto& forms = m_doc.Forms();
-    m_initial = forms;
+    // The page's forms, then the controls outside every form.
+    m_initial = m_doc.Forms();
+    m_initial.push_back(*m_doc.FormAt(m_doc.Forms().size()));
     const engine::Document* doc = m_doc.Doc();
     Fl_Group* open = Fl_Group::current();
     Fl_Group::current(nullptr); // the widgets go into the page, not a group being built
     int at = 0;                 // in page order, before the scroll bars and the find bar
-    for (size_t f = 0; f < forms.size(); ++f) {
-        for (size_t i = 0; i < forms[f].fields.size(); ++i) {
-            const FormField& field = forms[f].fields[i];
+    for (size_t f = 0; f < m_initial.size(); ++f) {
+        for (size_t i = 0; i < m_initial[f].fields.size(); ++i) {
+            const FormField& field = m_initial[f].fields[i];
             const engine::NodeId node = m_doc.FieldNode(f, i);
             if (field.kind == K::Hidden)
                 continue;
@@ -117,7 +118,12 @@ void EngineFormWidgets::Build() {
             case K::Password: {
                 Fl_Input* in = field.kind == K::Password ? new Fl_Secret_Input(0, 0, 10, 10)
                                                          : new Fl_Input(0, 0, 10, 10);
-                in->value(field.value.c_str());
+                // A one-line field holds no line breaks, whatever its value attribute has.
+                std::string value = field.value;
+                value.erase(std::remove_if(value.begin(), value.end(),
+                                           [](char c) { return c == '\r' || c == '\n'; }),
+                            value.end());
+                in->value(value.c_str());
                 in->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
                 const int most = AttrNumber(doc, node, "maxlength");
                 if (most > 0)
@@ -196,6 +202,11 @@ void EngineFormWidgets::Build() {
             if (field.disabled)
                 w->deactivate();
             auto bound = std::make_unique<Bound>();
+            bound->look = field.kind == K::CheckBox || field.kind == K::Radio ? Look::Mark
+                          : IsButton(field.kind)                              ? Look::Button
+                          : dynamic_cast<Fl_Choice*>(w)                       ? Look::Choice
+                          : dynamic_cast<Fl_Browser*>(w)                      ? Look::List
+                                                                              : Look::Input;
             bound->form = f;
             bound->field = i;
             bound->node = node;
@@ -207,6 +218,9 @@ void EngineFormWidgets::Build() {
         }
     }
     Fl_Group::current(open);
+    // In document order, as the places come and as Tab goes.
+    std::stable_sort(m_bound.begin(), m_bound.end(),
+                     [](const auto& a, const auto& b) { return a->node < b->node; });
 }
 
 void EngineFormWidgets::Place(int x, int y, int w, int h, int sx, int sy) {
@@ -226,40 +240,47 @@ void EngineFormWidgets::Place(int x, int y, int w, int h, int sx, int sy) {
         }
         b.rect = place->rect;
         b.fixed = place->fixed;
+        if (!b.widget->visible())
+            b.widget->show();
         const int dx = x - (place->fixed ? 0 : sx), dy = y - (place->fixed ? 0 : sy);
         int left = Px(place->rect.x) + dx, top = Px(place->rect.y) + dy;
         const int right = Px(place->rect.x + place->rect.width) + dx,
                   bottom = Px(place->rect.y + place->rect.height) + dy;
         // A check box or radio button draws its mark a little in from its left edge: the
         // widget starts that much before the box, so the mark fills the box.
-        const bool mark =
-            dynamic_cast<Fl_Check_Button*>(b.widget) || dynamic_cast<Fl_Round_Button*>(b.widget);
-        const int markSize = std::max(6, std::min(right - left, bottom - top));
+        const bool mark = b.look == Look::Mark;
         if (mark)
             left -= Fl::box_dx(b.widget->box()) + 2;
-        b.widget->resize(left, top, std::max(1, right - left), std::max(1, bottom - top));
-        // The text in the size the page gives the control (zoom included).
-        const int size = std::clamp(Px(place->fontSize), 6, 96);
-        if (auto* in = dynamic_cast<Fl_Input_*>(b.widget))
-            in->textsize(size);
-        else if (auto* choice = dynamic_cast<Fl_Choice*>(b.widget))
-            choice->textsize(size);
-        else if (auto* list = dynamic_cast<Fl_Browser*>(b.widget))
-            list->textsize(size);
-        else if (mark)
-            b.widget->labelsize(markSize);
-        else
-            b.widget->labelsize(size);
-        if (!b.widget->visible())
-            b.widget->show();
-        // What shows of it: its clip on the page, within the page area.
+        // What shows of it: its clip on the page, within the page area. Only a widget in
+        // view is moved and sized: a page of many fields scrolls at the cost of those shown.
         const int cx0 = std::max(x, Px(place->clip.x) + dx -
                                         (mark ? Px(place->rect.x) + dx - left : 0)),
                   cy0 = std::max(y, Px(place->clip.y) + dy);
         const int cx1 = std::min(x + w, Px(place->clip.x + place->clip.width) + dx),
                   cy1 = std::min(y + h, Px(place->clip.y + place->clip.height) + dy);
-        if (cx1 > cx0 && cy1 > cy0)
-            m_inView.push_back({b.widget, cx0, cy0, cx1 - cx0, cy1 - cy0});
+        if (cx1 <= cx0 || cy1 <= cy0)
+            continue;
+        b.widget->resize(left, top, std::max(1, right - left), std::max(1, bottom - top));
+        // The text in the size the page gives the control (zoom included).
+        const int size = std::clamp(Px(place->fontSize), 6, 96);
+        switch (b.look) {
+        case Look::Input:
+            static_cast<Fl_Input_*>(b.widget)->textsize(size);
+            break;
+        case Look::Choice:
+            static_cast<Fl_Choice*>(b.widget)->textsize(size);
+            break;
+        case Look::List:
+            static_cast<Fl_Browser*>(b.widget)->textsize(size);
+            break;
+        case Look::Mark:
+            b.widget->labelsize(std::max(6, std::min(right - left, bottom - top)));
+            break;
+        case Look::Button:
+            b.widget->labelsize(size);
+            break;
+        }
+        m_inView.push_back({b.widget, cx0, cy0, cx1 - cx0, cy1 - cy0});
     }
 }
 
@@ -272,10 +293,10 @@ Fl_Widget* EngineFormWidgets::At(int x, int y) const {
 }
 
 bool EngineFormWidgets::Covers(engine::NodeId element) const {
-    for (const auto& b : m_bound)
-        if (b->node == element)
-            return b->widget->visible();
-    return false;
+    // m_bound is in document order: sorted by element.
+    auto it = std::lower_bound(m_bound.begin(), m_bound.end(), element,
+                               [](const auto& b, engine::NodeId n) { return b->node < n; });
+    return it != m_bound.end() && (*it)->node == element && (*it)->widget->visible();
 }
 
 bool EngineFormWidgets::HasFocus() const {
@@ -313,10 +334,10 @@ bool EngineFormWidgets::FocusNext(bool forward,
 }
 
 FormField* EngineFormWidgets::FieldOf(const Bound& b) {
-    auto& forms = m_doc.Forms();
-    if (b.form >= forms.size() || b.field >= forms[b.form].fields.size())
+    PaneForm* form = m_doc.FormAt(b.form);
+    if (!form || b.field >= form->fields.size())
         return nullptr;
-    return &forms[b.form].fields[b.field];
+    return &form->fields[b.field];
 }
 
 bool EngineFormWidgets::PressFocused() {
@@ -341,13 +362,32 @@ bool EngineFormWidgets::PressFocused() {
     return false;
 }
 
+bool EngineFormWidgets::ClickLabelled(engine::NodeId element) {
+    for (const auto& b : m_bound) {
+        if (b->node != element)
+            continue;
+        const FormField* field = FieldOf(*b);
+        if (!field || !b->widget->visible() || !b->widget->active())
+            return false;
+        if (field->kind == K::CheckBox || field->kind == K::Radio) {
+            auto* button = static_cast<Fl_Button*>(b->widget);
+            button->value(field->kind == K::Radio ? 1 : !button->value());
+            button->do_callback();
+        } else {
+            b->widget->take_focus();
+        }
+        return true;
+    }
+    return false;
+}
+
 void EngineFormWidgets::Changed(Fl_Widget* w, void* data) {
     auto* b = static_cast<Bound*>(data);
     EngineFormWidgets& self = *b->owner;
     FormField* field = self.FieldOf(*b);
     if (!field)
         return;
-    PaneForm& form = self.m_doc.Forms()[b->form];
+    PaneForm& form = *self.m_doc.FormAt(b->form);
     switch (field->kind) {
     case K::Text:
     case K::Password:
@@ -425,11 +465,11 @@ void EngineFormWidgets::Refresh(size_t form) {
 }
 
 void EngineFormWidgets::Reset(size_t form) {
-    auto& forms = m_doc.Forms();
-    if (form >= forms.size() || form >= m_initial.size())
+    PaneForm* now = m_doc.FormAt(form);
+    if (!now || form >= m_initial.size())
         return;
-    for (size_t i = 0; i < forms[form].fields.size() && i < m_initial[form].fields.size(); ++i) {
-        FormField& f = forms[form].fields[i];
+    for (size_t i = 0; i < now->fields.size() && i < m_initial[form].fields.size(); ++i) {
+        FormField& f = now->fields[i];
         const FormField& initial = m_initial[form].fields[i];
         f.value = initial.value;
         f.checked = initial.checked;
@@ -441,7 +481,7 @@ void EngineFormWidgets::Reset(size_t form) {
 void EngineFormWidgets::Submit(size_t form, int field) {
     auto& forms = m_doc.Forms();
     if (form >= forms.size() || !onSubmit)
-        return;
+        return; // the controls outside every form send nothing
     if (field == -2) {
         // Sent from a field: as if the form's first submit button was pressed.
         field = -1;

@@ -21,7 +21,8 @@ class EngineFormWidgets {
     EngineFormWidgets(const EngineFormWidgets&) = delete;
     EngineFormWidgets& operator=(const EngineFormWidgets&) = delete;
 
-    // Makes a widget for every field of the page's forms but the hidden ones.
+    // Makes a widget for every field of the page's forms and every control outside them,
+    // but the hidden ones.
     void Build();
     void Clear();
     // Places the widgets over a page area at screen (x, y), w x h, scrolled to (sx, sy).
@@ -42,8 +43,12 @@ class EngineFormWidgets {
     // Moves the keyboard to the next (or the previous) field that takes it, round the
     // page; false when none does. `reveal` gets the page rectangle of the field.
     bool FocusNext(bool forward, const std::function<void(const engine::PaintRect&)>& reveal);
-    // Enter on a focused button presses it; false when the keyboard is on no button.
+    // Enter on a focused button presses it (on a check box or radio button, sends its
+    // form); false when the keyboard is on no such widget.
     bool PressFocused();
+    // A click on the label of `element`: a check box or radio button is clicked, any other
+    // widget takes the keyboard. False when no shown widget stands for it.
+    bool ClickLabelled(engine::NodeId element);
     // Whether the keyboard is on one of the widgets.
     bool HasFocus() const;
 
@@ -58,7 +63,10 @@ class EngineFormWidgets {
     std::function<void(const FormSubmission&)> onSubmit;
 
   private:
+    // What kind of widget stands for a field, for sizing its text.
+    enum class Look { Input, Choice, List, Mark, Button };
     struct Bound {
+        Look look = Look::Input;
         size_t form = 0, field = 0;
         engine::NodeId node = engine::kNoNode;
         Fl_Widget* widget = nullptr;
@@ -75,7 +83,7 @@ class EngineFormWidgets {
     EnginePaneDocument& m_doc;
     Fl_Group& m_group;
     std::vector<std::unique_ptr<Bound>> m_bound; // the callbacks hold their addresses
-    std::vector<PaneForm> m_initial;             // what a reset button goes back to
+    std::vector<PaneForm> m_initial;             // what a reset button goes back to (formless last)
     std::vector<std::unique_ptr<std::string>> m_labels;
     std::vector<Shown> m_inView;
 };

@@ -155,6 +155,7 @@ class EnginePageWidget : public Fl_Group {
     EngineFormWidgets& Forms() { return m_forms; }
     void Cleared() {
         m_forms.Clear();
+        m_pressedLabel = engine::kNoNode;
         m_find.Cleared();
         m_status.Set({});
         m_scrollX = m_scrollY = 0;
@@ -297,6 +298,7 @@ class EnginePageWidget : public Fl_Group {
                 return 1;
             take_focus();
             m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
+            m_pressedLabel = m_pressed.empty() ? m_doc.LabelledControlAt(px, py) : engine::kNoNode;
             m_pressAt = {Fl::event_x(), Fl::event_y()};
             m_dragged = false;
             if (m_selection.Press(px, py, Fl::event_clicks() + 1, Fl::event_shift()))
@@ -323,6 +325,10 @@ class EnginePageWidget : public Fl_Group {
             // A click follows the link it began and ended on.
             if (!link.empty() && link == m_pressed && index == m_pressedIndex && onLink)
                 onLink(link);
+            else if (link.empty() && m_pressedLabel != engine::kNoNode &&
+                     m_doc.LabelledControlAt(px, py) == m_pressedLabel)
+                m_forms.ClickLabelled(m_pressedLabel); // pressed and released on its label
+            m_pressedLabel = engine::kNoNode;
             m_pressed.clear();
             return 1;
         }
@@ -905,6 +911,7 @@ class EnginePageWidget : public Fl_Group {
     bool m_hand = false;
     std::string m_pressed;
     size_t m_pressedIndex = 0;
+    engine::NodeId m_pressedLabel = engine::kNoNode; // the control of the label pressed on
 };
 
 class FltkEngineHtmlPane : public Window {

@@ -33,7 +33,7 @@ int FltkEnginePaneMaxScroll(Window& pane);
 // The text its selection holds; whether a mouse button is held down on its page.
 std::string FltkEnginePaneSelection(Window& pane);
 bool FltkEnginePanePressed(Window& pane);
-// Its form widgets in page order (hidden fields have none): how many, and the one at `i`
+// Its form widgets in document order (hidden fields have none): how many, and the one at `i`
 // (nullptr past the end).
 size_t FltkEnginePaneFormWidgetCount(Window& pane);
 Fl_Widget* FltkEnginePaneFormWidget(Window& pane, size_t i);

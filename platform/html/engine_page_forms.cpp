@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/engine/computed_style.h"
+#include "platform/engine/hit_test.h"
 #include "platform/html/engine_pane_document.h"
 #include "platform/html/page_text.h"
 
@@ -109,10 +110,16 @@ FormField ReadField(const engine::Document& doc, engine::NodeId el) {
 } // namespace
 
 std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
-                                      std::vector<std::vector<engine::NodeId>>* fieldNodes) {
+                                      std::vector<std::vector<engine::NodeId>>* fieldNodes,
+                                      PaneForm* formless,
+                                      std::vector<engine::NodeId>* formlessNodes) {
     std::vector<PaneForm> forms;
     if (fieldNodes)
         fieldNodes->clear();
+    if (formless)
+        *formless = PaneForm();
+    if (formlessNodes)
+        formlessNodes->clear();
     struct Item {
         engine::NodeId node;
         int form;
@@ -131,11 +138,17 @@ std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
                 if (fieldNodes)
                     fieldNodes->emplace_back();
                 form = static_cast<int>(forms.size()) - 1;
-            } else if (form >= 0 && (tag == engine::Tag::input || tag == engine::Tag::select ||
-                                     tag == engine::Tag::textarea || tag == engine::Tag::button)) {
-                forms[form].fields.push_back(ReadField(doc, n));
-                if (fieldNodes)
-                    (*fieldNodes)[static_cast<size_t>(form)].push_back(n);
+            } else if (tag == engine::Tag::input || tag == engine::Tag::select ||
+                       tag == engine::Tag::textarea || tag == engine::Tag::button) {
+                if (form >= 0) {
+                    forms[form].fields.push_back(ReadField(doc, n));
+                    if (fieldNodes)
+                        (*fieldNodes)[static_cast<size_t>(form)].push_back(n);
+                } else if (formless) {
+                    formless->fields.push_back(ReadField(doc, n));
+                    if (formlessNodes)
+                        formlessNodes->push_back(n);
+                }
                 if (tag == engine::Tag::select || tag == engine::Tag::textarea)
                     continue; // their content is no further field
             }
@@ -145,7 +158,7 @@ std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
             stack.push_back({c, form});
     }
     // A radio group keeps one checked button: the last one the page checked.
-    for (PaneForm& f : forms)
+    auto oneChecked = [](PaneForm& f) {
         for (size_t i = 0; i < f.fields.size(); ++i) {
             if (f.fields[i].kind != FormField::Kind::Radio || !f.fields[i].checked)
                 continue;
@@ -154,13 +167,26 @@ std::vector<PaneForm> ScanEngineForms(const engine::Document& doc,
                     f.fields[k].name == f.fields[i].name)
                     f.fields[k].checked = false;
         }
+    };
+    for (PaneForm& f : forms)
+        oneChecked(f);
+    if (formless)
+        oneChecked(*formless);
     return forms;
 }
 
 engine::NodeId EnginePaneDocument::FieldNode(size_t form, size_t field) const {
+    if (form == m_forms.size())
+        return field < m_formlessNodes.size() ? m_formlessNodes[field] : engine::kNoNode;
     if (form >= m_fieldNodes.size() || field >= m_fieldNodes[form].size())
         return engine::kNoNode;
     return m_fieldNodes[form][field];
+}
+
+PaneForm* EnginePaneDocument::FormAt(size_t form) {
+    if (form < m_forms.size())
+        return &m_forms[form];
+    return form == m_forms.size() ? &m_formless : nullptr;
 }
 
 namespace {
@@ -180,9 +206,9 @@ const std::vector<FieldPlace>& EnginePaneDocument::FieldPlaces() {
     m_fieldPlaces.clear();
     // The replaced box of each field's element, found in one walk over the boxes.
     std::map<engine::NodeId, engine::BoxId> boxOf;
-    for (size_t f = 0; f < m_forms.size(); ++f)
-        for (size_t i = 0; i < m_forms[f].fields.size(); ++i)
-            if (m_forms[f].fields[i].kind != FormField::Kind::Hidden)
+    for (size_t f = 0; f <= m_forms.size(); ++f)
+        for (size_t i = 0; i < FormAt(f)->fields.size(); ++i)
+            if (FormAt(f)->fields[i].kind != FormField::Kind::Hidden)
                 boxOf.emplace(FieldNode(f, i), engine::kNoBox);
     if (m_tree)
         for (engine::BoxId b = 0; b < m_tree->size(); ++b) {
@@ -191,9 +217,9 @@ const std::vector<FieldPlace>& EnginePaneDocument::FieldPlaces() {
             if (it != boxOf.end() && it->second == engine::kNoBox)
                 it->second = b;
         }
-    for (size_t f = 0; f < m_forms.size(); ++f)
-        for (size_t i = 0; i < m_forms[f].fields.size(); ++i) {
-            if (m_forms[f].fields[i].kind == FormField::Kind::Hidden)
+    for (size_t f = 0; f <= m_forms.size(); ++f)
+        for (size_t i = 0; i < FormAt(f)->fields.size(); ++i) {
+            if (FormAt(f)->fields[i].kind == FormField::Kind::Hidden)
                 continue;
             FieldPlace place;
             place.form = f;
@@ -233,5 +259,46 @@ const std::vector<FieldPlace>& EnginePaneDocument::FieldPlaces() {
             }
             m_fieldPlaces.push_back(place);
         }
+    // In document order (the elements' ids), as Tab goes.
+    std::stable_sort(m_fieldPlaces.begin(), m_fieldPlaces.end(),
+                     [](const FieldPlace& a, const FieldPlace& b) { return a.node < b.node; });
     return m_fieldPlaces;
+}
+
+engine::NodeId EnginePaneDocument::LabelledControlAt(float x, float y) const {
+    if (!m_tree || !m_doc || m_tree->size() == 0)
+        return engine::kNoNode;
+    const engine::Document& doc = *m_doc;
+    const engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    engine::NodeId label = hit.node;
+    while (label != engine::kNoNode &&
+           !(doc.is_element(label) && doc.tag(label) == engine::Tag::label))
+        label = doc.node(label).parent;
+    if (label == engine::kNoNode)
+        return engine::kNoNode;
+    auto isControl = [&doc](engine::NodeId n) {
+        if (!doc.is_element(n))
+            return false;
+        const engine::TagId tag = doc.tag(n);
+        return tag == engine::Tag::input || tag == engine::Tag::select ||
+               tag == engine::Tag::textarea || tag == engine::Tag::button;
+    };
+    // <label for=id>: the control of that id; else the first control inside the label.
+    if (auto target = doc.attr(label, engine::Attr::for_)) {
+        for (engine::NodeId n = 0; n < doc.size(); ++n)
+            if (isControl(n) && doc.attr(n, engine::Attr::id) == *target)
+                return n;
+        return engine::kNoNode;
+    }
+    std::vector<engine::NodeId> stack{label};
+    while (!stack.empty()) {
+        engine::NodeId n = stack.back();
+        stack.pop_back();
+        if (n != label && isControl(n))
+            return n;
+        for (engine::NodeId c = doc.node(n).last_child; c != engine::kNoNode;
+             c = doc.node(c).prev_sibling)
+            stack.push_back(c);
+    }
+    return engine::kNoNode;
 }

@@ -135,6 +135,8 @@ void EnginePaneDocument::Clear() {
     m_anchors.clear();
     m_forms.clear();
     m_fieldNodes.clear();
+    m_formless = PaneForm();
+    m_formlessNodes.clear();
     m_fieldPlaces.clear();
     m_placedLayout = ~0u;
     m_contentHeight = m_contentWidth = 0;
@@ -168,7 +170,7 @@ void EnginePaneDocument::Parse() {
         engine::Document::Parse(LimitNesting(m_source, kMaxNesting)));
     Scan();
     m_fieldNodes.clear();
-    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes);
+    m_forms = ScanEngineForms(*m_doc, &m_fieldNodes, &m_formless, &m_formlessNodes);
     m_fieldPlaces.clear();
     m_placedLayout = ~0u;
 }

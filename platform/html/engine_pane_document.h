@@ -37,10 +37,13 @@ class FixedTextMeasurer : public engine::TextMeasurer {
 };
 
 // The page's forms and their fields in document order (engine_page_forms.cpp);
-// `fieldNodes` gets each form's fields' elements in the same order.
+// `fieldNodes` gets each form's fields' elements in the same order. The controls outside
+// every form go to `formless` (their elements to `formlessNodes`): they show and take
+// input, and send nothing.
 std::vector<PaneForm>
 ScanEngineForms(const engine::Document& doc,
-                std::vector<std::vector<engine::NodeId>>* fieldNodes = nullptr);
+                std::vector<std::vector<engine::NodeId>>* fieldNodes = nullptr,
+                PaneForm* formless = nullptr, std::vector<engine::NodeId>* formlessNodes = nullptr);
 
 // The text of every text node below `el`, in order (a button's label, a text area's
 // first value).
@@ -110,10 +113,17 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     // headless pane fill them in). They are read once per page: restyling and laying the
     // page out again keep what was typed, checked and chosen.
     std::vector<PaneForm>& Forms() { return m_forms; }
-    // The element of field `field` of form `form` (kNoNode when none).
+    // Form `form` of Forms(); at Forms().size() the controls outside every form, which
+    // send nothing; nullptr past that.
+    PaneForm* FormAt(size_t form);
+    // The element of field `field` of FormAt(form) (kNoNode when none).
     engine::NodeId FieldNode(size_t form, size_t field) const;
-    // Every field but the hidden ones, in document order, placed by the last layout.
+    // Every field of FormAt(0), FormAt(1) ... but the hidden ones, in document order,
+    // placed by the last layout.
     const std::vector<FieldPlace>& FieldPlaces();
+    // The control that a click at page point (x, y) reaches through a <label> (its `for`
+    // control, else the first control inside it); kNoNode when the point is on no label.
+    engine::NodeId LabelledControlAt(float x, float y) const;
     bool PageWasWindows1252() const { return m_windows1252; }
     bool HasDocument() const { return static_cast<bool>(m_doc); }
     bool Ended() const { return m_ended; }
@@ -200,6 +210,8 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     std::map<std::string, engine::NodeId> m_anchors;
     std::vector<PaneForm> m_forms;
     std::vector<std::vector<engine::NodeId>> m_fieldNodes;
+    PaneForm m_formless;
+    std::vector<engine::NodeId> m_formlessNodes;
     std::vector<FieldPlace> m_fieldPlaces;
     unsigned m_placedLayout = ~0u, m_placedTree = ~0u;
 };

@@ -22,24 +22,38 @@
 
 namespace {
 // The widgets in page order.
-enum Field { kWords, kSecret, kCheck, kRadioA, kRadioB, kDrop, kList, kArea, kSend, kReset, kFar };
+enum Field {
+    kWords,
+    kSecret,
+    kCheck,
+    kRadioA,
+    kRadioB,
+    kDrop,
+    kList,
+    kArea,
+    kSend,
+    kReset,
+    kLoose, // outside every form
+    kFar,
+};
 
 std::string FormPage() {
-    std::string html =
-        "<html><head><link rel=stylesheet href='http://127.0.0.1:9/late.css'><style>"
-        "body { margin: 0; background: #f4f4e8; font-family: sans-serif }"
-        "</style></head><body>"
-        "<img id=pic src=pic.png>"
-        "<form id=form action='http://127.0.0.1:9/find' method=get>"
-        "<p>Words: <input id=words name=w> Secret: <input type=password name=p></p>"
-        "<p><input type=checkbox name=c value=yes> <input type=radio name=r value=a checked>"
-        " <input type=radio name=r value=b></p>"
-        "<p><select name=d><option>one<option>two</select>"
-        " <select id=list name=l size=3><option>x<option>y<option>z</select></p>"
-        "<p><textarea name=t></textarea></p>"
-        "<p><input type=submit name=go value=Send> <input type=reset></p></form>"
-        "<div style='width:1600px; height:2000px'>wide and tall</div>"
-        "<form action='http://127.0.0.1:9/far'><input id=far name=far></form>";
+    std::string html = "<html><head><link rel=stylesheet href='http://127.0.0.1:9/late.css'><style>"
+                       "body { margin: 0; background: #f4f4e8; font-family: sans-serif }"
+                       "</style></head><body>"
+                       "<img id=pic src=pic.png>"
+                       "<form id=form action='http://127.0.0.1:9/find' method=get>"
+                       "<p>Words: <input id=words name=w> Secret: <input type=password name=p></p>"
+                       "<p><label id=tick><input type=checkbox name=c value=yes> Tick</label>"
+                       " <input type=radio name=r value=a checked>"
+                       " <input type=radio name=r value=b></p>"
+                       "<p><select name=d><option>one<option>two</select>"
+                       " <select id=list name=l size=3><option>x<option>y<option>z</select></p>"
+                       "<p><textarea name=t></textarea></p>"
+                       "<p><input type=submit name=go value=Send> <input type=reset></p></form>"
+                       "<p>Loose: <input id=loose name=loose></p>"
+                       "<div style='width:1600px; height:2000px'>wide and tall</div>"
+                       "<form action='http://127.0.0.1:9/far'><input id=far name=far></form>";
     return html + "</body></html>";
 }
 
@@ -136,6 +150,14 @@ TEST_F(EngineFormsDisplayTest, WhatIsTypedCheckedAndChosenIsSentAndResetGoesBack
     ASSERT_TRUE(PumpUntil([&] { return FltkPaneFocusedFormWidget(*pane) == kCheck; }));
     XdoTool("key space");
     ASSERT_TRUE(Shows(kCheck, "1"));
+    // A click on its label's words unchecks it, and another checks it again.
+    Rect tick = FltkPaneElementRect(*pane, "tick");
+    const std::string words = std::to_string(screen.left + tick.right - 6) + " " +
+                              std::to_string(screen.top + (tick.top + tick.bottom) / 2);
+    XdoTool("mousemove " + words + " click 1");
+    ASSERT_TRUE(Shows(kCheck, "0"));
+    XdoTool("click 1");
+    ASSERT_TRUE(Shows(kCheck, "1"));
     Click(kRadioB);
     ASSERT_TRUE(Shows(kRadioB, "1"));
     EXPECT_EQ(FltkPaneFormWidgetValue(*pane, kRadioA), "0") << "one of a group is checked";
@@ -157,7 +179,13 @@ TEST_F(EngineFormsDisplayTest, WhatIsTypedCheckedAndChosenIsSentAndResetGoesBack
     XdoTool("key Return");
     const std::string filled = base + "w=lark+song&p=pw&c=yes&r=b&d=two&l=y&t=a%0D%0Ab&go=Send";
     EXPECT_EQ(NextSubmission(), filled);
-    // A click on the checked radio button keeps it checked; the button sends the same.
+    // A field outside every form takes typing and sends nothing; a click on the checked
+    // radio button keeps it checked; the button sends what Enter sent (and is the next
+    // thing sent).
+    Click(kLoose);
+    XdoTool("type --delay 20 free");
+    ASSERT_TRUE(Shows(kLoose, "free"));
+    XdoTool("key Return");
     Click(kRadioB);
     Click(kSend);
     EXPECT_EQ(NextSubmission(), filled);
@@ -195,6 +223,9 @@ TEST_F(EngineFormsDisplayTest, TabGoesRoundTheFieldsAndBringsTheFarOneIntoView) 
     }
     XdoTool("key Return"); // on the focused submit button
     EXPECT_EQ(NextSubmission(), "http://127.0.0.1:9/find?w=&p=&r=a&d=one&l=x&t=&go=Send");
+    // On past the reset button to the field outside every form, in the page's order.
+    XdoTool("key Tab Tab");
+    EXPECT_TRUE(PumpUntil([&] { return FltkPaneFocusedFormWidget(*pane) == kLoose; }));
 }
 
 TEST_F(EngineFormsDisplayTest, WidgetsMoveWithThePageAndKeepWhatWasTyped) {

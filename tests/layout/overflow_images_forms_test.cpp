@@ -1,4 +1,6 @@
 // Overflow, images with and without sizes, forms, sup/sub and headings with anchors.
+#include <map>
+
 #include "layout_fixture.h"
 
 namespace {
@@ -80,6 +82,55 @@ TEST_F(LayoutTest, FormControlsSitOnTheLineAndListBoxesShowTheirRows) {
             EXPECT_EQ(words.find("Press"), std::string::npos);
             EXPECT_EQ(words.find("three"), std::string::npos);
         }
+}
+
+TEST_F(LayoutTest, FormControlsArePlacedWhereTheyShowAndLabelsReachThem) {
+    LoadText(EngineWindow(),
+             "<form><input id=plain name=a><div style='display:none'><input id=gone></div>"
+             "<input id=unseen style='visibility:hidden'>"
+             "<div style='overflow:hidden; height:10px'><input id=cut></div>"
+             "<div style='overflow:hidden; height:0'><input id=away></div>"
+             "<button id=button>Go</button><input type=hidden name=h value=1>"
+             "<div style='position:fixed; top:0'><input id=pinned></div></form>"
+             "<label id=for for=loose>Loose</label> <input id=loose>"
+             "<label id=around>Around <input id=inner type=checkbox></label>");
+    std::map<engine::NodeId, FieldPlace> places;
+    for (const FieldPlace& p : Engine().FieldPlaces())
+        places[p.node] = p;
+    // Every control but the hidden field, the one outside the form among them.
+    EXPECT_EQ(places.size(), 9u);
+    EXPECT_EQ(places[EngineNode("loose")].form, Engine().Forms().size());
+    EXPECT_EQ(Engine().Forms()[0].fields.size(), 8u);
+    struct Case {
+        const char* id;
+        bool shown, fixed;
+    } cases[] = {
+        {"plain", true, false}, {"gone", false, false}, {"unseen", false, false},
+        {"cut", true, false},   {"away", false, false}, {"button", true, false},
+        {"pinned", true, true}, {"loose", true, false}, {"inner", true, false},
+    };
+    for (const Case& c : cases) {
+        const FieldPlace& p = places[EngineNode(c.id)];
+        EXPECT_EQ(p.shown, c.shown) << c.id;
+        EXPECT_EQ(p.fixed, c.fixed) << c.id;
+    }
+    // A field's widget fills its content box, a button's the whole button; what an
+    // overflow clips is left out.
+    engine::Box plain = EngineBox("plain"), button = EngineBox("button");
+    const FieldPlace& p = places[EngineNode("plain")];
+    EXPECT_FLOAT_EQ(p.rect.x, plain.content_x());
+    EXPECT_FLOAT_EQ(p.rect.height, plain.content_height());
+    EXPECT_FLOAT_EQ(places[EngineNode("button")].rect.width, button.width);
+    const FieldPlace& cut = places[EngineNode("cut")];
+    EXPECT_LE(cut.clip.height, 10.f);
+    EXPECT_LT(cut.clip.height, cut.rect.height);
+    // A click on a label's words reaches its control; beside every label, none.
+    for (auto [label, control] : {std::pair{"for", "loose"}, std::pair{"around", "inner"}}) {
+        engine::NodeRect r = EngineTextBox(label);
+        EXPECT_EQ(Engine().LabelledControlAt(r.x + 2, r.y + r.height / 2), EngineNode(control))
+            << label;
+    }
+    EXPECT_EQ(Engine().LabelledControlAt(600, 5), engine::kNoNode);
 }
 
 TEST_F(LayoutTest, SupAndSubLeaveTheBaselineAndHeadingsHaveNoGaps) {
