@@ -299,6 +299,22 @@ bool HttpFile::AddRequestHeaders(std::string_view headers, uint32_t flags) {
     return allAdded;
 }
 
+namespace {
+// Whether the round failed on a kept connection before a byte of its answer: the
+// server closed it as the request came. libcurl asks again itself, but only a few
+// times for one handle, and a redirect chain's hops all share the handle.
+bool DroppedBeforeAnswer(const RequestState& s) {
+    if (s.post || s.headBytes != 0)
+        return false;
+    if (s.result != CURLE_SEND_ERROR && s.result != CURLE_RECV_ERROR &&
+        s.result != CURLE_GOT_NOTHING)
+        return false;
+    long connects = -1;
+    return curl_easy_getinfo(s.easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK &&
+           connects == 0;
+}
+} // namespace
+
 void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
     RequestState& s = *m_state;
     if (s.sent || s.closed)
@@ -316,8 +332,23 @@ void HttpFile::SendRequest(const void* optional, std::size_t optionalLength) {
     ReadyForAnswer(s);
     ConfigureRound(s);
     Attach(s);
+    bool fresh = false; // this round is asked again on a new connection
     for (;;) {
         Pump(s, [&] { return s.headersComplete; });
+        if (!s.headersComplete && !fresh && DroppedBeforeAnswer(s)) {
+            // The kept connection was closed just as this request came; ask again once
+            // on a new one (a request that can be sent twice only).
+            fresh = true;
+            Detach(s);
+            curl_easy_setopt(s.easy, CURLOPT_FRESH_CONNECT, 1L);
+            ReadyForAnswer(s);
+            Attach(s);
+            continue;
+        }
+        if (fresh) {
+            fresh = false;
+            curl_easy_setopt(s.easy, CURLOPT_FRESH_CONNECT, 0L);
+        }
         if (!s.headersComplete) {
             // Too many header lines (our bound), or one line longer than libcurl keeps
             // (it answers that as out of memory): the answer is too large, not the
