@@ -137,6 +137,11 @@ class EnginePageWidget : public Fl_Group {
         // changes what the page shows asks for a whole drawing with redraw().
         damage(FL_DAMAGE_SCROLL);
     }
+    // The picture of `cookie` came, at the size the layout gave it: drawn, nothing moves.
+    void PictureArrived(uint32_t cookie) {
+        std::erase_if(m_images, [cookie](const auto& e) { return std::get<0>(e.first) == cookie; });
+        redraw();
+    }
     void PageChanged() {
         m_find.PageChanged();
         m_images.clear();
@@ -1013,9 +1018,15 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
                               : std::make_shared<Bitmap>(*info->bitmap);
         if (info->ownBitmap && !info->shared)
             info->bitmap = nullptr;
-        if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap))
+        bool resized = true;
+        if (!bitmap->IsValid() || !m_doc.SetImage(info->cookie, bitmap, &resized))
             return 0;
-        Relayout();
+        // A picture of the size it was laid out at is only drawn: no layout for each of
+        // a page's many pictures.
+        if (resized || !m_widget)
+            Relayout();
+        else
+            m_widget->PictureArrived(info->cookie);
         return 1;
     });
     OnMessage(DTM_IMAGEFAIL, [this](WParam, LParam l) -> LResult {

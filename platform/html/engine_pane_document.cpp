@@ -464,9 +464,18 @@ bool EnginePaneDocument::ImageChangesLayout(uint32_t cookie) const {
     return false;
 }
 
-bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap) {
+bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap, bool* resized) {
     for (PaneImage& image : m_images)
         if (image.cookie == cookie) {
+            if (resized) {
+                // The size layout took for a picture still to come: its width and height
+                // attributes. A background sizes no box.
+                const bool sized = image.state == PaneImage::State::Pending &&
+                                   image.attrWidth > 0 && image.attrHeight > 0;
+                *resized =
+                    !image.background && !(sized && bitmap && bitmap->width == image.attrWidth &&
+                                           bitmap->height == image.attrHeight);
+            }
             image.bitmap = std::move(bitmap);
             image.state = PaneImage::State::Shown;
             return true;

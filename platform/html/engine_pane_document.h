@@ -103,7 +103,9 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     const std::vector<PaneImage>& Images() const { return m_images; }
     std::vector<PaneImage> TakeImageRequests();
     bool ImageChangesLayout(uint32_t cookie) const;
-    bool SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap);
+    // `resized`, when given, learns whether the picture gives its <img> another size
+    // than the one it was laid out with (false: the layout stands, a drawing shows it).
+    bool SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap, bool* resized = nullptr);
     bool FailImage(uint32_t cookie);
     // The picture of an <img> element (nullptr for other elements).
     const PaneImage* ImageOfElement(engine::NodeId element) const;

@@ -257,6 +257,45 @@ TEST_F(EnginePaneTest, ZoomKeepsTheWordAtTheTopWhereverItsLineNowIs) {
     }
 }
 
+TEST_F(EnginePaneTest, APictureOfTheSizeItWasLaidOutAtLeavesTheLayoutStanding) {
+    const struct {
+        const char* attrs;
+        int width, height;
+        bool resized;
+    } cases[] = {
+        {"width=40 height=30", 40, 30, false},
+        {"width=40 height=30", 80, 60, true},
+        {"width=40", 40, 30, true},
+        {"", 40, 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.attrs) + " " + std::to_string(c.width));
+        EnginePaneDocument doc;
+        doc.AddText("<body style='margin:0'><p>before <img src=a.png " + std::string(c.attrs) +
+                    "> after</p><p id=next>next</p>");
+        doc.End(400);
+        std::vector<PaneImage> asked = doc.TakeImageRequests();
+        ASSERT_EQ(asked.size(), 1u);
+        engine::NodeId next = engine::kNoNode;
+        for (engine::NodeId n = 0; n < doc.Doc()->size(); ++n)
+            if (doc.Doc()->is_element(n) && doc.Doc()->tag(n) == engine::Tag::p)
+                next = n;
+        const engine::NodeRect before = engine::RectOfNode(*doc.Tree(), next);
+        auto bitmap = std::make_shared<Bitmap>();
+        bitmap->width = c.width;
+        bitmap->height = c.height;
+        bitmap->pixels.assign(size_t(c.width) * size_t(c.height), 0xff0000ffu);
+        bool resized = !c.resized;
+        ASSERT_TRUE(doc.SetImage(asked[0].cookie, bitmap, &resized));
+        EXPECT_EQ(resized, c.resized);
+        // Where the picture says the layout stands, a new one agrees.
+        doc.Layout(400);
+        const engine::NodeRect after = engine::RectOfNode(*doc.Tree(), next);
+        if (!c.resized)
+            EXPECT_EQ(after.y, before.y);
+    }
+}
+
 TEST_F(EnginePaneTest, APointOnALinkFindsIt) {
     EnginePaneDocument doc;
     doc.AddText("<body style='margin:0'><p style='margin:0'>plain "
