@@ -1,7 +1,6 @@
 // The settings record and its registry form; saved credentials per realm.
 #include "app/settings.h"
 
-#include "app/page_engine_setting.h"
 #include "app/secure_settings.h"
 #include "app/size_limits.h"
 #include "nav/base64.h"
@@ -141,7 +140,6 @@ void LoadSettings() {
             WriteString(key, u"Start", g_settings.Start);
         LoadSecureSettings(key);
         LoadSizeLimits(key);
-        LoadPageEngineSetting(key);
         RegCloseKey(key);
     }
 
@@ -173,7 +171,6 @@ void SaveSettings() {
     WriteString(key, u"Start", g_settings.Start);
     SaveSecureSettings(key);
     SaveSizeLimits(key);
-    SavePageEngineSetting(key);
     RegCloseKey(key);
     if (!g_settings.ProxyAuthorization.empty())
         WriteCredentials(kProxyRealm, g_settings.ProxyUser, g_settings.ProxyPassword);

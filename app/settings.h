@@ -36,10 +36,6 @@ struct CSettings {
     uint32_t MaxPageSize = 64u << 20;
     uint32_t MaxImageSize = 16u << 20;
 
-    // The engine of the HTML panes (a value of our own, see app/page_engine_setting.h):
-    // 1 the page engine of our own, 0 litehtml.
-    uint32_t PageEngine = 1;
-
     // Run-time proxy values kept elsewhere than under the program key.
     std::u16string ProxyAddress = u"0.0.0.0";
     std::u16string ProxyUser;

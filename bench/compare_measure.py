@@ -299,9 +299,9 @@ def main():
                            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                            "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
                            "LANG": "C.UTF-8"}
-                    # The choices of Wavelark's page engine and text shaping go through.
-                    for knob in ("WAVELARK_PAGE_ENGINE", "WAVELARK_SHAPE_ALL"):
-                        if name == "wavelark" and knob in os.environ:
+                    # The choice of Wavelark's text shaping goes through.
+                    for knob in ("WAVELARK_SHAPE_ALL",):
+                        if knob in os.environ:
                             env[knob] = os.environ[knob]
                     ignore = ()
                     if name == "wavelark":

@@ -4,7 +4,7 @@
 //   cmake --build build --target bench_layout && build/tests/bench_layout
 //
 // Each figure is the best of three rounds of AddText and End at a width of 600.
-#include "platform/html/pane_document.h"
+#include "platform/html/engine_pane_document.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,7 @@ double LayoutMs(const std::string& page) {
     double best = 1e30;
     for (int round = 0; round < 3; ++round) {
         auto start = std::chrono::steady_clock::now();
-        PaneDocument doc;
+        EnginePaneDocument doc;
         doc.AddText(page);
         doc.End(600);
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/device_fs.h"
-#include "platform/html/pane_document.h"
+#include "platform/html/engine_pane_document.h"
 #include "platform/text.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string GeneratedPage() {
 double LayoutMs(const std::string& text, const std::string& base, int runs) {
     double best = 1e9;
     for (int r = 0; r < runs; ++r) {
-        PaneDocument doc;
+        EnginePaneDocument doc;
         doc.SetViewport(1000, 740);
         doc.SetBaseUrl(base);
         auto start = std::chrono::steady_clock::now();

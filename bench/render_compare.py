@@ -234,9 +234,6 @@ def shoot(name, exe, page, display, size, settle, limit, work, log):
            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
            "XDG_RUNTIME_DIR": home, "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
            "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
-    # The page engine Wavelark runs on, when the caller chose one.
-    if os.environ.get("WAVELARK_PAGE_ENGINE"):
-        env["WAVELARK_PAGE_ENGINE"] = os.environ["WAVELARK_PAGE_ENGINE"]
     # A private network namespace with loopback up: nothing the page names leaves the
     # machine, and Dillo's helper server gets ports of its own. unshare and sh both exec,
     # so the process started here is the browser itself.

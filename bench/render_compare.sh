@@ -12,7 +12,6 @@
 # rendering shows). Installs the peers, the documentation packages and the X tools it
 # needs, and builds build/wavelark when it is missing (WAVELARK_BUILD names another build
 # folder). Every browser runs in a network namespace of its own with loopback only.
-# WAVELARK_PAGE_ENGINE, when set, chooses the page engine Wavelark runs on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/deps.sh

@@ -17,7 +17,7 @@ WAVELARK_TEST_PKGS=(nginx-light libnginx-mod-http-echo tinyproxy xdotool x11-app
 wavelark_install_deps() {
     local pkgs=(build-essential cmake ninja-build pkg-config
         libfltk1.3-dev libxft-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libunibreak-dev libthai-dev
-        liblitehtml-dev libgumbo-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
+        libgumbo-dev libcurl4-openssl-dev libsodium-dev libpsl-dev
         libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev librsvg2-dev
         libgtest-dev libgmock-dev xvfb xauth xdotool desktop-file-utils
         ca-certificates libssl-dev "$@")

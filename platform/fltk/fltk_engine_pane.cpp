@@ -1239,6 +1239,12 @@ std::unique_ptr<Window> CreateFltkEnginePane(Window& parent, unsigned id,
     return pane;
 }
 
+std::unique_ptr<Window> FltkWindowSystem::CreateHtmlPane(Window& parent, unsigned id,
+                                                         const std::u16string& name,
+                                                         const Rect& rect) {
+    return CreateFltkEnginePane(parent, id, name, rect);
+}
+
 bool IsFltkEnginePane(Window& pane) {
     return dynamic_cast<FltkEngineHtmlPane*>(&pane) != nullptr;
 }

@@ -1,6 +1,7 @@
-// The HTML pane on FLTK with the page engine of our own (the PageEngine setting): the
-// page laid out by platform/engine, its paint list drawn for the visible region, scroll
-// bars both ways, link clicks by hit test; messages and notifications as the litehtml pane's.
+// The HTML pane on FLTK: the page laid out by platform/engine, its paint list drawn for
+// the visible region, scroll bars both ways, link clicks by hit test, forms with the
+// toolkit's widgets, the find bar; messages and notifications as html_pane.h has them.
+// FltkWindowSystem::CreateHtmlPane makes one.
 #pragma once
 #include <memory>
 #include <string>

@@ -110,16 +110,11 @@ std::string FltkFindBarResult(const FltkFindBar& bar) {
     return bar.StatusText();
 }
 
-FltkPaneFind::FltkPaneFind(PaneDocument& doc, Fl_Group& group,
-                           std::function<std::pair<int, int>()> scroll,
-                           std::function<void(int, int)> scrollTo)
-    : m_doc(&doc), m_group(group), m_scroll(std::move(scroll)), m_scrollTo(std::move(scrollTo)) {}
-
 FltkPaneFind::FltkPaneFind(EnginePaneDocument& doc, Fl_Group& group,
                            std::function<std::pair<int, int>()> scroll,
                            std::function<void(int, int)> scrollTo,
                            std::function<void(int, int, int, int)> textOver)
-    : m_engine(&doc), m_textOver(std::move(textOver)), m_group(group), m_scroll(std::move(scroll)),
+    : m_doc(doc), m_textOver(std::move(textOver)), m_group(group), m_scroll(std::move(scroll)),
       m_scrollTo(std::move(scrollTo)) {}
 
 Fl_Widget* FltkPaneFind::BarWidget() const {
@@ -127,7 +122,7 @@ Fl_Widget* FltkPaneFind::BarWidget() const {
 }
 
 bool FltkPaneFind::Stale() const {
-    return m_doc ? m_find.Stale(*m_doc) : m_find.Stale(*m_engine);
+    return m_find.Stale(m_doc);
 }
 
 void FltkPaneFind::Open() {
@@ -171,12 +166,8 @@ int FltkPaneFind::Step(bool previous, const char* text) {
         Open();
         return 0;
     }
-    if (wanted != m_find.Text() || Stale() || !m_find.Searched()) {
-        if (m_doc)
-            m_find.Search(*m_doc, wanted);
-        else
-            m_find.Search(*m_engine, wanted);
-    }
+    if (wanted != m_find.Text() || Stale() || !m_find.Searched())
+        m_find.Search(m_doc, wanted);
     int result = 0;
     auto [sx, sy] = m_scroll();
     if (m_find.Step(previous, sy)) {
@@ -199,44 +190,22 @@ void FltkPaneFind::DrawMatches(int x, int y, int w, int h, int scroll) {
         return;
     for (size_t i = 0; i < m_find.Count(); ++i) {
         const auto& boxes = m_find.Boxes(i);
-        const auto& pieces = m_find.Pieces(i);
         if (boxes.empty() || boxes.front().y > scroll + h || boxes.back().y + 200 < scroll)
             continue;
         bool current = static_cast<int>(i) == m_find.Current();
-        size_t piece = 0;
         for (const PaneFind::Box& b : boxes) {
             int sx = x + b.x, sy = y - scroll + b.y;
             fl_rectf(sx, sy, b.width, b.height, current ? kCurrentColor : kMatchColor);
-            if (!m_doc) {
-                if (m_textOver)
-                    m_textOver(sx, sy, b.width, b.height);
-                continue;
-            }
-            // The matched text again, over the colour, in the element's own font.
-            while (piece < pieces.size() && (pieces[piece].element->skip() ||
-                                             pieces[piece].element->get_placement().height <= 0))
-                ++piece;
-            if (piece >= pieces.size())
-                break;
-            const PaneFind::Piece& p = pieces[piece++];
-            litehtml::tstring t;
-            p.element->get_text(t);
-            if (p.from + p.length > t.size() || p.element->is_white_space())
-                continue;
-            litehtml::web_color black(0, 0, 0);
-            m_doc->draw_text(0, t.substr(p.from, p.length).c_str(), p.element->get_font(), black,
-                             litehtml::position(sx, sy, b.width, b.height));
+            // The page's words again, over the colour.
+            if (m_textOver)
+                m_textOver(sx, sy, b.width, b.height);
         }
     }
 }
 
 void FltkPaneFind::PageChanged() {
-    if (Stale()) {
-        if (m_doc)
-            m_find.Refresh(*m_doc);
-        else
-            m_find.Refresh(*m_engine);
-    }
+    if (Stale())
+        m_find.Refresh(m_doc);
     if (m_bar && m_group.children() && m_group.child(m_group.children() - 1) != m_bar)
         m_group.add(m_bar);
     ShowStatus();

@@ -17,10 +17,7 @@ std::string FltkFindBarResult(const FltkFindBar& bar);
 class FltkPaneFind {
   public:
     // `group`: the pane widget the bar becomes a child of; `scroll` and `scrollTo` read and
-    // set the pane's scroll position (x, y).
-    FltkPaneFind(PaneDocument& doc, Fl_Group& group, std::function<std::pair<int, int>()> scroll,
-                 std::function<void(int, int)> scrollTo);
-    // The same on a page of the page engine; `textOver` draws the page's words again (and
+    // set the pane's scroll position (x, y); `textOver` draws the page's words again (and
     // nothing else) in a screen rectangle, over a match's colour.
     FltkPaneFind(EnginePaneDocument& doc, Fl_Group& group,
                  std::function<std::pair<int, int>()> scroll,
@@ -44,8 +41,7 @@ class FltkPaneFind {
   private:
     void ShowStatus();
     bool Stale() const;
-    PaneDocument* m_doc = nullptr;
-    EnginePaneDocument* m_engine = nullptr;
+    EnginePaneDocument& m_doc;
     std::function<void(int, int, int, int)> m_textOver;
     Fl_Group& m_group;
     std::function<std::pair<int, int>()> m_scroll;

@@ -18,18 +18,9 @@
 
 #include "platform/fltk/fltk_bars.h"
 #include "platform/fltk/fltk_engine_pane.h"
-#include "platform/fltk/fltk_pane_document.h"
-#include "platform/fltk/fltk_pane_forms.h"
 #include "platform/fltk/fltk_peers.h"
 #include "platform/fltk/fltk_system.h"
 #include "platform/fltk/fltk_testing.h"
-
-Fl_Group* FltkPaneWidgetOf(Window& pane);
-PaneFormWidgets* FltkPaneFormsOf(Window& pane);
-int FltkPaneScrollOf(Window& pane);
-int FltkPaneScrollXOf(Window& pane);
-bool FltkPaneHorizontalBarOf(Window& pane);
-PaneDocument* FltkPaneDocumentOf(Window& pane);
 
 void FltkPump(double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -99,7 +90,7 @@ Rect FltkScreenRectOf(Window& window) {
 }
 
 bool FltkClickPane(Window& pane, int x, int y) {
-    Fl_Group* widget = FltkPaneWidgetOf(pane);
+    Fl_Group* widget = FltkEnginePaneWidget(pane);
     if (!widget)
         return false;
     Fl::e_x = widget->x() + x;
@@ -113,34 +104,18 @@ bool FltkClickPane(Window& pane, int x, int y) {
 }
 
 Rect FltkPaneElementRect(Window& pane, const std::string& id) {
-    if (IsFltkEnginePane(pane))
-        return FltkEnginePaneElementRect(pane, id);
-    PaneDocument* doc = FltkPaneDocumentOf(pane);
-    if (!doc || !doc->Document() || !doc->Document()->root())
-        return {};
-    auto el = doc->Document()->root()->select_one("#" + id);
-    if (!el)
-        return {};
-    litehtml::position p = el->get_placement();
-    int scroll = FltkPaneScrollOf(pane), sx = FltkPaneScrollXOf(pane);
-    return Rect{p.x - sx, p.y - scroll, p.x - sx + p.width, p.y - scroll + p.height};
+    return FltkEnginePaneElementRect(pane, id);
 }
 
 namespace {
-// Form widget `i` of either pane, nullptr past the end.
+// Form widget `i` of the pane, nullptr past the end.
 Fl_Widget* FormWidget(Window& pane, size_t i) {
-    if (IsFltkEnginePane(pane))
-        return FltkEnginePaneFormWidget(pane, i);
-    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
-    return forms && i < forms->Count() ? forms->WidgetAt(i) : nullptr;
+    return FltkEnginePaneFormWidget(pane, i);
 }
 } // namespace
 
 size_t FltkPaneFormWidgetCount(Window& pane) {
-    if (IsFltkEnginePane(pane))
-        return FltkEnginePaneFormWidgetCount(pane);
-    PaneFormWidgets* forms = FltkPaneFormsOf(pane);
-    return forms ? forms->Count() : 0;
+    return FltkEnginePaneFormWidgetCount(pane);
 }
 
 bool FltkPaneTypeInto(Window& pane, size_t widget, const std::string& text) {
@@ -162,7 +137,7 @@ bool FltkPanePress(Window& pane, size_t widget) {
 
 Rect FltkPaneFormWidgetRect(Window& pane, size_t widget) {
     Fl_Widget* w = FormWidget(pane, widget);
-    Fl_Group* page = FltkPaneWidgetOf(pane);
+    Fl_Group* page = FltkEnginePaneWidget(pane);
     if (!w || !page || !w->visible())
         return {};
     return Rect{w->x() - page->x(), w->y() - page->y(), w->x() - page->x() + w->w(),
@@ -195,17 +170,23 @@ int FltkPaneFocusedFormWidget(Window& pane) {
 }
 
 int FltkPaneScroll(Window& pane) {
-    return FltkPaneScrollOf(pane);
+    return FltkEnginePaneScroll(pane);
+}
+std::string FltkPaneFindResult(Window& pane) {
+    return FltkEnginePaneFindResult(pane);
+}
+int FltkPaneZoom(Window& pane) {
+    return FltkEnginePaneZoom(pane);
 }
 bool FltkDisplayOpened() {
     return fl_display != nullptr;
 }
 
 int FltkPaneScrollX(Window& pane) {
-    return FltkPaneScrollXOf(pane);
+    return FltkEnginePaneScrollX(pane);
 }
 bool FltkPaneHorizontalBar(Window& pane) {
-    return FltkPaneHorizontalBarOf(pane);
+    return FltkEnginePaneHorizontalBar(pane);
 }
 
 bool FltkUrlBoxTypeEnter(Window& frame, const std::string& text) {
@@ -231,7 +212,7 @@ std::string FltkUrlBoxShown(Window& frame) {
 }
 
 bool FltkPaneKey(Window& pane, const std::string& key) {
-    Fl_Group* widget = FltkPaneWidgetOf(pane);
+    Fl_Group* widget = FltkEnginePaneWidget(pane);
     if (!widget)
         return false;
     int code = key == "Down"        ? FL_Down
@@ -255,7 +236,7 @@ bool FltkPaneKey(Window& pane, const std::string& key) {
 }
 
 bool FltkPaneWheel(Window& pane, int steps) {
-    Fl_Group* widget = FltkPaneWidgetOf(pane);
+    Fl_Group* widget = FltkEnginePaneWidget(pane);
     if (!widget)
         return false;
     Fl::e_x = widget->x() + 10;

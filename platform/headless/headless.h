@@ -17,7 +17,6 @@
 #include "platform/window_system.h"
 
 class HeadlessHtmlPane;
-class PaneDocument;
 class EnginePaneDocument;
 
 // What one dialog does when it is shown: steps applied in order, ending in OK or
@@ -221,9 +220,7 @@ class HeadlessHtmlPane : public Window {
     virtual const std::string& ScrolledTo() const = 0;
     virtual bool ScrollFound() const = 0;
     virtual bool ShrinkEnabled() const = 0;
-    // The page engine behind the pane, for the layout tests: litehtml's document, or
-    // the document of our own engine (each nullptr on the other engine).
-    virtual PaneDocument* Document() { return nullptr; }
+    // The page engine's document behind the pane, for the layout tests.
     virtual EnginePaneDocument* EngineDocument() { return nullptr; }
 
     // Find in page and text zoom, as on the display: the pane's scroll position (anchors,

@@ -1,19 +1,15 @@
-// The headless HTML pane: records every message and parses the page as the display pane,
-// on litehtml or on the page engine of our own (the PageEngine setting).
+// The headless HTML pane: records every message and parses and lays out the page on the
+// page engine, as the display pane does.
 #include <memory>
-#include <type_traits>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_pane_find.h"
 #include "platform/html/engine_pane_document.h"
-#include "platform/html/pane_document.h"
-#include "platform/page_engine.h"
 #include "platform/text.h"
 
 namespace {
-// Doc is PaneDocument (litehtml) or EnginePaneDocument; both report alike.
-template <class Doc> class RecordingPane : public HeadlessHtmlPane {
+class RecordingPane : public HeadlessHtmlPane {
     using FindZoom = HeadlessPaneFind;
 
   public:
@@ -147,7 +143,7 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
     bool Ended() const override { return m_doc.Ended(); }
     const std::vector<Image>& Images() const override {
         m_imageView.clear();
-        for (const PaneImage& p : const_cast<Doc&>(m_doc).Images()) {
+        for (const PaneImage& p : const_cast<EnginePaneDocument&>(m_doc).Images()) {
             Image image;
             image.cookie = p.cookie;
             image.src = p.src;
@@ -183,7 +179,9 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
         Hotspot(target, nullptr);
         return true;
     }
-    size_t FormCount() const override { return const_cast<Doc&>(m_doc).Forms().size(); }
+    size_t FormCount() const override {
+        return const_cast<EnginePaneDocument&>(m_doc).Forms().size();
+    }
     bool SubmitForm(size_t formIndex, const std::vector<FormField>& values,
                     const std::string& submitName) override {
         auto& forms = m_doc.Forms();
@@ -238,28 +236,14 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
     bool EnterFindText(const std::string& text) override { return m_findZoom.EnterText(text); }
     int ZoomPercent() const override { return m_doc.Zoom(); }
 
-    PaneDocument* Document() override {
-        if constexpr (std::is_same_v<Doc, PaneDocument>)
-            return &m_doc;
-        else
-            return nullptr; // no litehtml document behind this pane
-    }
-    EnginePaneDocument* EngineDocument() override {
-        if constexpr (std::is_same_v<Doc, EnginePaneDocument>)
-            return &m_doc;
-        else
-            return nullptr;
-    }
+    EnginePaneDocument* EngineDocument() override { return &m_doc; }
 
   private:
-    // Our engine reads the page as it arrives: the parts whose bytes are in are laid out
-    // now (litehtml waits for the end).
+    // The page is read as it arrives: the parts whose bytes are in are laid out now.
     void AdvanceParts() {
-        if constexpr (std::is_same_v<Doc, EnginePaneDocument>) {
-            m_doc.SetViewport(GetClientRect().Width(), GetClientRect().Height());
-            const int width = GetClientRect().Width() > 0 ? GetClientRect().Width() : 600;
-            for (int guard = 0; guard < 100000 && m_doc.Advance(width); ++guard) {
-            }
+        m_doc.SetViewport(GetClientRect().Width(), GetClientRect().Height());
+        const int width = GetClientRect().Width() > 0 ? GetClientRect().Width() : 600;
+        for (int guard = 0; guard < 100000 && m_doc.Advance(width); ++guard) {
         }
     }
     LResult SheetAnswered(bool known) {
@@ -306,7 +290,7 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
     }
 
     HeadlessWindowSystem& m_system;
-    Doc m_doc;
+    EnginePaneDocument m_doc;
     std::vector<HeadlessHtmlPane::Record> m_records;
     mutable std::vector<Image> m_imageView;
     std::string m_scrolledTo;
@@ -319,12 +303,8 @@ template <class Doc> class RecordingPane : public HeadlessHtmlPane {
 std::unique_ptr<Window> HeadlessWindowSystem::CreateHtmlPane(Window& parent, unsigned id,
                                                              const std::u16string& name,
                                                              const Rect& rect) {
-    auto create = [&](auto pane) -> std::unique_ptr<Window> {
-        if (!pane->Create(WindowKind::Child, &parent, rect, id, name))
-            return nullptr;
-        return pane;
-    };
-    if (CurrentPageEngine() == PageEngineKind::Own)
-        return create(std::make_unique<RecordingPane<EnginePaneDocument>>(*this));
-    return create(std::make_unique<RecordingPane<PaneDocument>>(*this));
+    auto pane = std::make_unique<RecordingPane>(*this);
+    if (!pane->Create(WindowKind::Child, &parent, rect, id, name))
+        return nullptr;
+    return pane;
 }

@@ -9,12 +9,6 @@
 #include "platform/headless/headless_events.h"
 #include "platform/html_pane.h"
 
-HeadlessPaneFind::HeadlessPaneFind(Window& pane, PaneDocument& doc,
-                                   std::function<void(const std::string&)> event)
-    : m_pane(pane), m_doc(&doc), m_event(std::move(event)) {
-    Listen();
-}
-
 HeadlessPaneFind::HeadlessPaneFind(Window& pane, EnginePaneDocument& doc,
                                    std::function<void(const std::string&)> event)
     : m_pane(pane), m_engine(&doc), m_event(std::move(event)) {
@@ -37,31 +31,20 @@ void HeadlessPaneFind::Listen() {
 
 int HeadlessPaneFind::Zoom(int percent) {
     int width = std::max(50, m_pane.GetClientRect().Width());
-    int zoom = 100;
-    if (m_doc) {
-        int y = ZoomPage(*m_doc, percent, width, m_scrollY);
-        m_scrollY = std::clamp(y, 0, MaxScroll()); // the new page's height
-        m_find.Refresh(*m_doc);
-        zoom = m_doc->Zoom();
-    } else {
-        int y = ZoomPage(*m_engine, percent, width, m_scrollY);
-        m_scrollY = std::clamp(y, 0, MaxScroll());
-        m_find.Refresh(*m_engine);
-        zoom = m_engine->Zoom();
-    }
+    int y = ZoomPage(*m_engine, percent, width, m_scrollY);
+    m_scrollY = std::clamp(y, 0, MaxScroll());
+    m_find.Refresh(*m_engine);
+    const int zoom = m_engine->Zoom();
     m_event("zoom " + std::to_string(zoom) + " scroll " + std::to_string(m_scrollY));
     return zoom;
 }
 
 bool HeadlessPaneFind::Stale() const {
-    return m_doc ? m_find.Stale(*m_doc) : m_find.Stale(*m_engine);
+    return m_find.Stale(*m_engine);
 }
 
 void HeadlessPaneFind::Search(const std::string& text) {
-    if (m_doc)
-        m_find.Search(*m_doc, text);
-    else
-        m_find.Search(*m_engine, text);
+    m_find.Search(*m_engine, text);
 }
 
 void HeadlessPaneFind::Cleared() {
@@ -78,8 +61,7 @@ int HeadlessPaneFind::ViewHeight() const {
 }
 
 int HeadlessPaneFind::MaxScroll() const {
-    int height = m_doc ? m_doc->ContentHeight() : m_engine->ContentHeight();
-    return std::max(0, height - ViewHeight());
+    return std::max(0, m_engine->ContentHeight() - ViewHeight());
 }
 
 int HeadlessPaneFind::Step(bool previous, const std::string& text) {

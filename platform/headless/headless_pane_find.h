@@ -12,9 +12,6 @@ class EnginePaneDocument;
 class HeadlessPaneFind {
   public:
     // Handles DTM_FINDBAR, DTM_FINDSTEP and DTM_SETZOOM for `pane`; `event` reports a line.
-    HeadlessPaneFind(Window& pane, PaneDocument& doc,
-                     std::function<void(const std::string&)> event);
-    // The same for a pane on the page engine.
     HeadlessPaneFind(Window& pane, EnginePaneDocument& doc,
                      std::function<void(const std::string&)> event);
     void Cleared(); // a new page: no scroll, no matches (the bar and its text stay)
@@ -32,8 +29,7 @@ class HeadlessPaneFind {
     int ViewHeight() const;
     int MaxScroll() const;
     Window& m_pane;
-    PaneDocument* m_doc = nullptr;          // the litehtml pane's document, or
-    EnginePaneDocument* m_engine = nullptr; // the page engine's
+    EnginePaneDocument* m_engine = nullptr;
     std::function<void(const std::string&)> m_event;
     PaneFind m_find;
     bool m_barOpen = false;

@@ -1,13 +1,13 @@
 // The forms of a page on the page engine: each form with its fields in document order,
-// their kinds, names, first values, check marks and options, as the litehtml pane reads
-// them, so that a submission sends the same data whichever engine laid the page out; and
-// where each field's control stands after a layout.
+// their kinds, names, first values, check marks and options, as a submission sends them;
+// and where each field's control stands after a layout.
 #include <algorithm>
 #include <cctype>
 
 #include "platform/engine/computed_style.h"
 #include "platform/engine/hit_test.h"
 #include "platform/html/engine_pane_document.h"
+#include "platform/html/page_text.h"
 
 namespace {
 std::string Lower(std::string_view s) {

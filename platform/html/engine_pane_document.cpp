@@ -13,6 +13,8 @@
 #include "platform/engine/hit_test.h"
 #include "platform/engine/layout.h"
 #include "platform/engine/text_run.h"
+#include "platform/html/page_text.h"
+#include "platform/page_charset.h"
 #include "platform/text.h"
 
 namespace {
@@ -163,7 +165,7 @@ void EnginePaneDocument::AddText(std::string_view bytes) {
 }
 
 void EnginePaneDocument::AddTextWide(std::u16string_view text) {
-    // As in the litehtml pane: bytes kept from non-UTF-8 text become U+FFFD, so one such
+    // Bytes kept from non-UTF-8 text become U+FFFD, so one such
     // byte in a generated page does not make the whole page read as Windows-1252.
     m_pieces += WideToValidUtf8(text);
 }
@@ -526,7 +528,7 @@ void EnginePaneDocument::Style(int width) {
             AddSheet(ParsedStyle(ps.element, ps.text), std::string(), media, {}, 0, sheets);
             continue;
         }
-        // As the litehtml pane asks: CSS only, and only sheets a screen uses.
+        // CSS only, and only sheets a screen uses.
         std::string type = Lower(Trim(AttrText(*m_doc, ps.element, engine::Attr::type)));
         if (!type.empty() && type.compare(0, 8, "text/css") != 0)
             continue;

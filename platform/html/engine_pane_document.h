@@ -1,10 +1,10 @@
-// The HTML panes' document on the page engine of our own (platform/engine): collects the
-// text pieces, decodes the page bytes, parses, styles (the engine's default sheet, the
-// page's <style> and the sheets the parent hands over by cookie) and lays the page out
-// at the pane's width. It keeps what the pane reports and shows, as PaneDocument does on
-// litehtml: inline images by cookie, links, anchors, the paint list of a region and the
-// link under a point. Text is measured by a TextMeasurer the pane gives (the toolkit's
-// fonts); without one, by fixed metrics, which is all the headless pane needs.
+// The HTML panes' document on the page engine (platform/engine): collects the text
+// pieces, decodes the page bytes, parses, styles (the engine's default sheet, the page's
+// <style> and the sheets the parent hands over by cookie) and lays the page out at the
+// pane's width. It keeps what the pane reports and shows: inline images by cookie,
+// links, anchors, the paint list of a region and the link under a point. Text is measured by a
+// TextMeasurer the pane gives (the toolkit's fonts); without one, by fixed metrics, which is all
+// the headless pane needs.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,10 @@
 #include "platform/engine/paint_list.h"
 #include "platform/engine/text_metrics.h"
 #include "platform/html/engine_font_metrics.h"
+#include "platform/html/page_forms.h"
+#include "platform/html/page_images.h"
 #include "platform/html/page_parts.h"
-#include "platform/html/pane_document.h"
+#include "platform/html/page_sheets.h"
 
 namespace engine {
 class StyleSheet;
@@ -29,17 +31,17 @@ struct LayoutOptions;
 } // namespace engine
 
 // Fixed metrics: an em's ascent over a quarter em's descent, half an em a character
-// (six tenths in monospace), as the litehtml pane measures without a window.
+// (six tenths in monospace), for a pane without a window.
 class FixedTextMeasurer : public engine::TextMeasurer {
   public:
     engine::FontMetrics Metrics(const engine::FontDesc& font) override;
     float Width(const engine::FontDesc& font, std::string_view utf8) override;
 };
 
-// The page's forms and their fields in document order, read as the litehtml pane reads
-// them (engine_page_forms.cpp); `fieldNodes` gets each form's fields' elements in the
-// same order. The controls outside every form go to `formless` (their elements to
-// `formlessNodes`): they show and take input, and send nothing.
+// The page's forms and their fields in document order (engine_page_forms.cpp);
+// `fieldNodes` gets each form's fields' elements in the same order. The controls outside
+// every form go to `formless` (their elements to `formlessNodes`): they show and take
+// input, and send nothing.
 std::vector<PaneForm>
 ScanEngineForms(const engine::Document& doc,
                 std::vector<std::vector<engine::NodeId>>* fieldNodes = nullptr,
@@ -93,7 +95,7 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     // Lays the styled page out again at `width` (images' sizes, a new pane width).
     void Layout(int width);
 
-    // Style sheets, as PaneDocument has them.
+    // Style sheets: requests for the parent, answers, and the restyle they call for.
     const std::vector<PaneSheet>& Sheets() const { return m_sheets; }
     std::vector<PaneSheet> TakeSheetRequests();
     bool SheetArrived(uint32_t cookie, std::string_view text);

@@ -1,7 +1,7 @@
 // What a form submission sends: the successful fields, urlencoded.
 #include <string>
 
-#include "platform/html/pane_document.h"
+#include "platform/html/page_forms.h"
 
 namespace {
 // Decodes one UTF-8 character at s[i]; advances i.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/html/pane_document.h"
+#include "platform/html/page_text.h"
 
 namespace {
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {

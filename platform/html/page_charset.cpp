@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/html/pane_document.h"
+#include "platform/html/page_text.h"
+#include "platform/page_charset.h"
 #include "platform/text.h"
 
 namespace {
@@ -78,7 +79,7 @@ std::string DecodePageText(std::string_view bytes, bool* wasWindows1252) {
     bool use1252 = PageReadsAsWindows1252(bytes);
     if (wasWindows1252)
         *wasWindows1252 = use1252;
-    // A byte-order mark says nothing litehtml needs to see.
+    // A byte-order mark is no text of the page.
     if (!use1252 && bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     return use1252 ? Windows1252ToUtf8(bytes) : std::string(bytes);

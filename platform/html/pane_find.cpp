@@ -1,5 +1,5 @@
-// Find in page: the page's shown text with a map back to its text elements, a plain
-// search in it, and the boxes of the matches for drawing and scrolling.
+// Find in page: the page's shown text with a map back to its Text boxes, a plain search
+// in it, and the boxes of the matches for drawing and scrolling.
 #include "platform/html/pane_find.h"
 
 #include <algorithm>
@@ -8,51 +8,14 @@
 
 #include "platform/engine/hit_test.h"
 #include "platform/html/engine_pane_document.h"
+#include "platform/html/page_text.h"
 
 namespace {
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-bool IsBlock(const litehtml::element::ptr& el) {
-    litehtml::style_display d = el->get_display();
-    return d != litehtml::display_inline && d != litehtml::display_inline_text &&
-           d != litehtml::display_inline_block;
-}
-
 } // namespace
-
-void ForEachShownLeaf(const PaneDocument& doc,
-                      const std::function<void(const litehtml::element::ptr&)>& leaf,
-                      const std::function<void()>& edge) {
-    auto page = doc.Document();
-    if (!page || !page->root())
-        return;
-    // An explicit stack: a null entry stands for the end of a block.
-    std::vector<litehtml::element::ptr> stack{page->root()};
-    while (!stack.empty()) {
-        litehtml::element::ptr el = std::move(stack.back());
-        stack.pop_back();
-        if (!el) {
-            edge();
-            continue;
-        }
-        if (el->get_display() == litehtml::display_none)
-            continue;
-        size_t n = el->get_children_count();
-        if (n == 0) {
-            leaf(el);
-            continue;
-        }
-        bool block = IsBlock(el);
-        if (block) {
-            edge();
-            stack.push_back(nullptr);
-        }
-        for (size_t i = n; i-- > 0;)
-            stack.push_back(el->get_child(static_cast<int>(i)));
-    }
-}
 
 std::string FoldCase(std::string_view text) {
     std::string out(text);
@@ -91,55 +54,6 @@ void PaneFind::Begin(std::string_view text) {
     Clear();
     m_text = std::string(text);
     m_searched = true;
-}
-
-size_t PaneFind::Search(PaneDocument& doc, std::string_view text) {
-    Begin(text);
-    m_doc = &doc;
-    m_page = doc.Document();
-    std::string needle = FoldCase(CollapseSpaces(text));
-    if (needle.empty() || !m_page)
-        return 0;
-
-    // The shown text, white space collapsed, with where each piece of it came from.
-    std::string hay;
-    std::vector<Segment> segments;
-    auto space = [&hay] {
-        if (!hay.empty() && hay.back() != ' ')
-            hay += ' ';
-    };
-    auto piece = [&segments](const litehtml::element::ptr& el, size_t start, size_t length) {
-        segments.push_back({el, engine::kNoBox, start, length, 0, length});
-    };
-    ForEachShownLeaf(
-        doc,
-        [&](const litehtml::element::ptr& el) {
-            litehtml::tstring t;
-            el->get_text(t);
-            if (t.empty()) {
-                space(); // an image, a form field, a line break: between words
-                return;
-            }
-            if (el->is_white_space()) {
-                if (!hay.empty() && hay.back() != ' ' && !el->skip())
-                    piece(el, hay.size(), 1);
-                space();
-                return;
-            }
-            // A word; runs of white space inside it (pre text) collapse as well.
-            size_t start = hay.size();
-            for (char c : t)
-                if (IsSpace(c))
-                    space();
-                else
-                    hay += c;
-            if (hay.size() - start == t.size())
-                piece(el, start, t.size());
-            else // spaces collapsed inside: the element counts as one piece of its length
-                piece(el, start, hay.size() - start);
-        },
-        space);
-    return Collect(needle, FoldCase(hay), segments);
 }
 
 size_t PaneFind::Search(EnginePaneDocument& doc, std::string_view text) {
@@ -187,13 +101,13 @@ size_t PaneFind::Search(EnginePaneDocument& doc, std::string_view text) {
                     while (j < t.size() && IsSpace(t[j]))
                         ++j;
                     if (!hay.empty() && hay.back() != ' ') {
-                        segments.push_back({nullptr, id, hay.size(), 1, i, j - i});
+                        segments.push_back({id, hay.size(), 1, i, j - i});
                         hay += ' ';
                     }
                 } else {
                     while (j < t.size() && !IsSpace(t[j]))
                         ++j;
-                    segments.push_back({nullptr, id, hay.size(), j - i, i, j - i});
+                    segments.push_back({id, hay.size(), j - i, i, j - i});
                     hay.append(t.substr(i, j - i));
                 }
                 i = j;
@@ -230,13 +144,12 @@ size_t PaneFind::Collect(const std::string& needle, const std::string& hay,
             size_t a = std::max(begin, g.start), b = std::min(end, g.start + g.length);
             if (a >= b)
                 continue;
-            Piece p{g.element, g.box, g.from + (a - g.start), b - a};
+            Piece p{g.box, g.from + (a - g.start), b - a};
             if (g.sourceLength != g.length) // a collapsed run of blanks: all of it
                 p.from = g.from, p.length = g.sourceLength;
             // Words and blanks of one box in a row make one piece: one box per line.
             Piece* last = match.pieces.empty() ? nullptr : &match.pieces.back();
-            if (last && !p.element && !last->element && last->box == p.box &&
-                last->from + last->length <= p.from)
+            if (last && last->box == p.box && last->from + last->length <= p.from)
                 last->length = p.from + p.length - last->from;
             else
                 match.pieces.push_back(std::move(p));
@@ -249,8 +162,6 @@ size_t PaneFind::Collect(const std::string& needle, const std::string& hay,
 }
 
 void PaneFind::Clear() {
-    m_doc = nullptr;
-    m_page.reset();
     m_engine = nullptr;
     m_tree = 0;
     m_text.clear();
@@ -258,16 +169,6 @@ void PaneFind::Clear() {
     m_capped = false;
     m_searched = false;
     m_current = -1;
-}
-
-void PaneFind::Refresh(PaneDocument& doc) {
-    if (!m_searched)
-        return;
-    int current = m_current;
-    std::string text = m_text;
-    Search(doc, text);
-    if (current < static_cast<int>(m_matches.size()))
-        m_current = current;
 }
 
 void PaneFind::Refresh(EnginePaneDocument& doc) {
@@ -280,16 +181,12 @@ void PaneFind::Refresh(EnginePaneDocument& doc) {
         m_current = current;
 }
 
-bool PaneFind::Stale(const PaneDocument& doc) const {
-    return m_searched && (m_doc != &doc || m_page != doc.Document());
-}
-
 bool PaneFind::Stale(const EnginePaneDocument& doc) const {
     return m_searched && (m_engine != &doc || m_tree != doc.TreeCount());
 }
 
 unsigned PaneFind::LayoutCount() const {
-    return m_doc ? m_doc->LayoutCount() : m_engine ? m_engine->LayoutCount() : 0;
+    return m_engine ? m_engine->LayoutCount() : 0;
 }
 
 bool PaneFind::Step(bool previous, int top) {
@@ -337,38 +234,19 @@ const std::vector<PaneFind::Box>& PaneFind::Boxes(size_t index) {
     match.boxes.clear();
     match.measured = true;
     match.measuredAt = LayoutCount();
-    if (m_engine) {
-        const engine::BoxTree* tree = m_engine->Tree();
-        for (const Piece& p : match.pieces) {
-            if (!tree || p.box >= tree->size())
-                continue;
-            for (const engine::NodeRect& r : engine::TextRangeRects(
-                     *tree, p.box, static_cast<uint32_t>(p.from),
-                     static_cast<uint32_t>(p.from + p.length), m_engine->Measurer())) {
-                int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-                int right = static_cast<int>(std::ceil(r.x + r.width));
-                int bottom = static_cast<int>(std::ceil(r.y + r.height));
-                match.boxes.push_back(Box{x, y, std::max(right - x, 1), std::max(bottom - y, 1)});
-            }
-        }
-        return match.boxes;
-    }
+    const engine::BoxTree* tree = m_engine ? m_engine->Tree() : nullptr;
     for (const Piece& p : match.pieces) {
-        litehtml::position place = p.element->get_placement();
-        if (p.element->skip() || place.height <= 0)
+        if (!tree || p.box >= tree->size())
             continue;
-        litehtml::tstring t;
-        p.element->get_text(t);
-        litehtml::uint_ptr font = p.element->get_font();
-        int x = place.x, width = place.width;
-        if (p.from + p.length <= t.size() && (p.from > 0 || p.length < t.size())) {
-            x += m_doc->text_width(t.substr(0, p.from).c_str(), font);
-            width = m_doc->text_width(t.substr(p.from, p.length).c_str(), font);
+        for (const engine::NodeRect& r : engine::TextRangeRects(
+                 *tree, p.box, static_cast<uint32_t>(p.from),
+                 static_cast<uint32_t>(p.from + p.length), m_engine->Measurer())) {
+            int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+            int right = static_cast<int>(std::ceil(r.x + r.width));
+            int bottom = static_cast<int>(std::ceil(r.y + r.height));
+            match.boxes.push_back(Box{x, y, std::max(right - x, 1), std::max(bottom - y, 1)});
         }
-        match.boxes.push_back(Box{x, place.y, std::max(width, 1), place.height});
     }
-    match.measured = true;
-    match.measuredAt = m_doc->LayoutCount();
     return match.boxes;
 }
 

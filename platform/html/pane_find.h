@@ -1,26 +1,16 @@
-// Find in page and the reading place, over a laid-out page of either pane document (on
-// litehtml or on the page engine). The find
+// Find in page and the reading place, over a laid-out page of the pane document. The find
 // text is plain text: no character has a special meaning. Letters match without regard
 // to case (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic), and a run of white space
 // matches any run of white space between words.
 #pragma once
-#include <litehtml/litehtml.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/box_tree.h"
-#include "platform/html/pane_document.h"
 
 class EnginePaneDocument;
-
-// The shown leaves of the page in document order (nothing under display: none); `edge`
-// runs where a block begins or ends, between the leaves around it.
-void ForEachShownLeaf(const PaneDocument& doc,
-                      const std::function<void(const litehtml::element::ptr&)>& leaf,
-                      const std::function<void()>& edge);
 
 // The text of `text` for comparing: letters folded to lower case, byte for byte as long.
 std::string FoldCase(std::string_view text);
@@ -30,10 +20,8 @@ class PaneFind {
     struct Box {
         int x = 0, y = 0, width = 0, height = 0;
     };
-    // Part of a match in one text element (litehtml) or one Text box (the page engine):
-    // bytes [from, from + length) of its text.
+    // Part of a match in one Text box: bytes [from, from + length) of its text.
     struct Piece {
-        litehtml::element::ptr element;
         engine::BoxId box = engine::kNoBox;
         size_t from = 0, length = 0;
     };
@@ -41,7 +29,6 @@ class PaneFind {
     static constexpr size_t kMaxMatches = 10000;
 
     // Looks for `text` on the page; the current match is none until a step.
-    size_t Search(PaneDocument& doc, std::string_view text);
     size_t Search(EnginePaneDocument& doc, std::string_view text);
     // Goes to the next or previous match, wrapping round the page. From no current match
     // it goes to the first match that starts at or below `top` (previous: the last above
@@ -50,7 +37,6 @@ class PaneFind {
     void Clear();
     // Searches the same text again on the page as it is now (after a rebuild), keeping
     // the current match's number.
-    void Refresh(PaneDocument& doc);
     void Refresh(EnginePaneDocument& doc);
 
     const std::string& Text() const { return m_text; }
@@ -60,7 +46,6 @@ class PaneFind {
     // "3 of 7", "not found", or "" before any search.
     std::string Result() const;
     // True when the page changed since the search (the matches are gone).
-    bool Stale(const PaneDocument& doc) const;
     bool Stale(const EnginePaneDocument& doc) const;
 
     // The boxes of match `index` in page coordinates (measured again after a layout).
@@ -75,10 +60,9 @@ class PaneFind {
 
   private:
     // A piece of the searched text: hay bytes [start, start + length) come from bytes
-    // [from, from + sourceLength) of an element's or a box's text (a run of blanks
+    // [from, from + sourceLength) of a box's text (a run of blanks
     // collapsed to one space has a longer source).
     struct Segment {
-        litehtml::element::ptr element;
         engine::BoxId box = engine::kNoBox;
         size_t start = 0, length = 0, from = 0, sourceLength = 0;
     };
@@ -93,8 +77,6 @@ class PaneFind {
         unsigned measuredAt = 0; // the layout count the boxes are of
         bool measured = false;
     };
-    PaneDocument* m_doc = nullptr;
-    litehtml::document::ptr m_page; // the page searched
     EnginePaneDocument* m_engine = nullptr;
     unsigned m_tree = 0; // the engine page's box tree searched (its TreeCount)
     std::string m_text;
@@ -106,22 +88,18 @@ class PaneFind {
 
 // Where the reader is: the first leaf that shows at the top of the view, and how far into
 // it the view's top edge lies. Survives a new layout and a rebuild of the same page.
-// On litehtml a leaf is the index of a shown leaf element; on the page engine it is a
-// node (a text node, of which `word` is the word, or a replaced element), and the place
-// lies within the line that shows it.
+// A leaf is a node (a text node, of which `word` is the word, or a replaced element), and
+// the place lies within the line that shows it.
 struct ReadingPlace {
     size_t leaf = 0;
     size_t word = 0;
     double within = 0; // 0..1 of the leaf's height; below every leaf: px above the end
     bool top = true;   // the view is at the page's top
 };
-ReadingPlace ReadingPlaceAt(const PaneDocument& doc, int scroll);
-int ScrollForPlace(const PaneDocument& doc, const ReadingPlace& place);
 ReadingPlace ReadingPlaceAt(const EnginePaneDocument& doc, int scroll);
 int ScrollForPlace(const EnginePaneDocument& doc, const ReadingPlace& place);
 
 constexpr int kMinZoom = 30, kMaxZoom = 300;
 // Sets the text zoom of an ended page (bounded to kMinZoom..kMaxZoom), lays it out anew at
 // `width` and answers the scroll position that keeps the reader's place.
-int ZoomPage(PaneDocument& doc, int percent, int width, int scroll);
 int ZoomPage(EnginePaneDocument& doc, int percent, int width, int scroll);

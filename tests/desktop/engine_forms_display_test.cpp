@@ -1,4 +1,4 @@
-// Forms on the page engine's pane (PageEngine 1) in a window under real X input: the
+// Forms on the page engine's pane in a window under real X input: the
 // toolkit's widgets stand where the engine laid the controls out, take clicks and typing,
 // go round with Tab, send with Enter and with their buttons, go back with Reset, and move
 // with scrolling, pictures, sheets and zoom without losing what was typed. Screenshots
@@ -16,7 +16,6 @@
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "platform/window_system.h"
 #include "support/temp_env.h"
 #include "support/x_input.h"
@@ -73,7 +72,6 @@ class EngineFormsDisplayTest : public ::testing::Test, protected FramedPane {
         } else {
             REQUIRE_X_INPUT();
         }
-        SetPageEngineSetting(1);
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system);
         InstallWindowSystem(std::move(system));
@@ -94,7 +92,6 @@ class EngineFormsDisplayTest : public ::testing::Test, protected FramedPane {
     void TearDown() override {
         ClosePane();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(1);
     }
     static bool PumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,4 +1,4 @@
-// The pane on the page engine of our own (PageEngine 1) in the main window under real X
+// The pane on the page engine in the main window under real X
 // input: backgrounds, borders, words and a delivered picture drawn where layout put them,
 // a click on a link reported, the wheel and an anchor scrolling the page. Screenshots
 // (engine_pane_* in $WAVELARK_SHOTS, else /tmp/wavelark-shots) are for a person to look at.
@@ -15,7 +15,6 @@
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "platform/window_system.h"
 #include "support/temp_env.h"
 #include "support/x_input.h"
@@ -54,7 +53,6 @@ class EnginePaneDisplayTest : public ::testing::Test {
         } else {
             REQUIRE_X_INPUT();
         }
-        SetPageEngineSetting(1);
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system);
         InstallWindowSystem(std::move(system));
@@ -84,7 +82,6 @@ class EnginePaneDisplayTest : public ::testing::Test {
         host.reset();
         frame.reset();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(1);
     }
     static bool PumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -15,7 +15,6 @@
 #include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "platform/registry.h"
 #include "platform/window_system.h"
 #include "res/strings.h"
@@ -213,17 +212,9 @@ TEST_F(FindZoomDisplayTest, ZoomScalesTheTextKeepsThePlaceAndIsBounded) {
 }
 } // namespace
 
-// The same find bar and steps on a pane of the page engine.
+// The find bar and its steps over a page, and the scroll to each match.
 class EngineFindDisplayTest : public FindZoomDisplayTest {
   protected:
-    void SetUp() override {
-        SetPageEngineSetting(1);
-        FindZoomDisplayTest::SetUp();
-    }
-    void TearDown() override {
-        FindZoomDisplayTest::TearDown();
-        SetPageEngineSetting(1);
-    }
     // Pumps events until `done` holds, for at most ten seconds.
     static bool PumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,4 +1,4 @@
-// The page engine's pane (PageEngine 1) under the real pointer and keys (XTest): a drag,
+// The page engine's pane under the real pointer and keys (XTest): a drag,
 // a double and a triple click select text, drawn highlighted, Ctrl+A selects the page,
 // Ctrl+C copies; the selections are read back from the X server's CLIPBOARD and PRIMARY
 // (xclip). Hovering a link shows its address on the pane's status line and leaving it
@@ -20,7 +20,6 @@
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "platform/window_system.h"
 #include "support/child_wait.h"
 #include "support/temp_env.h"
@@ -115,7 +114,6 @@ class PanePointerDisplayTest : public ::testing::Test {
         REQUIRE_X_INPUT();
         ASSERT_EQ(system("command -v xclip >/dev/null"), 0)
             << "xclip is missing (tools/deps.sh installs it)";
-        SetPageEngineSetting(1);
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system);
         InstallWindowSystem(std::move(system));
@@ -148,7 +146,6 @@ class PanePointerDisplayTest : public ::testing::Test {
         host.reset();
         frame.reset();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(1);
     }
     Rect Of(const std::string& id) {
         Rect r = FltkEnginePaneElementRect(*pane, id);

@@ -19,7 +19,6 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "platform/window_system.h"
 #include "support/temp_env.h"
 #include "support/x_input.h"
@@ -70,7 +69,6 @@ class ScriptsDisplayTest : public ::testing::Test {
         } else {
             REQUIRE_X_INPUT();
         }
-        SetPageEngineSetting(1);
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system);
         InstallWindowSystem(std::move(system));
@@ -97,7 +95,6 @@ class ScriptsDisplayTest : public ::testing::Test {
         host.reset();
         frame.reset();
         InstallWindowSystem(nullptr);
-        SetPageEngineSetting(1);
     }
     static bool PumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

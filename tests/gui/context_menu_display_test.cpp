@@ -1,5 +1,5 @@
-// The page pane's context menu in the whole browser on the display, on the page engine
-// (PageEngine 1), driven by the real pointer (xdotool): a right click on a picture, on a
+// The page pane's context menu in the whole browser on the display, on the page engine,
+// driven by the real pointer (xdotool): a right click on a picture, on a
 // link and on the page shows their items (screenshots context_* in $WAVELARK_SHOTS, else
 // /tmp/wavelark-shots, for a person to look at), and the picked items do their jobs:
 // the addresses are read back from the X CLIPBOARD (xclip), Open Link and Back navigate,
@@ -68,7 +68,7 @@ TEST(ContextMenuDisplayTest, TheItemsOverAPictureALinkAndThePageDoTheirJobs) {
     std::filesystem::create_directories(env.Root() + "/Temp");
     env.WriteFile(env.Registry(),
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
-                  "\"Splash\"=dword:00000000\n\"PageEngine\"=dword:00000001\n");
+                  "\"Splash\"=dword:00000000\n");
     const std::string picture = EncodePng(Picture());
     LoopbackServer server(LoopbackServer::Routes({
         {"/a.html", HtmlAnswer("<html><body style='margin:0; font-size:24px'>"

@@ -133,9 +133,7 @@ TEST_F(PanePagesDisplayTest, TheLinkedSheetColoursTheHeadingAtBothSizes) {
         ASSERT_GT(head.Width(), 0);
         EXPECT_LE(head.right, shot.width - 16); // the heading is laid out to the new width
         // The sheet's background and border at the heading's place; its red text inside.
-        // The 3px border runs along the heading's bottom edge: just inside the rectangle
-        // when it is the border box (the page engine), just below it when it is the
-        // content box (litehtml).
+        // The 3px border runs along the heading's bottom edge, just inside its border box.
         EXPECT_GT(Count(shot, head, 0xffeeee), head.Width() * head.Height() / 2);
         EXPECT_GT(
             Count(shot, Rect{head.left, head.bottom - 3, head.right, head.bottom + 3}, 0xcc0000),

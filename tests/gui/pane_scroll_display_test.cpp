@@ -19,7 +19,6 @@
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
 #include "platform/frame_window.h"
-#include "platform/page_engine.h"
 #include "png_writer.h"
 #include "support/x_input.h"
 
@@ -116,19 +115,6 @@ class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
         XdoTool("mousemove " + std::to_string(r.left + r.Width() / 2) + " " +
                 std::to_string(r.top + r.Height() / 2));
         FltkPump(0.2);
-    }
-    // The window again, its pane on the page engine of our own (the PageEngine setting,
-    // which the environment's override would hide while the pane is made).
-    void OpenWindowOnThePageEngine() {
-        ClosePane();
-        const char* was = std::getenv("WAVELARK_PAGE_ENGINE");
-        const std::string override = was ? was : "";
-        unsetenv("WAVELARK_PAGE_ENGINE");
-        SetPageEngineSetting(1);
-        OpenWindow();
-        SetPageEngineSetting(1);
-        if (was)
-            setenv("WAVELARK_PAGE_ENGINE", override.c_str(), 1);
     }
     std::pair<int, int> Scroll() { return {FltkPaneScrollX(*pane), FltkPaneScroll(*pane)}; }
 
@@ -228,14 +214,10 @@ TEST_F(PaneScrollDisplayTest, FindHighlightsAndTheFindBarScrollRight) {
     Steps("click 5", 3, "find");
     Steps("click 4", 2, "find");
 }
-// The page engine's pane moves a wide page sideways as the other does: the wheel's own
+// The pane moves a wide page sideways: the wheel's own
 // buttons, Shift with the wheel and the Left and Right keys, every step on the screen
 // as a whole drawing shows it, the bar along the bottom moving with it.
 TEST_F(PaneScrollDisplayTest, TheEnginePaneScrollsAWidePageSidewaysByWheelAndKeys) {
-    OpenWindowOnThePageEngine();
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(IsFltkEnginePane(*pane));
     Load(WidePage());
     ASSERT_TRUE(FltkPaneHorizontalBar(*pane));
     StepAndCompare("", "engine_start");

@@ -1,4 +1,4 @@
-// SVG pictures in the browser's window on the page engine of our own (PageEngine 1),
+// SVG pictures in the browser's window on the page engine,
 // fetched from a loopback server: an <img> at its own size and at the size its style
 // gives, an <object> of type image/svg+xml, a CSS background tiled at its
 // background-size, a broken document ending as a failed picture (an <object> showing
@@ -80,7 +80,7 @@ TEST(SvgDisplayTest, PicturesBackgroundsFailuresAndZoom) {
     std::filesystem::create_directories(env.Root() + "/Temp");
     env.WriteFile(env.Registry(),
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
-                  "\"Splash\"=dword:00000000\n\"PageEngine\"=dword:00000001\n");
+                  "\"Splash\"=dword:00000000\n");
     std::string outside;
     LoopbackServer server([&](LoopbackConnection& c, const LoopbackRequest& r) {
         if (r.target == "/svg.html")

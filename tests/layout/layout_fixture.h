@@ -1,9 +1,7 @@
 // Pages of tests/fixtures/pages laid out in a headless pane under a temporary device
-// root: the boxes, colours and sizes litehtml and the pane's own additions give them,
-// and those the page engine of our own gives them in a pane of its own.
+// root: the boxes, colours and sizes the page engine gives them.
 #pragma once
 #include <gtest/gtest.h>
-#include <litehtml/litehtml.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,9 +11,7 @@
 #include "platform/engine/paint_list.h"
 #include "platform/headless/headless.h"
 #include "platform/html/engine_pane_document.h"
-#include "platform/html/pane_document.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "support/temp_env.h"
 
 struct PaneNotice {
@@ -38,9 +34,8 @@ class LayoutTest : public ::testing::Test {
         window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
         ASSERT_TRUE(window);
         pane = hl.FindPane(103);
-        ASSERT_TRUE(pane);
+        ASSERT_TRUE(pane && pane->EngineDocument());
     }
-    void TearDown() override { SetPageEngineSetting(1); }
     // Loads pages/<name> as the view does: clear, its address, the text, end of source.
     void Load(const std::string& name) { LoadInto(*window, name); }
     void LoadInto(Window& into, const std::string& name) {
@@ -61,28 +56,9 @@ class LayoutTest : public ::testing::Test {
         into.SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(html.c_str()));
         into.SendMessage(DTM_ENDOFSOURCE, 0, 0);
     }
-    PaneDocument& Doc() {
-        if (!pane->Document())
-            throw std::runtime_error("the pane runs on the page engine, not on litehtml");
-        return *pane->Document();
-    }
-
-    // The page engine of our own, in a pane of its own beside the first (id 104).
-    Window& EngineWindow() {
-        if (!engineWindow) {
-            SetPageEngineSetting(1);
-            engineWindow = CreateHtmlPane(parent, 104, u"HTML2", Rect{0, 0, 640, 480});
-            HeadlessHtmlPane* p = engineWindow ? hl.FindPane(104) : nullptr;
-            engineDoc = p ? p->EngineDocument() : nullptr;
-            if (!engineDoc)
-                throw std::runtime_error("no pane on the page engine");
-        }
-        return *engineWindow;
-    }
-    EnginePaneDocument& Engine() {
-        EngineWindow();
-        return *engineDoc;
-    }
+    // The pane and its document on the page engine.
+    Window& EngineWindow() { return *window; }
+    EnginePaneDocument& Engine() { return *pane->EngineDocument(); }
     engine::NodeId EngineNode(const std::string& id) {
         const engine::Document* doc = Engine().Doc();
         for (engine::NodeId n = 0; doc && n < doc->size(); ++n)
@@ -185,77 +161,6 @@ class LayoutTest : public ::testing::Test {
         engine::Color c = EngineStyle(id).background_color;
         return c.transparent() ? 0xdeadbeef : EngineRgb(c);
     }
-    litehtml::element::ptr El(const std::string& id) {
-        auto doc = Doc().Document();
-        return doc ? doc->root()->select_one("#" + id) : nullptr;
-    }
-    litehtml::position Box(const std::string& id) {
-        auto el = El(id);
-        EXPECT_TRUE(el) << "no element #" << id;
-        return el ? el->get_placement() : litehtml::position();
-    }
-    // The first piece of text inside an element.
-    litehtml::position TextBox(const std::string& id) {
-        std::vector<litehtml::element::ptr> stack{El(id)};
-        while (!stack.empty()) {
-            auto el = stack.back();
-            stack.pop_back();
-            if (!el)
-                continue;
-            if (el->get_children_count() == 0 && !el->is_white_space()) {
-                litehtml::tstring t;
-                el->get_text(t);
-                if (!t.empty())
-                    return el->get_placement();
-            }
-            for (int i = static_cast<int>(el->get_children_count()) - 1; i >= 0; --i)
-                stack.push_back(el->get_child(i));
-        }
-        ADD_FAILURE() << "no text in #" << id;
-        return {};
-    }
-    // The union of every piece of text inside an element.
-    litehtml::position TextRange(const std::string& id) {
-        litehtml::position all;
-        bool any = false;
-        std::vector<litehtml::element::ptr> stack{El(id)};
-        while (!stack.empty()) {
-            auto el = stack.back();
-            stack.pop_back();
-            if (!el)
-                continue;
-            litehtml::tstring t;
-            if (el->get_children_count() == 0 && !el->is_white_space() &&
-                (el->get_text(t), !t.empty())) {
-                auto p = el->get_placement();
-                if (!any)
-                    all = p;
-                int right = std::max(all.right(), p.right()),
-                    bottom = std::max(all.bottom(), p.bottom());
-                all.x = std::min(all.x, p.x);
-                all.y = std::min(all.y, p.y);
-                all.width = right - all.x;
-                all.height = bottom - all.y;
-                any = true;
-            }
-            for (size_t i = 0; i < el->get_children_count(); ++i)
-                stack.push_back(el->get_child(static_cast<int>(i)));
-        }
-        EXPECT_TRUE(any) << "no text in #" << id;
-        return all;
-    }
-    static uint32_t Rgb(const litehtml::web_color& c) {
-        return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
-    }
-    uint32_t Colour(const std::string& id) {
-        auto el = El(id);
-        return el ? Rgb(el->get_color("color", true)) : 0xdeadbeef;
-    }
-    uint32_t Background(const std::string& id) {
-        auto el = El(id);
-        const litehtml::background* bg = el ? el->get_background(true) : nullptr;
-        return bg && bg->m_color.alpha ? Rgb(bg->m_color) : 0xdeadbeef;
-    }
     std::vector<PaneNotice> Of(unsigned code) const {
         std::vector<PaneNotice> out;
         for (const auto& n : notices)
@@ -269,8 +174,6 @@ class LayoutTest : public ::testing::Test {
     Window parent;
     std::unique_ptr<Window> window;
     HeadlessHtmlPane* pane = nullptr;
-    std::unique_ptr<Window> engineWindow;
-    EnginePaneDocument* engineDoc = nullptr;
     std::vector<PaneNotice> notices;
     std::string page;
 };

@@ -93,22 +93,3 @@ TEST(PageUrlTest, RelativeAddressesResolveAgainstThePage) {
         EXPECT_EQ(ResolvePageUrl(c.base, c.href), c.expected) << c.base << " + " << c.href;
 }
 } // namespace
-
-namespace {
-TEST(SheetTextTest, RulesNestedInStyleRulesAreDroppedWhole) {
-    struct Case {
-        const char *in, *out;
-    } cases[] = {
-        {"p { color: red }", "p { color: red }"},
-        {":not(.dark) { pre { padding: 1em } code { margin: 0 } } h1 { color: blue }",
-         " h1 { color: blue }"},
-        {"@media screen { a { color: red } b { x { y: 1 } } }",
-         "@media screen { a { color: red } }"},
-        {"@import 'a.css'; p { content: \"{\" }", "@import 'a.css'; p { content: \"{\" }"},
-        {"/* { */ p { color: red }", "/* { */ p { color: red }"},
-        {"p { color: red", "p { color: red"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DropNestedRules(c.in, 0), c.out) << c.in;
-}
-} // namespace

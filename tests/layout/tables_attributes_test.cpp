@@ -103,24 +103,3 @@ TEST_F(LayoutTest, PresentationalAttributesReachTheLayout) {
     EXPECT_LT(EngineTextBox("img-para").x, img.x);
 }
 } // namespace
-
-namespace {
-TEST(ListMarkerTest, NumbersLettersAndRomanNumerals) {
-    using T = litehtml::list_style_type;
-    struct Case {
-        T type;
-        int number;
-        const char* text;
-    } cases[] = {
-        {litehtml::list_style_type_decimal, 3, "3."},
-        {litehtml::list_style_type_lower_alpha, 3, "c."},
-        {litehtml::list_style_type_lower_alpha, 28, "ab."},
-        {litehtml::list_style_type_upper_alpha, 26, "Z."},
-        {litehtml::list_style_type_lower_roman, 1994, "mcmxciv."},
-        {litehtml::list_style_type_upper_roman, 4, "IV."},
-        {litehtml::list_style_type_upper_roman, 0, "0."},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PaneDocument::ListMarkerText(c.type, c.number), c.text) << c.number;
-}
-} // namespace

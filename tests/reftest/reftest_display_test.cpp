@@ -78,8 +78,6 @@ class ReftestDisplayTest : public ::testing::TestWithParam<Pair>, protected Fram
     static constexpr int kWidth = 640, kHeight = 480;
 
     void SetUp() override {
-        // Our page engine, whatever the registry says.
-        setenv("WAVELARK_PAGE_ENGINE", "1", 1);
         UseOwnDisplay();
         REQUIRE_DISPLAY();
         auto system = MakeFltkWindowSystem();

@@ -1,32 +1,19 @@
 // Linked and imported style sheets of pages over HTTP: fetched through the image queue
 // (sheets ahead of images, one at a time, through the cache), handed to the document
-// pane as they came, skipped when they fail, and never given to a later page. The pane
-// runs on the page engine (PageEngine 1 in the test's registry file), whose styles show
-// what the sheets did.
+// pane as they came, skipped when they fail, and never given to a later page. The page
+// engine's styles show what the sheets did.
 #include "view_fixture.h"
 
 #include <algorithm>
 
 #include "platform/html/engine_pane_document.h"
-#include "platform/page_engine.h"
-#include "platform/registry.h"
 
 namespace {
 class StyleSheetTest : public ViewFixture {
   protected:
     void SetUp() override {
-        RegKey key = nullptr;
-        ASSERT_EQ(RegOpenKey(RegRoot::CurrentUser, LoadStringResource(IDS_PROGRAM_KEY), true, &key),
-                  REG_OK);
-        const uint8_t own[4] = {1, 0, 0, 0};
-        RegSetValue(key, u"PageEngine", REG_DWORD, own, sizeof own);
-        RegCloseKey(key);
         ViewFixture::SetUp();
-        ASSERT_TRUE(DocPane() && DocPane()->EngineDocument()) << "the pane runs on the engine";
-    }
-    void TearDown() override {
-        ViewFixture::TearDown();
-        SetPageEngineSetting(1);
+        ASSERT_TRUE(DocPane() && DocPane()->EngineDocument());
     }
     EnginePaneDocument& Doc() { return *DocPane()->EngineDocument(); }
     // The text colour the engine gives the element with `id`, as 0xRRGGBB.

@@ -1,19 +1,19 @@
-// The headless pane on the page engine of our own (PageEngine 1): the fixture pages report
-// the same images, sheets and links, with the same cookies and event lines, as on
-// litehtml; pictures, failures, sheets, anchors and zoom lay the page out again; a point
-// on a link finds it; the registry value chooses the engine.
+// The headless pane on the page engine: the fixture pages report each picture and sheet
+// once, under cookies in page order; pictures, failures, sheets, anchors and zoom lay the
+// page out again; a point on a link finds it; the page is as large as what it draws; find
+// reads the shown text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
-#include "app/settings.h"
 #include "platform/engine/hit_test.h"
 #include "platform/headless/headless.h"
 #include "platform/html/engine_pane_document.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 #include "support/temp_env.h"
 
 namespace {
@@ -42,9 +42,7 @@ class EnginePaneTest : public ::testing::Test {
             return 0;
         });
     }
-    void TearDown() override { SetPageEngineSetting(1); }
-    HeadlessHtmlPane* Open(unsigned engine) {
-        SetPageEngineSetting(engine);
+    HeadlessHtmlPane* Open() {
         window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
         return window ? hl.FindPane(103) : nullptr;
     }
@@ -54,9 +52,9 @@ class EnginePaneTest : public ::testing::Test {
         window->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(html.c_str()));
         window->SendMessage(DTM_ENDOFSOURCE, 0, 0);
     }
-    PageRun LoadWith(unsigned engine, const std::string& html) {
+    PageRun LoadWith(const std::string& html) {
         notices.clear();
-        HeadlessHtmlPane* pane = Open(engine);
+        HeadlessHtmlPane* pane = Open();
         size_t first = hl.Events().size();
         Load(html);
         PageRun run;
@@ -102,36 +100,49 @@ class EnginePaneTest : public ::testing::Test {
     std::vector<std::string> notices;
 };
 
-TEST_F(EnginePaneTest, FixturePagesReportAsOnLitehtml) {
+TEST_F(EnginePaneTest, FixturePagesReportEachPictureAndSheetOnceInPageOrder) {
     for (const char* page : {"images.html", "sheets.html", "text.html", "headings.html",
                              "attributes.html", "selectors.html", "tables.html", "forms.html"}) {
         SCOPED_TRACE(page);
         const std::string html = Fixture(page);
         ASSERT_FALSE(html.empty());
-        PageRun lite = LoadWith(0, html), own = LoadWith(1, html);
-        EXPECT_EQ(own.notices, lite.notices);
-        EXPECT_EQ(own.events, lite.events);
-        EXPECT_EQ(own.links, lite.links);
-        EXPECT_FALSE(own.text.empty());
+        PageRun run = LoadWith(html);
+        // Pictures (1126) and sheets (1127) each count their cookies from 1, and each
+        // notice has its event line.
+        std::map<std::string, uint32_t> next{{"1126", 1}, {"1127", 1}};
+        size_t images = 0;
+        for (const std::string& n : run.notices) {
+            std::string code = n.substr(0, n.find(' '));
+            ASSERT_TRUE(next.count(code)) << n;
+            EXPECT_EQ(n.substr(n.rfind(' ') + 1), std::to_string(next[code]++)) << n;
+            images += code == "1126";
+        }
+        std::string end =
+            "end images=" + std::to_string(images) + " links=" + std::to_string(run.links.size());
+        EXPECT_NE(
+            std::find_if(run.events.begin(), run.events.end(),
+                         [&end](const std::string& e) { return e.find(end) != std::string::npos; }),
+            run.events.end())
+            << end;
+        EXPECT_FALSE(run.text.empty());
     }
 }
 
 TEST_F(EnginePaneTest, ImagesAndLinksOfAPage) {
-    PageRun own = LoadWith(1, Fixture("images.html"));
+    PageRun own = LoadWith(Fixture("images.html"));
     const std::vector<std::string> images = {"1126 sized.png 1",   "1126 unsized.png 2",
                                              "1126 missing.png 3", "1126 half.png 4",
                                              "1126 cellbg.png 5",  "1126 cssbg.png 6"};
     EXPECT_EQ(own.notices, images);
-    PageRun links = LoadWith(1, "<p>See <a href='a.html'>one</a>, <a name=x>no link</a> and "
-                                "<a href=\"b.html#x\">two</a>.<script>no text</script>");
+    PageRun links = LoadWith("<p>See <a href='a.html'>one</a>, <a name=x>no link</a> and "
+                             "<a href=\"b.html#x\">two</a>.<script>no text</script>");
     EXPECT_EQ(links.links, (std::vector<std::string>{"a.html", "b.html#x"}));
     EXPECT_EQ(links.text, "See one, no link and two.");
 }
 
 TEST_F(EnginePaneTest, PicturesFailuresAndSheetsLayThePageOutAgain) {
-    HeadlessHtmlPane* pane = Open(1);
+    HeadlessHtmlPane* pane = Open();
     ASSERT_TRUE(pane);
-    ASSERT_EQ(pane->Document(), nullptr) << "the pane runs on the engine";
     Load("<link rel=stylesheet href=late.css><img src=a.png><p id=p>text</p>"
          "<div class=gone>hidden later</div>");
     ASSERT_EQ(notices, (std::vector<std::string>{"1126 a.png 1",
@@ -158,7 +169,7 @@ TEST_F(EnginePaneTest, PicturesFailuresAndSheetsLayThePageOutAgain) {
 }
 
 TEST_F(EnginePaneTest, ImportedSheetsHoldOnlyWhereTheirMediaListsMatch) {
-    HeadlessHtmlPane* pane = Open(1);
+    HeadlessHtmlPane* pane = Open();
     ASSERT_TRUE(pane);
     Load("<style>@import 'all.css'; @import 'print.css' print;"
          "@import 'wide.css' (min-width: 5000px);"
@@ -199,7 +210,7 @@ TEST_F(EnginePaneTest, ImportedSheetsHoldOnlyWhereTheirMediaListsMatch) {
 }
 
 TEST_F(EnginePaneTest, ExAndChAreTheFontsOwnXHeightAndZeroWidth) {
-    HeadlessHtmlPane* pane = Open(1);
+    HeadlessHtmlPane* pane = Open();
     ASSERT_TRUE(pane);
     // The fixed metrics headless: an x-height of half the size, whole px down; a "0" half
     // the size wide, six tenths in monospace (half an em each without the font's answer).
@@ -226,7 +237,7 @@ TEST_F(EnginePaneTest, ZoomKeepsTheWordAtTheTopWhereverItsLineNowIs) {
     for (int i = 0; i < 600; ++i)
         html += i == 300 ? "<br><span id=mark>w300</span> " : "w" + std::to_string(i) + " ";
     html += "</p><img src=a.png width=20 height=3000>";
-    HeadlessHtmlPane* pane = Open(1);
+    HeadlessHtmlPane* pane = Open();
     ASSERT_TRUE(pane);
     Load(html);
     auto markTop = [&] {
@@ -339,35 +350,11 @@ TEST_F(EnginePaneTest, ThePageIsAsLargeAsWhatItDraws) {
     }
 }
 
-TEST_F(EnginePaneTest, TheRegistryValueChoosesTheEngine) {
-    // The environment's override would hide the setting.
-    std::string override =
-        std::getenv("WAVELARK_PAGE_ENGINE") ? std::getenv("WAVELARK_PAGE_ENGINE") : "";
-    unsetenv("WAVELARK_PAGE_ENGINE");
-    SetDefaultSettings();
-    SetPageEngineSetting(g_settings.PageEngine);
-    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own) << "our engine by default";
-    env.WriteFile(env.Registry(),
-                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
-                  "\"PageEngine\"=dword:00000000\n");
-    LoadSettings();
-    EXPECT_EQ(g_settings.PageEngine, 0u);
-    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Litehtml);
-    window = CreateHtmlPane(parent, 103, u"HTML1", Rect{0, 0, 640, 480});
-    ASSERT_TRUE(window);
-    EXPECT_NE(hl.FindPane(103)->Document(), nullptr);
-    setenv("WAVELARK_PAGE_ENGINE", "1", 1);
-    EXPECT_EQ(CurrentPageEngine(), PageEngineKind::Own) << "the override wins";
-    if (override.empty())
-        unsetenv("WAVELARK_PAGE_ENGINE");
-    else
-        setenv("WAVELARK_PAGE_ENGINE", override.c_str(), 1);
-}
 } // namespace
 
-// Find in page reads the same text on both engines: words across elements, blanks of any
-// kind and number, block and line-break edges, hidden text left out.
-TEST_F(EnginePaneTest, FindMatchesTheSameTextOnBothEngines) {
+// Find in page reads the text as it shows: words across elements, blanks of any kind and
+// number, block and line-break edges, hidden text left out.
+TEST_F(EnginePaneTest, FindReadsTheShownText) {
     struct Case {
         const char* page;
         const char* find;
@@ -381,23 +368,22 @@ TEST_F(EnginePaneTest, FindMatchesTheSameTextOnBothEngines) {
         {"<p>an ant and an antelope</p>", "an", "1 of 5"},
         {"<p>an ant</p>", "ant and", "not found"},
     };
-    for (const Case& c : cases)
-        for (unsigned engine : {0u, 1u}) {
-            HeadlessHtmlPane* pane = Open(engine);
-            ASSERT_TRUE(pane);
-            Load(std::string("<html><body>") + c.page + "</body></html>");
-            window->SendMessage(DTM_FINDSTEP, 0, reinterpret_cast<LParam>(c.find));
-            HeadlessHtmlPane::FindState s = pane->Find();
-            EXPECT_EQ(s.status, c.status) << c.page << " engine " << engine;
-            EXPECT_EQ(s.currentBoxes.empty(), s.current < 0) << c.page << " engine " << engine;
-            window.reset();
-        }
+    for (const Case& c : cases) {
+        HeadlessHtmlPane* pane = Open();
+        ASSERT_TRUE(pane);
+        Load(std::string("<html><body>") + c.page + "</body></html>");
+        window->SendMessage(DTM_FINDSTEP, 0, reinterpret_cast<LParam>(c.find));
+        HeadlessHtmlPane::FindState s = pane->Find();
+        EXPECT_EQ(s.status, c.status) << c.page;
+        EXPECT_EQ(s.currentBoxes.empty(), s.current < 0) << c.page;
+        window.reset();
+    }
 }
 
-// On the engine a match that wraps has a box on each line it covers, and the steps go
+// A match that wraps has a box on each line it covers, and the steps go
 // round the matches, each box where its words are.
 TEST_F(EnginePaneTest, FindBoxesFollowTheLinesAndTheStepsWrap) {
-    HeadlessHtmlPane* pane = Open(1);
+    HeadlessHtmlPane* pane = Open();
     ASSERT_TRUE(pane);
     Load("<html><body><div style='width:60px'>alpha beta gamma</div>"
          "<p style='margin-top:300px'>beta</p></body></html>");

@@ -2,7 +2,8 @@
 // untouched, deep ones are cut at the cap, raw text keeps its tags.
 #include <gtest/gtest.h>
 
-#include "platform/html/pane_document.h"
+#include "platform/html/engine_pane_document.h"
+#include "platform/html/page_text.h"
 
 namespace {
 std::string Repeat(const std::string& s, int n) {
@@ -47,32 +48,25 @@ TEST(NestingLimitTest, DeepNestingIsCutAtTheCap) {
             EXPECT_EQ(kept, 60u) << c.unit;
         EXPECT_EQ(out.substr(out.size() - 1), "x");
         // The page that results lays out (its time is measured in bench/layout_bench.cpp),
-        // and the text below the cut is still there
-        PaneDocument doc;
+        // and the text below the cut is still there.
+        EnginePaneDocument doc;
         doc.AddText(Repeat(c.unit, 20000) + "bottom");
         doc.End(600);
-        // (tables nested past twelve levels go with their text, as tested below).
-        if (c.unit != "<table><tr><td>")
-            EXPECT_NE(doc.PlainText().find("bottom"), std::string::npos) << c.unit;
+        EXPECT_NE(doc.PlainText().find("bottom"), std::string::npos) << c.unit;
     }
     // Closed elements free their depth again.
     std::string balanced = Repeat(Repeat("<div>", 40) + Repeat("</div>", 40), 10);
     EXPECT_EQ(LimitNesting(balanced, 50), balanced);
 }
 
-TEST(NestingLimitTest, TablesNestedByTagsOrStylesAreCutAtTwelve) {
+TEST(NestingLimitTest, TablesNestedByTagsOrStylesKeepWhatTheyHold) {
     for (const std::string unit : {"<table><tr><td>", "<div style='display:table-cell'>",
                                    "<span style='display:inline-table'>"}) {
-        PaneDocument doc;
+        EnginePaneDocument doc;
         doc.AddText(Repeat(unit, 40) + "<p id=deep>deep</p>");
-        // Without the cut, forty levels would take longer than the age of the universe
-        // (the time with the cut is measured in bench/layout_bench.cpp).
-        doc.End(600);
-        EXPECT_EQ(doc.AnchorY("deep"), -1) << unit; // cut away with the deep tables
+        doc.End(600); // its time is measured in bench/layout_bench.cpp
+        EXPECT_GE(doc.AnchorY("deep"), 0) << unit;
+        EXPECT_NE(doc.PlainText().find("deep"), std::string::npos) << unit;
     }
-    PaneDocument shallow;
-    shallow.AddText(Repeat("<table><tr><td>", 5) + "<p id=deep>deep</p>");
-    shallow.End(600);
-    EXPECT_GE(shallow.AnchorY("deep"), 0);
 }
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "platform/headless/headless.h"
 #include "platform/html_pane.h"
-#include "platform/page_engine.h"
 
 namespace {
 struct Notice {
@@ -251,9 +250,8 @@ TEST_F(PaneTest, HostilePagesNeitherCrashNorHang) {
     EXPECT_EQ(pane->PlainText(), nohtml);
 }
 
-// A page of 10 MB: our engine shows it whole; the litehtml pane (PageEngine 0, until it
-// goes) keeps its text whole but shows it cut. bench/layout_bench.cpp measures its time.
-void TenMegabytePage(const std::function<void(const std::string&)>& load, HeadlessHtmlPane* pane) {
+TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
+    // bench/layout_bench.cpp measures how long this page takes.
     std::string big = "<html><body>";
     big.reserve(10 * 1024 * 1024 + 100);
     size_t paragraphs = 0;
@@ -262,38 +260,17 @@ void TenMegabytePage(const std::function<void(const std::string&)>& load, Headle
         ++paragraphs;
     }
     big += "<p>The last paragraph.</p></body></html>";
-    load(big);
+    Load(big);
     EXPECT_TRUE(pane->Ended());
     EXPECT_EQ(pane->Source().size(), big.size()); // the whole text is kept
+    // Every paragraph shows, the last one too.
     std::string text = pane->PlainText();
-    if (CurrentPageEngine() == PageEngineKind::Own) {
-        // Every paragraph is shown, the last one too.
-        EXPECT_EQ(text.find("is too long to be shown."), std::string::npos);
-        EXPECT_NE(text.find("The last paragraph."), std::string::npos);
-        size_t shown = 0;
-        for (size_t at = text.find("consectetur"); at != std::string::npos;
-             at = text.find("consectetur", at + 1))
-            ++shown;
-        EXPECT_EQ(shown, paragraphs);
-    } else {
-        EXPECT_NE(text.find("is too long to be shown."), std::string::npos);
-    }
-}
-
-TEST_F(PaneTest, TenMegabytePageIsShownWhole) {
-    TenMegabytePage([this](const std::string& html) { Load(html); }, pane);
-}
-
-class LitehtmlPaneTest : public PaneTest {
-  protected:
-    void SetUp() override {
-        SetPageEngineSetting(0);
-        PaneTest::SetUp();
-    }
-    void TearDown() override { SetPageEngineSetting(1); }
-};
-
-TEST_F(LitehtmlPaneTest, TenMegabytePageIsKeptWholeAndShownCut) {
-    TenMegabytePage([this](const std::string& html) { Load(html); }, pane);
+    EXPECT_EQ(text.find("is too long to be shown."), std::string::npos);
+    EXPECT_NE(text.find("The last paragraph."), std::string::npos);
+    size_t shown = 0;
+    for (size_t at = text.find("consectetur"); at != std::string::npos;
+         at = text.find("consectetur", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, paragraphs);
 }
 } // namespace
