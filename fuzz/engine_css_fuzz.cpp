@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         own = engine::Document::Parse(input.substr(nul + 1));
         doc = &own;
     }
-    std::vector<engine::AuthorSheet> sheets{{&sheet, "", ""}};
+    std::vector<engine::AuthorSheet> sheets{{&sheet, "", "", nullptr, {}}};
     // The page's own <style> sheets come after the input's.
     std::vector<engine::StyleSheet> page_sheets;
     std::vector<engine::PageSheet> found = engine::FindPageSheets(*doc);
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         page_sheets.push_back(engine::StyleSheet::Parse(ps.text));
         CheckSheet(page_sheets.back());
-        sheets.push_back({&page_sheets.back(), ps.media, ""});
+        sheets.push_back({&page_sheets.back(), ps.media, "", nullptr, {}});
     }
 
     // The cascade at a narrow and a wide viewport (the input's @media blocks differ).

@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ps.is_link)
             continue;
         parsed.push_back(std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(ps.text)));
-        sheets.push_back({parsed.back().get(), ps.media, ""});
+        sheets.push_back({parsed.back().get(), ps.media, "", nullptr, {}});
     }
     FixedQuery query;
     engine::StyleOptions so;

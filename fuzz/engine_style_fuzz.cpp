@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::StyleSheet other = engine::StyleSheet::Parse(extra);
     engine::StyleOptions options;
     auto styles = engine::StyleDocument(
-        doc, {{&own, "", "", nullptr}, {&other, "screen", "", nullptr}}, options);
+        doc, {{&own, "", "", nullptr, {}}, {&other, "screen", "", nullptr, {}}}, options);
     for (engine::NodeId n = 0; n < doc.size(); ++n) {
         const engine::ComputedStyle* s = styles.style(n);
         Check(s != nullptr);

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool odd = false;
     for (uint32_t cookie : f->cookies) {
         if ((odd = !odd)) {
-            auto* bitmap = new Bitmap{2, 3, std::vector<uint32_t>(6, 0xFF808080u)};
+            auto* bitmap = new Bitmap{2, 3, std::vector<uint32_t>(6, 0xFF808080u), nullptr};
             InlineImageInfo info{cookie, 3, 2, bitmap, true, {}};
             Check(f->pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)) == 1);
         } else {
