@@ -93,7 +93,7 @@ bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bo
         return false;
     if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
         return false;
-    // Glyph specs name their font each: one request holds every font of a colour.
+    // Each glyph record names its own font: one request holds every font of a colour.
     if (fl_color() != q.color)
         Flush();
     q.font = font;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/main_frame_pane.h"
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
 #include "platform/fltk/fltk_screen_testing.h"
@@ -44,76 +45,16 @@ uint32_t PixelAt(const Bitmap& b, int x, int y) {
     return b.pixels[size_t(y) * b.width + x] & 0xFFFFFF;
 }
 
-class EnginePaneDisplayTest : public ::testing::Test {
+class EnginePaneDisplayTest : public MainFramePaneTest {
   protected:
-    void SetUp() override {
-        if (FltkDisplayOpened()) {
-            REQUIRE_DISPLAY();
-            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
-        } else {
-            REQUIRE_X_INPUT();
-        }
-        auto system = MakeFltkWindowSystem();
-        ASSERT_TRUE(system);
-        InstallWindowSystem(std::move(system));
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->CreateMainFrame());
-        Rect vr = frame->GetViewRect();
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
-        ASSERT_TRUE(pane);
-        frame->SetClient(host.get());
-        std::string page = EnginePage();
-        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
-        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
-        frame->Show(true);
-        FltkPump(0.3);
-        auto window = WindowOfProcess(getpid());
-        ASSERT_TRUE(window) << "the main window is not on the display";
-        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
-        screen = FltkScreenRect(*pane);
-        ASSERT_GT(screen.Height(), 200);
-    }
-    void TearDown() override {
-        pane.reset();
-        log.reset();
-        host.reset();
-        frame.reset();
-        InstallWindowSystem(nullptr);
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            FltkPump(0.02);
-        return done();
-    }
-    std::string At(const std::string& id) {
-        Rect r = FltkPaneElementRect(*pane, id);
-        EXPECT_FALSE(r.Width() == 0 || r.Height() == 0) << "no element " << id;
-        return std::to_string(screen.left + (r.left + r.right) / 2) + " " +
-               std::to_string(screen.top + (r.top + r.bottom) / 2);
-    }
+    void SetUp() override { OpenFrame(EnginePage()); }
     // The pane's pixels as they are on the screen, saved for a person to look at.
-    Bitmap Shot(const std::string& name) {
-        FltkPump(0.1);
-        Bitmap pixels;
-        EXPECT_TRUE(FltkReadScreen(screen, pixels));
-        SaveScreenshot(pixels, "engine_pane_" + name);
-        return pixels;
-    }
+    Bitmap Shot(const std::string& name) { return PaneShot("engine_pane_" + name); }
     // The colour at the middle of element `id`'s left edge, inside by `inset`.
     uint32_t ColourIn(const Bitmap& shot, const std::string& id, int inset) {
         Rect r = FltkPaneElementRect(*pane, id);
         return PixelAt(shot, r.left + inset, (r.top + r.bottom) / 2);
     }
-
-    TempEnvironment env;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<Window> host, pane;
-    std::unique_ptr<NoticeLog> log;
-    Rect screen;
 };
 
 TEST_F(EnginePaneDisplayTest, DrawsThePageAndFollowsAClickedLink) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/main_frame_pane.h"
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
 #include "platform/fltk/fltk_screen_testing.h"
@@ -36,61 +37,10 @@ std::string LinksPage() {
     return html + "</body></html>";
 }
 
-class PaneInputDisplayTest : public ::testing::Test {
+class PaneInputDisplayTest : public MainFramePaneTest {
   protected:
-    void SetUp() override {
-        // The toolkit keeps the display it opened first: the input goes there.
-        if (FltkDisplayOpened()) {
-            REQUIRE_DISPLAY();
-            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
-        } else {
-            REQUIRE_X_INPUT();
-        }
-        auto system = MakeFltkWindowSystem();
-        ASSERT_TRUE(system);
-        InstallWindowSystem(std::move(system));
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->CreateMainFrame());
-        Rect vr = frame->GetViewRect();
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
-        ASSERT_TRUE(pane);
-        frame->SetClient(host.get());
-        std::string page = LinksPage();
-        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
-        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
-        frame->Show(true);
-        FltkPump(0.3);
-        auto window = WindowOfProcess(getpid());
-        ASSERT_TRUE(window) << "the main window is not on the display";
-        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
-        screen = FltkScreenRect(*pane);
-        ASSERT_GT(screen.Height(), 200);
-    }
-    void TearDown() override {
-        pane.reset();
-        log.reset();
-        host.reset();
-        frame.reset();
-        InstallWindowSystem(nullptr);
-    }
+    void SetUp() override { OpenFrame(LinksPage()); }
 
-    // Pumps the loop until `done` holds, at most 10 seconds.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            FltkPump(0.02);
-        return done();
-    }
-    // "x y" on the screen of the middle of element `id`, moved by (dx, dy).
-    std::string At(const std::string& id, int dx = 0, int dy = 0) {
-        Rect r = FltkPaneElementRect(*pane, id);
-        EXPECT_FALSE(r.Width() == 0 || r.Height() == 0) << "no element " << id;
-        return std::to_string(screen.left + (r.left + r.right) / 2 + dx) + " " +
-               std::to_string(screen.top + (r.top + r.bottom) / 2 + dy);
-    }
     std::vector<std::string> Followed() const {
         std::vector<std::string> targets;
         for (const PaneNotice& n : log->Of(NM_HOTSPOT))
@@ -127,12 +77,6 @@ class PaneInputDisplayTest : public ::testing::Test {
         if (FltkReadScreen(FltkScreenRect(*frame), pixels))
             SaveScreenshot(pixels, "pane_input_" + name);
     }
-
-    TempEnvironment env;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<Window> host, pane;
-    std::unique_ptr<NoticeLog> log;
-    Rect screen;
 };
 
 using Targets = std::vector<std::string>;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/main_frame_pane.h"
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
 #include "platform/fltk/fltk_engine_pane.h"
@@ -46,13 +47,6 @@ std::string PageText() {
     for (int i = 0; i < 60; ++i)
         text += "\nLine " + std::to_string(i) + " of the long page.";
     return text;
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        FltkPump(0.02);
-    return done();
 }
 
 // The text of X selection `which` ("clipboard" or "primary") as xclip reads it, while the
@@ -108,44 +102,18 @@ int CountNear(const Bitmap& b, uint32_t rgb, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-class PanePointerDisplayTest : public ::testing::Test {
+class PanePointerDisplayTest : public MainFramePaneTest {
   protected:
     void SetUp() override {
-        REQUIRE_X_INPUT();
+        OpenFrame(Page(), [](Window& pane) {
+            ASSERT_TRUE(IsFltkEnginePane(pane));
+            const char16_t* base = u"http://127.0.0.1:9/dir/page.html";
+            pane.SendMessage(DTM_SETBASEURL, 0, reinterpret_cast<LParam>(base));
+        });
+        if (HasFatalFailure() || IsSkipped())
+            return;
         ASSERT_EQ(system("command -v xclip >/dev/null"), 0)
             << "xclip is missing (tools/deps.sh installs it)";
-        auto system = MakeFltkWindowSystem();
-        ASSERT_TRUE(system);
-        InstallWindowSystem(std::move(system));
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->CreateMainFrame());
-        Rect vr = frame->GetViewRect();
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
-        ASSERT_TRUE(pane);
-        ASSERT_TRUE(IsFltkEnginePane(*pane));
-        frame->SetClient(host.get());
-        const char16_t* base = u"http://127.0.0.1:9/dir/page.html";
-        pane->SendMessage(DTM_SETBASEURL, 0, reinterpret_cast<LParam>(base));
-        std::string page = Page();
-        pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
-        pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
-        frame->Show(true);
-        FltkPump(0.3);
-        auto window = WindowOfProcess(getpid());
-        ASSERT_TRUE(window) << "the main window is not on the display";
-        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
-        screen = FltkScreenRect(*pane);
-        ASSERT_GT(screen.Height(), 200);
-    }
-    void TearDown() override {
-        pane.reset();
-        log.reset();
-        host.reset();
-        frame.reset();
-        InstallWindowSystem(nullptr);
     }
     Rect Of(const std::string& id) {
         Rect r = FltkEnginePaneElementRect(*pane, id);
@@ -160,19 +128,7 @@ class PanePointerDisplayTest : public ::testing::Test {
         Rect r = Of(id);
         return Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
-    Bitmap Shot(const std::string& name) {
-        FltkPump(0.1);
-        Bitmap pixels;
-        EXPECT_TRUE(FltkReadScreen(screen, pixels));
-        SaveScreenshot(pixels, "pane_pointer_" + name);
-        return pixels;
-    }
-
-    TempEnvironment env;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<Window> host, pane;
-    std::unique_ptr<NoticeLog> log;
-    Rect screen;
+    Bitmap Shot(const std::string& name) { return PaneShot("pane_pointer_" + name); }
 };
 
 TEST_F(PanePointerDisplayTest, ADragSelectsHighlightedAndCopiesToBothSelections) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/main_frame_pane.h"
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
 #include "platform/engine/text_metrics.h"
@@ -60,48 +61,9 @@ Rect InkBounds(const Bitmap& shot, const Rect& r) {
     return out;
 }
 
-class ScriptsDisplayTest : public ::testing::Test {
+class ScriptsDisplayTest : public MainFramePaneTest {
   protected:
-    void SetUp() override {
-        if (FltkDisplayOpened()) {
-            REQUIRE_DISPLAY();
-            ASSERT_TRUE(HaveXdoTool()) << "xdotool is missing (tools/deps.sh installs it)";
-        } else {
-            REQUIRE_X_INPUT();
-        }
-        auto system = MakeFltkWindowSystem();
-        ASSERT_TRUE(system);
-        InstallWindowSystem(std::move(system));
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame->CreateMainFrame());
-        Rect vr = frame->GetViewRect();
-        host = std::make_unique<Window>();
-        ASSERT_TRUE(host->Create(WindowKind::Child, frame.get(), vr, 1));
-        log = std::make_unique<NoticeLog>(*host);
-        pane = CreateHtmlPane(*host, 103, u"HTML1", Rect{0, 0, vr.Width(), vr.Height()});
-        ASSERT_TRUE(pane);
-        frame->SetClient(host.get());
-        frame->Show(true);
-        FltkPump(0.3);
-        auto window = WindowOfProcess(getpid());
-        ASSERT_TRUE(window) << "the main window is not on the display";
-        XdoTool("windowraise " + window->id + " windowfocus --sync " + window->id);
-        screen = FltkScreenRect(*pane);
-        ASSERT_GT(screen.Height(), 200);
-    }
-    void TearDown() override {
-        pane.reset();
-        log.reset();
-        host.reset();
-        frame.reset();
-        InstallWindowSystem(nullptr);
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            FltkPump(0.02);
-        return done();
-    }
+    void SetUp() override { OpenFrame(""); }
     // Shows `html` and waits until element `id` is laid out.
     void Load(const std::string& html, const std::string& id) {
         pane->SendMessage(WM_SETTEXT, 0, 0);
@@ -111,19 +73,7 @@ class ScriptsDisplayTest : public ::testing::Test {
             << "element " << id << " was never laid out";
     }
     // The pane's pixels as they are on the screen, saved for a person to look at.
-    Bitmap Shot(const std::string& name) {
-        FltkPump(0.15);
-        Bitmap pixels;
-        EXPECT_TRUE(FltkReadScreen(screen, pixels));
-        SaveScreenshot(pixels, "scripts_" + name);
-        return pixels;
-    }
-
-    TempEnvironment env;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<Window> host, pane;
-    std::unique_ptr<NoticeLog> log;
-    Rect screen;
+    Bitmap Shot(const std::string& name) { return PaneShot("scripts_" + name, 0.15); }
 };
 
 std::string Page(const std::string& lang, const std::string& text) {
