@@ -1054,9 +1054,15 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return 1;
     });
     OnMessage(DTM_IMAGEFAIL, [this](WParam, LParam l) -> LResult {
-        if (!m_doc.FailImage(static_cast<uint32_t>(l)))
+        const uint32_t cookie = static_cast<uint32_t>(l);
+        if (!m_doc.FailImage(cookie))
             return 0;
-        Relayout(); // its alt text takes the place
+        // Its alt text takes the place; a background or a picture sized by its
+        // attributes keeps its room and is only drawn again.
+        if (m_doc.ImageChangesLayout(cookie) || !m_widget)
+            Relayout();
+        else
+            m_widget->PictureArrived(cookie);
         return 1;
     });
     auto anchor = [this](const std::string& name) -> LResult {
@@ -1143,6 +1149,10 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
 }
 
 void FltkEngineHtmlPane::TakePart() {
+    // What the last part (or a sheet's restyle) changed is shown before the next part is
+    // taken: a long part, or the page parsed whole, must not hold back the first screen.
+    if (Fl::damage())
+        Fl::flush();
     const int width = m_widget ? m_widget->PageWidth() : 600;
     const bool took = m_doc.Advance(width);
     if (!took) {
