@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -172,7 +173,12 @@ template <class T> class PodArray {
             const size_t n = size_t(std::distance(first, last));
             if (n == 0)
                 return data_ + index;
-            if (size_ + n > capacity_) { // the source may lie in this store: copy it first
+            // A source inside this store moves when it grows or the gap opens: copy it first.
+            bool stage = size_ + n > capacity_;
+            if constexpr (std::is_pointer_v<It>)
+                stage = stage || (std::less_equal<const T*>()(data_, first) &&
+                                  std::less<const T*>()(first, data_ + size_));
+            if (stage) {
                 PodArray copy;
                 copy.Grow(n);
                 for (; first != last; ++first)
