@@ -17,6 +17,9 @@ class FltkPageBuffer {
 
     // What the buffer holds no longer shows the page: the next Show paints all of it.
     void Invalidate() { m_valid = false; }
+    // The rectangle (x, y, w, h) of the page, in page coordinates, shows something new:
+    // the next Show paints it again (with what else is owed) over the kept pixels.
+    void Repaint(int x, int y, int w, int h);
     // Puts the page area, w x h scrolled to (sx, sy), at (x, y) of the current window.
     // The pixels of the last Show that are still in view are moved, not painted again,
     // when only the scroll position changed since, by less than the area's size.
@@ -27,4 +30,6 @@ class FltkPageBuffer {
     int m_w = 0, m_h = 0;
     int m_sx = 0, m_sy = 0; // the scroll position the pixels show
     bool m_valid = false;
+    int m_dirtyX0 = 0, m_dirtyY0 = 0, m_dirtyX1 = 0, m_dirtyY1 = 0; // page coordinates
+    bool m_dirty = false;
 };

@@ -27,6 +27,33 @@ void RowAsRgb(void* data, int x, int y, int w, uchar* out) {
     }
 }
 
+// Puts the picture's pixels into `pixmap` as they lie, when the display keeps 32 bits
+// per pixel in the layout of ours (0xAARRGGBB words; the alpha byte unused): no copy
+// of them is made on this side. False when the layouts differ.
+bool PutAsTheyLie(const Bitmap& bitmap, Fl_Offscreen pixmap) {
+    const Visual* visual = fl_visual ? fl_visual->visual : nullptr;
+    if (!visual || fl_visual->depth != 24 || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
+        return false;
+    auto* data = reinterpret_cast<char*>(const_cast<uint32_t*>(bitmap.pixels.data()));
+    XImage* image = XCreateImage(fl_display, fl_visual->visual, 24, ZPixmap, 0, data, bitmap.width,
+                                 bitmap.height, 32, bitmap.width * 4);
+    if (!image)
+        return false;
+    const bool fits = image->bits_per_pixel == 32;
+    if (fits) {
+        const uint32_t one = 1;
+        image->byte_order = *reinterpret_cast<const unsigned char*>(&one) ? LSBFirst : MSBFirst;
+        // A context of its own: the toolkit's carries the clip of what is being drawn.
+        GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
+        XPutImage(fl_display, pixmap, gc, image, 0, 0, 0, 0, bitmap.width, bitmap.height);
+        XFreeGC(fl_display, gc);
+    }
+    image->data = nullptr; // the pixels stay the bitmap's
+    XDestroyImage(image);
+    return fits;
+}
+
 } // namespace
 
 std::unique_ptr<FltkPicture> FltkPicture::Make(const Bitmap& bitmap, int w, int h) {
@@ -36,12 +63,14 @@ std::unique_ptr<FltkPicture> FltkPicture::Make(const Bitmap& bitmap, int w, int 
     if (fl_display && bitmap.width == w && bitmap.height == h && Opaque(bitmap)) {
         Fl_Offscreen pixmap = fl_create_offscreen(w, h);
         if (pixmap) {
+            if (!PutAsTheyLie(bitmap, pixmap)) {
 // The toolkit's offscreen macros name the X11 window type.
 #define Window XlibWindow
-            fl_begin_offscreen(pixmap);
-            fl_draw_image(RowAsRgb, const_cast<Bitmap*>(&bitmap), 0, 0, w, h, 3);
-            fl_end_offscreen();
+                fl_begin_offscreen(pixmap);
+                fl_draw_image(RowAsRgb, const_cast<Bitmap*>(&bitmap), 0, 0, w, h, 3);
+                fl_end_offscreen();
 #undef Window
+            }
             picture->m_pixmap = pixmap;
             return picture;
         }
