@@ -531,10 +531,13 @@ class Cascade {
         c.viewport_width = options_.viewport_width;
         c.viewport_height = options_.viewport_height;
         c.zoom = options_.zoom;
-        c.metrics = options_.metrics; // asked for ex and ch only when a value uses them
-        c.metrics_style = &s;
-        c.x_height = s.font_size * 0.5f;
-        c.zero_width = s.font_size * 0.5f;
+        if (options_.metrics) {
+            c.metrics = options_.metrics;
+            c.metrics_of = &s;
+        } else {
+            c.x_height = s.font_size * 0.5f;
+            c.zero_width = s.font_size * 0.5f;
+        }
         return c;
     }
 
