@@ -69,6 +69,10 @@ struct Box {
         kFixedSubtree = 8,  // inside a position:fixed box: painted against the window
         kStaticSet = 16,    // an out-of-flow box whose static position is recorded
         kResumable = 32,    // a block container still open: its layout keeps a memo
+        // A piece of an inline box split around the blocks it holds: one after a block
+        // has no start edge (margin, border, padding), one before a block no end edge.
+        kSplitBefore = 64,
+        kSplitAfter = 128,
     };
     const ComputedStyle* style = nullptr;
     NodeId node = kNoNode;
@@ -130,13 +134,16 @@ struct Fragment {
     // Inline boxes split over lines: whether this part holds the box's start and end
     // (only those get the left and right padding, border and margin).
     // kFirstLine: ::first-line text; kRtl: text whose own direction is right-to-left;
-    // kOverride: text whose characters go in that direction as they stand (bidi-override).
-    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16 };
+    // kOverride: text whose characters go in that direction as they stand (bidi-override);
+    // kHyphen: text whose line breaks at a soft hyphen after it: a hyphen is drawn at its
+    // end (its width counts in the fragment's).
+    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16, kHyphen = 32 };
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
     uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
     // kText, when cut_end is set: only bytes [cut_begin, cut_end) of its one word (a
-    // piece of a word whose characters go in different directions).
+    // piece of a word whose characters go in different directions, or that a line
+    // broke by overflow-wrap).
     uint16_t cut_begin = 0, cut_end = 0;
     float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
     float baseline = 0;
@@ -272,7 +279,8 @@ BoxTree BuildBoxTree(const Document& document, const DocumentStyles& styles);
 
 // Gives a tree built box by box the shape layout expects: anonymous blocks around
 // inline content beside blocks, white space between blocks dropped, inline boxes that
-// hold blocks made blocks, rows and cells supplied in tables, flex items blockified.
+// hold blocks split around them (the blocks move up beside the pieces), rows and cells
+// supplied in tables, flex items blockified.
 // BuildBoxTree does this itself.
 void NormalizeBoxTree(BoxTree& tree);
 // The same for boxes appended to a tree in shape: those from `first_new` on, and the
