@@ -105,7 +105,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
                      std::vector<uint32_t>& close_at) {
     if (count == 0)
         return 0;
-    std::vector<Fragment>& frags = tree.fragments();
+    auto& frags = tree.fragments();
     const TextRuns& runs = tree.runs();
     gap_space.resize(count, 0);
     close_at.resize(count, 0);

@@ -18,6 +18,7 @@
 
 #include "platform/engine/computed_style.h"
 #include "platform/engine/document.h"
+#include "platform/engine/pod_array.h"
 #include "platform/engine/text_metrics.h"
 #include "platform/engine/text_run.h"
 
@@ -161,7 +162,7 @@ class BoxTree {
     Box& box(BoxId id) { return boxes_[id]; }
     const Box& box(BoxId id) const { return boxes_[id]; }
     BoxId root() const { return boxes_.empty() ? kNoBox : 0; }
-    const std::vector<Box>& boxes() const { return boxes_; }
+    const PodArray<Box>& boxes() const { return boxes_; }
 
     // Building. Children are appended in order.
     BoxId Add(BoxId parent, BoxKind kind, const ComputedStyle* style, NodeId node = kNoNode);
@@ -176,10 +177,10 @@ class BoxTree {
 
     TextRuns& runs() { return runs_; }
     const TextRuns& runs() const { return runs_; }
-    std::vector<LineBox>& lines() { return lines_; }
-    const std::vector<LineBox>& lines() const { return lines_; }
-    std::vector<Fragment>& fragments() { return fragments_; }
-    const std::vector<Fragment>& fragments() const { return fragments_; }
+    PodArray<LineBox>& lines() { return lines_; }
+    const PodArray<LineBox>& lines() const { return lines_; }
+    PodArray<Fragment>& fragments() { return fragments_; }
+    const PodArray<Fragment>& fragments() const { return fragments_; }
 
     // The style the tree gives anonymous boxes under `parent`: inherited values kept,
     // the rest at their initial values.
@@ -248,8 +249,8 @@ class BoxTree {
     friend class Layout;
     std::vector<FlowMemo> memos_;
     size_t laid_out_size_ = 0;
-    std::vector<Box> boxes_;
-    std::vector<std::string_view> texts_; // before measuring: the text of Text boxes
+    PodArray<Box> boxes_;
+    PodArray<std::string_view> texts_; // before measuring: the text of Text boxes
     std::vector<std::unique_ptr<std::string>> owned_;
     std::vector<std::pair<BoxId, const ComputedStyle*>> first_line_;
     std::vector<std::pair<BoxId, std::vector<Length>>> column_widths_;
@@ -260,8 +261,8 @@ class BoxTree {
     std::vector<DerivedFirstLine> first_line_text_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
     TextRuns runs_;
-    std::vector<LineBox> lines_;
-    std::vector<Fragment> fragments_;
+    PodArray<LineBox> lines_;
+    PodArray<Fragment> fragments_;
 };
 
 // The text of every Text box in tree order (generated content included), as the page

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/document.h"
+#include "platform/engine/pod_array.h"
 
 namespace engine {
 
@@ -454,7 +455,7 @@ class DocumentStyles {
 
   private:
     friend class Cascade;
-    std::vector<const ComputedStyle*> styles_;
+    PodArray<const ComputedStyle*> styles_;
     struct Pseudos {
         NodeId element;
         const ComputedStyle* before;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/computed_style.h"
+#include "platform/engine/pod_array.h"
 #include "platform/engine/text_metrics.h"
 
 namespace engine {
@@ -74,8 +75,8 @@ class TextRuns {
     size_t memory_bytes() const;
 
   private:
-    std::vector<TextRun> runs_;
-    std::vector<Word> words_;
+    PodArray<TextRun> runs_;
+    PodArray<Word> words_;
     // Transformed texts, each its own block so earlier pointers stay valid.
     std::vector<std::unique_ptr<char[]>> own_text_;
     std::vector<uint32_t> breaks_; // scratch of Add
