@@ -663,6 +663,9 @@ TEST(EngineCascade, RulesThroughAncestorsMatchWholeAndInParts) {
         ASSERT_TRUE(parts.AppendPart(c.rest, open));
         styler.Continue();
         EXPECT_EQ(Col(styler.styles().style(ById(parts, "x"))->color), c.colour) << "in parts";
+    }
+}
+
 namespace {
 
 // The x-height is a third of the font size and "0" is 0.6em wide; each question counted.
