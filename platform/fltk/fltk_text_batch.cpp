@@ -86,7 +86,8 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
     return true;
 }
 
-bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bool override) {
+bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bool override,
+                               float letter_spacing) {
     Queue& q = *m_queue;
     auto* font = static_cast<XftFont*>(fl_xftfont);
     if (!q.active || !font)
@@ -99,7 +100,7 @@ bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bo
     q.font = font;
     q.color = fl_color();
     q.laid_out.clear();
-    FltkLayoutGlyphs(font, text, rtl, &q.laid_out, override);
+    FltkLayoutGlyphs(font, text, rtl, &q.laid_out, override, letter_spacing);
     for (const FltkGlyph& g : q.laid_out) {
         const long gx = x + std::lround(g.x), gy = y + std::lround(g.y);
         if (gx < -16000 || gx > 16000 || gy < -16000 || gy > 16000)
