@@ -117,12 +117,26 @@ def port_taken(port):
 
 
 def cpu_seconds(pid):
+    """CPU seconds the process has used. The clock ticks of /proc/PID/stat count in 10 ms
+    steps, too coarse for a small page, so the nanoseconds the scheduler keeps per live
+    thread are summed; a thread that has ended takes its share with it, so when the ticks
+    say more than that sum by over a tick, the ticks are answered."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        tick = 1 / os.sysconf("SC_CLK_TCK")
+        ticks = (int(fields[11]) + int(fields[12])) * tick
     except (OSError, IndexError, ValueError):
         return None
+    exact = 0
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                exact += int(f.read().split()[0])
+    except (OSError, IndexError, ValueError):
+        return ticks
+    exact /= 1e9
+    return ticks if ticks > exact + tick else exact
 
 
 def switches(pid):
@@ -332,7 +346,7 @@ def main():
                     results.setdefault((label, name), []).append(
                         (r.peak, sum(r.helpers.values()), r.whole_ms, r.cpu, r.stable, r.alive,
                          r.first_ms))
-                    print("run %d %-20s %-8s %6.1f MB first %6.2f s whole %6.2f s %5.2f s cpu" % (
+                    print("run %d %-20s %-8s %6.1f MB first %6.2f s whole %6.2f s %6.3f s cpu" % (
                         run + 1, label, name, (r.peak + sum(r.helpers.values())) / 1024,
                         r.first_ms / 1000, r.whole_ms / 1000, r.cpu or 0), file=sys.stderr,
                         flush=True)
@@ -368,7 +382,7 @@ def main():
         wc, dc = med([r[3] for r in w]), med([r[3] for r in d])
         per_byte = ("%6.1f" % ((wm - base) * (1 << 20) / sizes[label])
                     if label in sizes and base is not None else "     -")
-        print("%-20s | %8.1f %8.1f %6s %s | %7.2f %7.2f %6s | %7.2f %7.2f %6s | %6.2f %6.2f %6s" % (
+        print("%-20s | %8.1f %8.1f %6s %s | %7.2f %7.2f %6s | %7.2f %7.2f %6s | %6.3f %6.3f %6s" % (
             label, wm, dm, ratio(wm, dm), per_byte, wf, df, ratio(wf, df), wp, dp, ratio(wp, dp),
             wc or 0, dc or 0, ratio(wc, dc)))
     for name in ("wavelark", "dillo"):
