@@ -1,6 +1,7 @@
 // The words of the engine pane's page: each text run drawn at the places layout measured,
-// word by word (or a character at a time when letter-spaced), right-to-left runs from
-// their right end, small capitals piece by piece; through the Xft batch where it can.
+// word by word, right-to-left runs from their right end, small capitals piece by piece;
+// through the Xft batch where it can. Places stay fractional until each glyph is put,
+// so a word lands where layout measured it whichever item it is drawn in.
 #include "platform/fltk/fltk_engine_page_widget.h"
 
 #include "platform/engine/text_run.h"
@@ -14,7 +15,7 @@ void EnginePageWidget::DrawWords(int dx, int dy, int w, int h) {
     m_text.Begin();
     for (const engine::PaintItem& it : list.items) {
         if (it.kind == engine::PaintItem::kText) {
-            DrawText(list, it, m_drawX + Px(it.rect.x - sx), m_drawY + Px(it.baseline - sy));
+            DrawText(list, it, float(m_drawX) + (it.rect.x - sx), m_drawY + Px(it.baseline - sy));
         } else if (it.kind == engine::PaintItem::kDecoration && !it.color.transparent()) {
             // The words' underlines and strike-throughs, in their order.
             m_text.Flush();
@@ -29,8 +30,8 @@ void EnginePageWidget::DrawWords(int dx, int dy, int w, int h) {
     fl_pop_clip();
 }
 
-void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x,
-                                int y) {
+void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it,
+                                float x, int y) {
     std::string_view text = list.text(it);
     if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
         return; // text of size zero takes no room and shows nothing
@@ -45,17 +46,17 @@ void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::Pai
             // Each piece in its own face, one after the other as measured.
             for (const FltkCapsPiece& caps : FltkSmallCapsPieces(font, piece)) {
                 FltkTextMeasurer::Select(caps.font);
-                if (!m_text.AddLaidOut(caps.text, Px(at), y, it.rtl, it.bidi_override, spacing))
+                if (!m_text.AddLaidOut(caps.text, at, y, it.rtl, it.bidi_override, spacing))
                     fl_draw(caps.text.c_str(), Px(at), y);
                 at += measurer.SpacedWidth(caps.font, caps.text, spacing);
             }
             FltkTextMeasurer::Select(font);
             return;
         }
-        if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override, spacing))
+        if (!m_text.AddLaidOut(piece, at, y, it.rtl, it.bidi_override, spacing))
             fl_draw(std::string(piece).c_str(), Px(at), y);
     };
-    float at = float(x);
+    float at = x;
     // Word by word at the places layout measured, each word shaped alone as it was
     // measured, each space as wide as layout took it.
     // Right-to-left words go from the right end, leftwards.

@@ -26,7 +26,7 @@ class FltkTextBatch {
     // on the baseline in the current font and colour; false when it cannot (not begun, no font):
     // the caller draws it itself.
     // `letter_spacing` as FltkLayoutGlyphs takes it.
-    bool AddLaidOut(std::string_view text, int x, int y, bool rtl = false, bool override = false,
+    bool AddLaidOut(std::string_view text, float x, int y, bool rtl = false, bool override = false,
                     float letter_spacing = 0);
     // Sends what is queued: before anything else is drawn over or under it.
     void Flush();

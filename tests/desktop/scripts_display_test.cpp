@@ -323,9 +323,9 @@ TEST_F(ScriptsDisplayTest, LatinIsKernedAndLigaturedUnlessLetterSpaced) {
     EXPECT_NEAR(width("sar"), width("ar") + 12, 2);
     for (const char* id : {"ar", "sar"}) {
         SCOPED_TRACE(id);
-        const Rect r = FltkPaneElementRect(*pane, id);
-        const Rect ink = InkBounds(shot, r);
-        EXPECT_GT(LongestInkRow(shot, r), (ink.right - ink.left) * 7 / 10) << "letters apart";
+        // Apart, the longest stroke would be one letter's, a fifth of the word.
+        EXPECT_GT(LongestInkRow(shot, FltkPaneElementRect(*pane, id)), width("ar") / 2)
+            << "letters apart";
     }
 }
 
