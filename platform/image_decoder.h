@@ -17,6 +17,7 @@ constexpr int kImageErrFormat = 3;   // not a GIF, JPEG, PNG, BMP or SVG image
 constexpr int kImageErrCorrupt = 4;  // damaged or truncated image data
 constexpr int kImageErrTooLarge = 5; // more pixels than the decoder accepts
 constexpr int kImageErrNoMemory = 6;
+constexpr int kImageErrNoLibrary = 7; // the library that reads the format could not be loaded
 
 // The largest image (in source pixels) the decoder accepts; an interlaced PNG, which
 // has to be held whole while it decodes, at most a quarter of that.

@@ -97,6 +97,9 @@ int DecodeBmp(ByteSource& src, RowSink& sink);
 // `bitmap.vector` for other sizes.
 bool LooksLikeSvg(const uint8_t* bytes, std::size_t n);
 int DecodeSvg(ByteSource& src, const DecompressImageInfo& info, Bitmap& bitmap);
+// Makes the next SVG picture open the SVG library by this file name (null: the usual
+// one), for the tests of a missing library; pictures already decoded keep drawing.
+void SetSvgLibraryName(const char* name);
 
 // Reduces the pixels to a palette of at most 256 colours (median cut); a pixel that
 // is mostly transparent becomes fully transparent. Keeps the pixels as they are when

@@ -4,15 +4,15 @@
 //
 // The handle is made without a base address: librsvg then refuses every reference to
 // another file or address (only data: addresses inside the document load), so a
-// picture never fetches anything on its own.
-#include <librsvg/rsvg.h>
-
+// picture never fetches anything on its own. The library is opened with the first
+// SVG picture (svg_library.cpp); without it every SVG picture fails to decode.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "platform/linux/image_internal.h"
+#include "platform/linux/svg_library.h"
 
 namespace image {
 namespace {
@@ -27,8 +27,8 @@ constexpr int kMaxSide = 16384;
 
 class SvgPicture : public VectorPicture {
   public:
-    explicit SvgPicture(RsvgHandle* handle) : m_handle(handle) {}
-    ~SvgPicture() override { g_object_unref(m_handle); }
+    SvgPicture(const SvgApi& api, RsvgHandle* handle) : m_api(api), m_handle(handle) {}
+    ~SvgPicture() override { m_api.object_unref(m_handle); }
     SvgPicture(const SvgPicture&) = delete;
     SvgPicture& operator=(const SvgPicture&) = delete;
 
@@ -47,25 +47,25 @@ class SvgPicture : public VectorPicture {
 
   private:
     bool Draw(int width, int height, Bitmap& out) const {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
+        cairo_surface_t* surface = m_api.image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (m_api.surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            m_api.surface_destroy(surface);
             return false;
         }
-        cairo_t* cr = cairo_create(surface);
+        cairo_t* cr = m_api.create(surface);
         RsvgRectangle viewport{0, 0, double(width), double(height)};
         GError* error = nullptr;
-        const bool drawn = rsvg_handle_render_document(m_handle, cr, &viewport, &error);
+        const bool drawn = m_api.handle_render_document(m_handle, cr, &viewport, &error);
         if (error)
-            g_error_free(error);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
+            m_api.error_free(error);
+        m_api.destroy(cr);
+        m_api.surface_flush(surface);
         if (drawn) {
             out.width = width;
             out.height = height;
             out.pixels.resize(size_t(width) * size_t(height));
-            const unsigned char* data = cairo_image_surface_get_data(surface);
-            const int stride = cairo_image_surface_get_stride(surface);
+            const unsigned char* data = m_api.image_surface_get_data(surface);
+            const int stride = m_api.image_surface_get_stride(surface);
             for (int y = 0; y < height; ++y) {
                 const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
                 uint32_t* dst = &out.pixels[size_t(y) * width];
@@ -85,18 +85,19 @@ class SvgPicture : public VectorPicture {
                 }
             }
         }
-        cairo_surface_destroy(surface);
+        m_api.surface_destroy(surface);
         return drawn;
     }
 
+    const SvgApi& m_api;
     RsvgHandle* m_handle;
 };
 
 // The picture's own size in pixels: its width and height, else its viewBox's
 // proportions within the default size, else the default size. False for a size of 0.
-bool OwnSize(RsvgHandle* handle, double* width, double* height) {
+bool OwnSize(const SvgApi& api, RsvgHandle* handle, double* width, double* height) {
     gdouble w = 0, h = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+    if (api.handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
         *width = w;
         *height = h;
         return w > 0 && h > 0; // a picture of no size has nothing to show
@@ -104,7 +105,7 @@ bool OwnSize(RsvgHandle* handle, double* width, double* height) {
     gboolean has_w = false, has_h = false, has_box = false;
     RsvgLength lw{}, lh{};
     RsvgRectangle box{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
+    api.handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
     if (has_box && box.width > 0 && box.height > 0) {
         const double ratio = box.width / box.height;
         if (kDefaultWidth / kDefaultHeight > ratio) {
@@ -152,17 +153,20 @@ int DecodeSvg(ByteSource& src, const DecompressImageInfo& info, Bitmap& bitmap) 
     const std::string_view start(reinterpret_cast<const char*>(bytes.data()), head);
     if (start.find("<svg") == std::string_view::npos)
         return kImageErrFormat;
+    const SvgApi* api = LoadSvgApi();
+    if (!api)
+        return kImageErrNoLibrary;
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+    RsvgHandle* handle = api->handle_new_from_data(bytes.data(), bytes.size(), &error);
     if (!handle) {
         if (error)
-            g_error_free(error);
+            api->error_free(error);
         return kImageErrCorrupt;
     }
-    auto picture = std::make_shared<SvgPicture>(handle); // owns the handle from here
-    rsvg_handle_set_dpi(handle, 96);                     // a CSS inch
+    auto picture = std::make_shared<SvgPicture>(*api, handle); // owns the handle from here
+    api->handle_set_dpi(handle, 96);                           // a CSS inch
     double w = 0, h = 0;
-    if (!OwnSize(handle, &w, &h) || !(w >= 0.5 && h >= 0.5) || !std::isfinite(w) ||
+    if (!OwnSize(*api, handle, &w, &h) || !(w >= 0.5 && h >= 0.5) || !std::isfinite(w) ||
         !std::isfinite(h))
         return kImageErrCorrupt;
     if (w * h > double(kImageMaxPixels))

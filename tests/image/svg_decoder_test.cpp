@@ -1,12 +1,13 @@
 // SVG pictures through the image decoder: the size they take (their own, from the
 // viewBox, the default), fitting into the maximum, the pixel bound, broken and foreign
-// documents as failures, a drawing again at another size, and no fetch of anything a
-// document refers to.
+// documents as failures, a drawing again at another size, no fetch of anything a
+// document refers to, and a missing SVG library as a failure.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "image_test_util.h"
+#include "platform/linux/image_internal.h"
 #include "support/loopback_server.h"
 
 namespace {
@@ -145,6 +146,34 @@ TEST(SvgDecoder, FetchesNothingItRefersTo) {
     ASSERT_EQ(Decode(Svg(svg), b), kImageOk);
     EXPECT_EQ(PixelAt(b, 10, 10), 0xFF00FF00u);
     EXPECT_TRUE(server.Requests().empty()) << server.Requests().front().target;
+}
+
+// The SVG library is opened with the first picture; when it cannot be, every SVG
+// picture fails as such, pictures decoded before keep drawing, and the other formats
+// decode as ever.
+TEST(SvgDecoder, AMissingLibraryIsAnImageFailure) {
+    Bitmap before;
+    ASSERT_EQ(Decode(Svg(kShapes), before), kImageOk);
+
+    image::SetSvgLibraryName("libwavelark-no-such-svg-library.so.0");
+    Bitmap missing;
+    missing.width = 9; // must be cleared
+    const int result = Decode(Svg(kShapes), missing);
+    Bitmap again, png;
+    const bool drawn = before.vector->Render(40, 20, again);
+    const int pngResult = Decode(ReadFixture("rgb.png"), png);
+    image::SetSvgLibraryName(nullptr);
+
+    EXPECT_EQ(result, kImageErrNoLibrary);
+    EXPECT_EQ(missing.width, 0);
+    EXPECT_EQ(missing.vector, nullptr);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(PixelAt(again, 10, 5), 0xFF2060C0u);
+    EXPECT_EQ(pngResult, kImageOk);
+
+    Bitmap restored;
+    ASSERT_EQ(Decode(Svg(kShapes), restored), kImageOk);
+    EXPECT_EQ(PixelAt(restored, 75, 10), 0xFFE03020u);
 }
 
 } // namespace
