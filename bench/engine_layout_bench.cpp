@@ -114,10 +114,11 @@ int RealFonts() {
             engine::TextMeasurer* measurer;
             FltkLatinShaping shaping;
         };
-        for (const Mode& m : {Mode{"fixed metrics", &fixed, FltkLatinShaping::kDefault},
-                              Mode{"fonts, Latin unshaped", &fonts, FltkLatinShaping::kOff},
-                              Mode{"fonts, Latin shaped", &fonts, FltkLatinShaping::kDefault},
-                              Mode{"fonts, every word shaped", &fonts, FltkLatinShaping::kAlways}}) {
+        for (const Mode& m :
+             {Mode{"fixed metrics", &fixed, FltkLatinShaping::kDefault},
+              Mode{"fonts, Latin unshaped", &fonts, FltkLatinShaping::kOff},
+              Mode{"fonts, Latin shaped", &fonts, FltkLatinShaping::kDefault},
+              Mode{"fonts, every word shaped", &fonts, FltkLatinShaping::kAlways}}) {
             FltkSetLatinShaping(m.shaping);
             double best = 1e30;
             for (int round = 0; round < 3; ++round)

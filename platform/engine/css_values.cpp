@@ -101,9 +101,9 @@ bool UnitToPx(std::string_view unit, double v, const ValueContext& c, float* px)
     else if (u == "rem")
         r = v * c.root_font_size;
     else if (u == "ex")
-        r = v * c.x_height;
+        r = v * c.XHeight();
     else if (u == "ch")
-        r = v * c.zero_width;
+        r = v * c.ZeroWidth();
     else if (u == "pt")
         r = v * 96.0 / 72.0 * c.zoom;
     else if (u == "pc")

@@ -30,8 +30,8 @@ void EnginePageWidget::DrawWords(int dx, int dy, int w, int h) {
     fl_pop_clip();
 }
 
-void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it,
-                                float x, int y) {
+void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it, float x,
+                                int y) {
     std::string_view text = list.text(it);
     if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
         return; // text of size zero takes no room and shows nothing

@@ -7,14 +7,15 @@
 #include <X11/Xft/Xft.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
-#include <hb.h>
 #include <hb-ot.h>
+#include <hb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "platform/linux/harfbuzz_loader.h"
 #include "platform/text/bidi.h"
 #include "platform/text/font_fallback.h"
 
@@ -112,8 +113,10 @@ bool Cursive(char32_t c, hb_unicode_funcs_t* uf) {
 // The features shaping turns off for letter-spaced text: its optional ligatures (the
 // spacing goes between letters, which a ligature would hide). Kerning stays.
 const hb_feature_t kNoLigatures[] = {
-    {HB_TAG('l', 'i', 'g', 'a'), 0, 0, unsigned(-1)}, {HB_TAG('c', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
-    {HB_TAG('d', 'l', 'i', 'g'), 0, 0, unsigned(-1)}, {HB_TAG('h', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+    {HB_TAG('l', 'i', 'g', 'a'), 0, 0, unsigned(-1)},
+    {HB_TAG('c', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+    {HB_TAG('d', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+    {HB_TAG('h', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
     {HB_TAG('c', 'a', 'l', 't'), 0, 0, unsigned(-1)},
 };
 constexpr unsigned kNoLigatureCount = sizeof kNoLigatures / sizeof kNoLigatures[0];
@@ -166,8 +169,8 @@ void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
     sf.latin_props.script = HB_SCRIPT_LATIN;
     sf.latin_props.language = hb_language_get_default();
     sf.latin_plan[0] = hb_shape_plan_create_cached(face, &sf.latin_props, nullptr, 0, nullptr);
-    sf.latin_plan[1] = hb_shape_plan_create_cached(face, &sf.latin_props, kNoLigatures,
-                                                   kNoLigatureCount, nullptr);
+    sf.latin_plan[1] =
+        hb_shape_plan_create_cached(face, &sf.latin_props, kNoLigatures, kNoLigatureCount, nullptr);
     // Kerning from the old table applies when the positioning table has none of its own;
     // the other systems of tables shape everything their own way.
     hb_set_t* touched = hb_set_create();
@@ -211,6 +214,8 @@ void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
 }
 
 ShapingFont* ShapingFor(XftFont* xft) {
+    if (!text::ShapingLibraryLoaded())
+        return nullptr;
     static XftFont* last = nullptr;
     static ShapingFont* last_sf = nullptr;
     if (xft == last)
@@ -253,8 +258,7 @@ constexpr size_t kLaidMax = 8192;
 std::unordered_map<std::string, Laid> g_laid;
 
 // The font's advances as Xft gives them, for a font HarfBuzz cannot read.
-float Unshaped(XftFont* chosen, std::string_view utf8, float spacing,
-               std::vector<FltkGlyph>* out) {
+float Unshaped(XftFont* chosen, std::string_view utf8, float spacing, std::vector<FltkGlyph>* out) {
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     float x = 0;
@@ -273,16 +277,18 @@ float Unshaped(XftFont* chosen, std::string_view utf8, float spacing,
 }
 
 hb_buffer_t* Buffer() {
-    static hb_buffer_t* buffer = hb_buffer_create(); // kept: made once, cleared per run
+    static hb_buffer_t* buffer = nullptr; // kept: made once, cleared per run
+    if (!buffer)
+        buffer = hb_buffer_create();
     return buffer;
 }
 
 // Appends the shaped glyphs of `buffer` (one run of `run_length` characters from
 // `run_start` in `chars`, `font` drawing it) from `x`, `spacing` after each character that
 // takes some, and returns the new x.
-float Place(hb_buffer_t* buffer, XftFont* font, const char32_t* chars, size_t n,
-            uint32_t run_start, uint32_t run_length, float spacing, hb_unicode_funcs_t* uf,
-            float x, std::vector<FltkGlyph>* out) {
+float Place(hb_buffer_t* buffer, XftFont* font, const char32_t* chars, size_t n, uint32_t run_start,
+            uint32_t run_length, float spacing, hb_unicode_funcs_t* uf, float x,
+            std::vector<FltkGlyph>* out) {
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
@@ -318,6 +324,21 @@ float Place(hb_buffer_t* buffer, XftFont* font, const char32_t* chars, size_t n,
         x += float(pos[g].x_advance) / 64.f;
         if (spacing != 0 && !rtl && (g + 1 == count || info[g + 1].cluster != cluster))
             x += spacing_of(cluster);
+    }
+    return x;
+}
+
+// Without the shaping library a run's characters go one glyph each, at their fonts'
+// advances, in the run's direction.
+float PlaceUnshaped(const Run& run, const std::vector<char32_t>& chars, float x, float spacing,
+                    Laid& laid) {
+    for (uint32_t k = 0; k < run.length; ++k) {
+        const uint32_t i = (run.level & 1) ? run.start + run.length - 1 - k : run.start + k;
+        FT_UInt glyph = XftCharIndex(fl_display, run.font, FcChar32(chars[i]));
+        XGlyphInfo info;
+        XftGlyphExtents(fl_display, run.font, &glyph, 1, &info);
+        laid.glyphs.push_back(FltkGlyph{run.font, glyph, x, 0});
+        x += float(info.xOff) + spacing;
     }
     return x;
 }
@@ -369,7 +390,11 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
     for (uint32_t r : order) {
         const Run& run = runs[r];
         ShapingFont* sf = ShapingFor(run.font);
-        if (!sf)
+        if (!sf) { // no shaping library
+            x = PlaceUnshaped(run, chars, x, spacing, laid);
+            continue;
+        }
+        if (!buffer)
             continue;
         hb_buffer_clear_contents(buffer);
         // The whole word as context, so joining sees across the run's ends.
@@ -407,8 +432,7 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
     }
     hb_buffer_t* buffer = Buffer();
     hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0,
-                        int(n));
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
     hb_buffer_set_segment_properties(buffer, &sf.latin_props);
     if (spacing != 0)
         hb_shape_plan_execute(sf.latin_plan[1], sf.font, buffer, kNoLigatures, kNoLigatureCount);
@@ -442,11 +466,12 @@ float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
         const unsigned c = fl_utf8decode(p, end, &length);
         p += length > 0 ? length : 1;
         chars.push_back(char32_t(c));
-        latin = latin && c < kLatinEnd && (!sf || sf->glyph[c]);
+        latin = latin && c < kLatinEnd &&
+                (sf ? sf->glyph[c] != 0 : XftCharExists(fl_display, chosen, FcChar32(c)));
     }
-    if (!sf)
+    if (!sf && latin) // no shaping library
         return Unshaped(chosen, utf8, letter_spacing, out);
-    if (latin)
+    if (sf && latin)
         return Latin(chosen, *sf, chars, letter_spacing, out);
 
     std::string key(reinterpret_cast<const char*>(&chosen), sizeof chosen);

@@ -41,8 +41,7 @@ void FltkTextBatch::Begin() {
     // (its widget's corner goes to the image's), found from a clip set at the origin.
     Fl_Surface_Device* surface = Fl_Surface_Device::surface();
     const bool image = surface->class_name() == Fl_Image_Surface::class_id;
-    q.active = fl_display && fl_window &&
-               (surface == Fl_Display_Device::display_device() || image);
+    q.active = fl_display && fl_window && (surface == Fl_Display_Device::display_device() || image);
     q.dx = q.dy = 0;
     if (!q.active)
         return;

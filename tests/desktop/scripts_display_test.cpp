@@ -21,6 +21,7 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html_pane.h"
+#include "platform/linux/harfbuzz_loader.h"
 #include "platform/window_system.h"
 #include "support/temp_env.h"
 #include "support/x_input.h"
@@ -349,8 +350,7 @@ TEST_F(ScriptsDisplayTest, ASelectionEndsInsideALigature) {
     XdoTool("mousemove " + std::to_string(screen.left + w.left + 1) + " " + std::to_string(y) +
             " mousedown 1");
     ASSERT_TRUE(PumpUntil([&] { return FltkEnginePanePressed(*pane); }));
-    XdoTool("mousemove " + std::to_string(screen.left + w.left + f - 2) + " " +
-            std::to_string(y));
+    XdoTool("mousemove " + std::to_string(screen.left + w.left + f - 2) + " " + std::to_string(y));
     EXPECT_TRUE(PumpUntil([&] { return FltkEnginePaneSelection(*pane) == "f"; }))
         << FltkEnginePaneSelection(*pane);
     XdoTool("mouseup 1");
@@ -369,6 +369,36 @@ TEST_F(ScriptsDisplayTest, ASelectionEndsInsideALigature) {
     // The glyph is one: ink on both sides of where the f ends, on and off the colour.
     EXPECT_GT(InkIn(shot, Rect{w.left, w.top, w.left + f, w.bottom}), 100);
     EXPECT_GT(InkIn(shot, Rect{w.left + f, w.top, w.right, w.bottom}), 100);
+}
+
+// The shaping library is opened with the first text that needs it. Without it, text
+// goes unshaped: one glyph per character, each from a font that has it, in the
+// direction of its run; with it again, Arabic joins as ever.
+TEST_F(ScriptsDisplayTest, WithoutTheShapingLibraryTextGoesUnshaped) {
+    const unsigned isolated = GlyphOf("\u0628");
+    ASSERT_NE(isolated, 0u);
+    text::SetShapingLibraryName("libwavelark-no-such-shaping-library.so.0");
+    FltkSetLatinShaping(FltkLatinShaping::kDefault); // forgets the words laid out so far
+    auto beh = Glyphs("\u0628\u0628\u0628");
+    auto hebrew = Glyphs("\u05D0\u05D1", true);
+    auto han = Glyphs("\u4E2D");
+    text::SetShapingLibraryName(nullptr);
+    FltkSetLatinShaping(FltkLatinShaping::kDefault);
+
+    ASSERT_EQ(beh.size(), 3u);
+    for (const FltkGlyph& g : beh)
+        EXPECT_EQ(g.index, isolated) << "no joining forms";
+    EXPECT_TRUE(beh[0].x < beh[1].x && beh[1].x < beh[2].x);
+    ASSERT_EQ(hebrew.size(), 2u);
+    EXPECT_EQ(hebrew[0].index, GlyphOf("\u05D1")) << "bet left of alef";
+    EXPECT_EQ(hebrew[1].index, GlyphOf("\u05D0"));
+    ASSERT_EQ(han.size(), 1u);
+    EXPECT_NE(han[0].index, 0u) << "a fallback font's glyph, not the missing-glyph box";
+    EXPECT_NE(han[0].font, FltkCurrentXftFont());
+
+    auto joined = Glyphs("\u0628\u0628\u0628");
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_NE(joined[0].index, isolated);
 }
 
 } // namespace
