@@ -203,6 +203,9 @@ void Inherit(const ComputedStyle& parent, ComputedStyle& s) {
     s.visibility = parent.visibility;
     s.white_space = parent.white_space;
     s.word_spacing = parent.word_spacing;
+    s.overflow_wrap = parent.overflow_wrap;
+    s.word_break = parent.word_break;
+    s.hyphens = parent.hyphens;
 }
 
 } // namespace
