@@ -621,3 +621,89 @@ TEST(EngineCascade, ImportedSheetsComeBeforeTheImporterUnderTheirMedia) {
     EXPECT_EQ(Col(s->color), "#008000") << "the print import is not applied";
     EXPECT_EQ(s->font_weight, 700) << "the importing sheet comes after what it imports";
 }
+
+TEST(EngineCascade, RulesThroughAncestorsMatchWholeAndInParts) {
+    // Each page's #x is red where the rule matches, black where not. The pages are styled
+    // whole and in two parts, the second part appended under elements left open.
+    const struct {
+        const char* sheet;
+        const char* first;
+        const char* rest;
+        const char* colour;
+        const char* guards;
+    } cases[] = {
+        {".a .b{color:red}", "<div class=a><div>", "<p id=x class=b>t</p></div></div>", "#ff0000",
+         "an ancestor two levels up, named in the first part"},
+        {".a .b{color:red}", "<div class=a></div><div>", "<p id=x class=b>t</p></div>", "#000000",
+         "a sibling of the parent is no ancestor"},
+        {"#w > p + p{color:red}", "<div id=w><p>one</p>", "<p id=x>two</p></div>", "#ff0000",
+         "the previous sibling's parent is the element's own"},
+        {".a ~ .c .d{color:red}", "<div><span class=a></span><div class=c>",
+         "<p id=x class=d>t</p></div></div>", "#ff0000",
+         "a sibling of an ancestor is matched, not looked for among the ancestors"},
+        {".a ~ .c .d{color:red}", "<div class=a><div class=c>", "<p id=x class=d>t</p></div></div>",
+         "#000000", "the ancestor is not the sibling asked for"},
+        {"div#w.k ul li p{color:red}", "<div id=w class=k><ul><li>",
+         "<p id=x>t</p></li></ul></div>", "#ff0000",
+         "tag, id and class of one ancestor, and two more ancestors"},
+        {"#w li > p{color:red}", "<div id=w><ul><li>", "<div><p id=x>t</p></div></li></ul></div>",
+         "#000000", "the parent must be the li"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guards);
+        const std::string first = std::string("<html><body>") + c.first;
+        StyleSheet sheet = StyleSheet::Parse(c.sheet);
+        Document whole = Document::Parse(first + c.rest);
+        auto styles = StyleDocument(whole, {{&sheet, ""}}, {});
+        EXPECT_EQ(Col(styles.style(ById(whole, "x"))->color), c.colour) << "whole";
+
+        std::vector<NodeId> open;
+        Document parts = Document::ParseFirst(first, open);
+        DocumentStyler styler(parts, {{&sheet, ""}}, {});
+        ASSERT_TRUE(parts.AppendPart(c.rest, open));
+        styler.Continue();
+        EXPECT_EQ(Col(styler.styles().style(ById(parts, "x"))->color), c.colour) << "in parts";
+    }
+}
+
+namespace {
+
+// The x-height is a third of the font size and "0" is 0.6em wide; each question counted.
+class CountingMetrics : public FontMetricsQuery {
+  public:
+    float XHeight(const ComputedStyle& s) const override {
+        ++asked;
+        return s.font_size / 3;
+    }
+    float ZeroWidth(const ComputedStyle& s) const override {
+        ++asked;
+        return s.font_size * 0.6f;
+    }
+    mutable int asked = 0;
+};
+
+} // namespace
+
+// ex and ch come from the font metrics, of the element's font (of the parent's in
+// font-size); the metrics, which open a font, are asked only when a value uses them.
+TEST(EngineCascade, FontMetricsAreAskedOnlyForExAndCh) {
+    struct MetricsCase {
+        const char* html;
+        const char* property;
+        const char* expected;
+        bool asks;
+    } cases[] = {
+        {"<p id=t style='font-size:30px; width:3ex'>x</p>", "width", "30px", true},
+        {"<p id=t style='font-size:30px; height:2ch'>x</p>", "height", "36px", true},
+        {"<div style='font-size:30px'><p id=t style='font-size:3ex'>x</p></div>", "font-size", "30",
+         true},
+        {"<p id=t style='font-size:30px; width:2em; padding:1px 2%'>x</p>", "width", "60px", false},
+    };
+    for (const MetricsCase& c : cases) {
+        CountingMetrics metrics;
+        StyleOptions options;
+        options.metrics = &metrics;
+        EXPECT_EQ(Value(c.html, "t", c.property, options), c.expected) << c.html;
+        EXPECT_EQ(metrics.asked > 0, c.asks) << c.html;
+    }
+}
