@@ -105,7 +105,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
                      std::vector<uint32_t>& close_at) {
     if (count == 0)
         return 0;
-    std::vector<Fragment>& frags = tree.fragments();
+    auto& frags = tree.fragments();
     const TextRuns& runs = tree.runs();
     gap_space.resize(count, 0);
     close_at.resize(count, 0);
@@ -168,9 +168,11 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             const TextRun& run = runs.run(b.run);
             for (uint32_t w = f.word_begin; w < f.word_end; ++w) {
                 std::string_view t = runs.word_text(run, runs.word(w));
+                const auto* word_start = reinterpret_cast<const unsigned char*>(t.data());
+                if (f.cut_end) // a piece of its word: only those characters
+                    t = t.substr(f.cut_begin, f.cut_end - f.cut_begin);
                 const auto* p = reinterpret_cast<const unsigned char*>(t.data());
                 const auto* end = p + t.size();
-                const auto* word_start = p;
                 while (p < end) {
                     size_t n = 1;
                     const char32_t c = Decode(p, end, &n);
@@ -240,6 +242,8 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             while (e < unit_end[i] && levels[e] == levels[c])
                 ++e;
             Fragment piece = f;
+            if (e < unit_end[i])
+                piece.edges &= uint8_t(~Fragment::kHyphen); // the word's end has it
             piece.cut_begin = uint16_t(byte_of[c]);
             piece.cut_end = uint16_t(e < unit_end[i] ? byte_of[e] : w.length);
             const std::string_view t =

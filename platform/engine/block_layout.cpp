@@ -95,6 +95,20 @@ void Layout::ResolveEdges(BoxId id, float cb_width) {
                  std::max(0.f, s.padding.left.Resolve(basis))};
     b.border = {BorderWidth(s.border_top), BorderWidth(s.border_right),
                 BorderWidth(s.border_bottom), BorderWidth(s.border_left)};
+    if (b.flags & (Box::kSplitBefore | Box::kSplitAfter)) {
+        // A piece of an inline box split around a block: the start edge goes with the
+        // first piece, the end edge with the last (start is right in right-to-left).
+        const bool rtl = s.direction == Direction::Rtl;
+        auto drop = [&](bool left) {
+            (left ? b.margin.left : b.margin.right) = 0;
+            (left ? b.border.left : b.border.right) = 0;
+            (left ? b.padding.left : b.padding.right) = 0;
+        };
+        if (b.flags & Box::kSplitBefore)
+            drop(!rtl);
+        if (b.flags & Box::kSplitAfter)
+            drop(rtl);
+    }
 }
 
 // The border-box width of a box whose width is its style's, or fills `available` (the

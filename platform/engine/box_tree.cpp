@@ -58,6 +58,9 @@ void InheritFrom(ComputedStyle& s, const ComputedStyle& ps) {
     s.text_decoration_color = ps.text_decoration_color;
     s.text_transform = ps.text_transform;
     s.white_space = ps.white_space;
+    s.overflow_wrap = ps.overflow_wrap;
+    s.word_break = ps.word_break;
+    s.hyphens = ps.hyphens;
     s.letter_spacing = ps.letter_spacing;
     s.word_spacing = ps.word_spacing;
     s.list_style_type = ps.list_style_type;
@@ -307,14 +310,69 @@ class Normalizer {
         return a;
     }
 
-    // An inline box holding blocks becomes a block itself.
+    // An inline box holding blocks is split around them: the inline content before,
+    // between and after the blocks goes into pieces of the box (its element and style),
+    // and the pieces and the blocks take the box's place in its parent, whose own fix-up
+    // then puts the pieces into anonymous blocks (or splits it in turn, when it is an
+    // inline box too). Only the first piece has the box's start edge, only the last its
+    // end edge. Under a flex or grid container the box is an item: it becomes a block.
     void FixInline(BoxId id) {
+        bool has_block = false;
         for (BoxId c = B(id).first_child; c != kNoBox; c = B(c).next_sibling)
-            if (!InlineLevel(c) && !OutOfFlow(c)) {
-                B(id).kind = BoxKind::Block;
-                FixBlockContainer(id);
+            has_block = has_block || (!InlineLevel(c) && !OutOfFlow(c));
+        if (!has_block)
+            return;
+        const BoxId parent = B(id).parent;
+        if (parent == kNoBox || B(parent).kind == BoxKind::Flex ||
+            B(parent).kind == BoxKind::Grid) {
+            B(id).kind = BoxKind::Block;
+            FixBlockContainer(id);
+            return;
+        }
+        const std::vector<BoxId> kids = Kids(id);
+        std::vector<BoxId> seq, run; // what takes the box's place; the current piece's kids
+        bool before_block = true;    // no block met yet: the piece is the box itself
+        auto flush = [&](bool last) {
+            bool only_space = true;
+            for (BoxId r : run)
+                only_space = only_space && Collapsible(r);
+            if (!before_block && !last && only_space) {
+                run.clear(); // nothing but white space between two blocks
                 return;
             }
+            BoxId piece = id;
+            if (!before_block) {
+                piece = tree.Add(kNoBox, BoxKind::Inline, B(id).style, B(id).node);
+                B(piece).flags |= uint8_t(Box::kSplitBefore | (B(id).flags & Box::kFixedSubtree));
+                B(piece).parent = parent;
+            }
+            if (!last)
+                B(piece).flags |= Box::kSplitAfter;
+            Relink(piece, run);
+            seq.push_back(piece);
+            run.clear();
+        };
+        for (BoxId k : kids) {
+            if (InlineLevel(k) || OutOfFlow(k)) {
+                run.push_back(k);
+                continue;
+            }
+            // A block: the piece before it ends here (the first is the box itself, empty
+            // or not; one between blocks only when it holds more than white space).
+            if (before_block || !run.empty())
+                flush(false);
+            before_block = false;
+            seq.push_back(k);
+        }
+        flush(true);
+        std::vector<BoxId> siblings;
+        for (BoxId c = B(parent).first_child; c != kNoBox; c = B(c).next_sibling) {
+            if (c == id)
+                siblings.insert(siblings.end(), seq.begin(), seq.end());
+            else
+                siblings.push_back(c);
+        }
+        Relink(parent, siblings);
     }
 
     // A block container holds either only inline-level content or only block-level

@@ -18,6 +18,7 @@
 
 #include "platform/engine/computed_style.h"
 #include "platform/engine/document.h"
+#include "platform/engine/pod_array.h"
 #include "platform/engine/text_metrics.h"
 #include "platform/engine/text_run.h"
 
@@ -69,6 +70,10 @@ struct Box {
         kFixedSubtree = 8,  // inside a position:fixed box: painted against the window
         kStaticSet = 16,    // an out-of-flow box whose static position is recorded
         kResumable = 32,    // a block container still open: its layout keeps a memo
+        // A piece of an inline box split around the blocks it holds: one after a block
+        // has no start edge (margin, border, padding), one before a block no end edge.
+        kSplitBefore = 64,
+        kSplitAfter = 128,
     };
     const ComputedStyle* style = nullptr;
     NodeId node = kNoNode;
@@ -130,13 +135,16 @@ struct Fragment {
     // Inline boxes split over lines: whether this part holds the box's start and end
     // (only those get the left and right padding, border and margin).
     // kFirstLine: ::first-line text; kRtl: text whose own direction is right-to-left;
-    // kOverride: text whose characters go in that direction as they stand (bidi-override).
-    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16 };
+    // kOverride: text whose characters go in that direction as they stand (bidi-override);
+    // kHyphen: text whose line breaks at a soft hyphen after it: a hyphen is drawn at its
+    // end (its width counts in the fragment's).
+    enum : uint8_t { kStart = 1, kEnd = 2, kFirstLine = 4, kRtl = 8, kOverride = 16, kHyphen = 32 };
     uint8_t edges = kStart | kEnd;
     BoxId box = kNoBox;
     uint32_t word_begin = 0, word_end = 0; // kText: word indices into TextRuns
     // kText, when cut_end is set: only bytes [cut_begin, cut_end) of its one word (a
-    // piece of a word whose characters go in different directions).
+    // piece of a word whose characters go in different directions, or that a line
+    // broke by overflow-wrap).
     uint16_t cut_begin = 0, cut_end = 0;
     float x = 0, y = 0, width = 0, height = 0; // kText, kInlineBox: the content area
     float baseline = 0;
@@ -154,7 +162,7 @@ class BoxTree {
     Box& box(BoxId id) { return boxes_[id]; }
     const Box& box(BoxId id) const { return boxes_[id]; }
     BoxId root() const { return boxes_.empty() ? kNoBox : 0; }
-    const std::vector<Box>& boxes() const { return boxes_; }
+    const PodArray<Box>& boxes() const { return boxes_; }
 
     // Building. Children are appended in order.
     BoxId Add(BoxId parent, BoxKind kind, const ComputedStyle* style, NodeId node = kNoNode);
@@ -169,10 +177,10 @@ class BoxTree {
 
     TextRuns& runs() { return runs_; }
     const TextRuns& runs() const { return runs_; }
-    std::vector<LineBox>& lines() { return lines_; }
-    const std::vector<LineBox>& lines() const { return lines_; }
-    std::vector<Fragment>& fragments() { return fragments_; }
-    const std::vector<Fragment>& fragments() const { return fragments_; }
+    PodArray<LineBox>& lines() { return lines_; }
+    const PodArray<LineBox>& lines() const { return lines_; }
+    PodArray<Fragment>& fragments() { return fragments_; }
+    const PodArray<Fragment>& fragments() const { return fragments_; }
 
     // The style the tree gives anonymous boxes under `parent`: inherited values kept,
     // the rest at their initial values.
@@ -241,8 +249,8 @@ class BoxTree {
     friend class Layout;
     std::vector<FlowMemo> memos_;
     size_t laid_out_size_ = 0;
-    std::vector<Box> boxes_;
-    std::vector<std::string_view> texts_; // before measuring: the text of Text boxes
+    PodArray<Box> boxes_;
+    PodArray<std::string_view> texts_; // before measuring: the text of Text boxes
     std::vector<std::unique_ptr<std::string>> owned_;
     std::vector<std::pair<BoxId, const ComputedStyle*>> first_line_;
     std::vector<std::pair<BoxId, std::vector<Length>>> column_widths_;
@@ -253,8 +261,8 @@ class BoxTree {
     std::vector<DerivedFirstLine> first_line_text_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
     TextRuns runs_;
-    std::vector<LineBox> lines_;
-    std::vector<Fragment> fragments_;
+    PodArray<LineBox> lines_;
+    PodArray<Fragment> fragments_;
 };
 
 // The text of every Text box in tree order (generated content included), as the page
@@ -272,7 +280,8 @@ BoxTree BuildBoxTree(const Document& document, const DocumentStyles& styles);
 
 // Gives a tree built box by box the shape layout expects: anonymous blocks around
 // inline content beside blocks, white space between blocks dropped, inline boxes that
-// hold blocks made blocks, rows and cells supplied in tables, flex items blockified.
+// hold blocks split around them (the blocks move up beside the pieces), rows and cells
+// supplied in tables, flex items blockified.
 // BuildBoxTree does this itself.
 void NormalizeBoxTree(BoxTree& tree);
 // The same for boxes appended to a tree in shape: those from `first_new` on, and the

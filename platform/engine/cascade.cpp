@@ -203,6 +203,9 @@ void Inherit(const ComputedStyle& parent, ComputedStyle& s) {
     s.visibility = parent.visibility;
     s.white_space = parent.white_space;
     s.word_spacing = parent.word_spacing;
+    s.overflow_wrap = parent.overflow_wrap;
+    s.word_break = parent.word_break;
+    s.hyphens = parent.hyphens;
 }
 
 } // namespace
@@ -532,8 +535,8 @@ class Cascade {
         c.viewport_height = options_.viewport_height;
         c.zoom = options_.zoom;
         if (options_.metrics) {
-            c.x_height = options_.metrics->XHeight(s);
-            c.zero_width = options_.metrics->ZeroWidth(s);
+            c.metrics = options_.metrics;
+            c.metrics_of = &s;
         } else {
             c.x_height = s.font_size * 0.5f;
             c.zero_width = s.font_size * 0.5f;

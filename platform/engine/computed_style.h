@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/document.h"
+#include "platform/engine/pod_array.h"
 
 namespace engine {
 
@@ -109,6 +110,13 @@ enum class UnicodeBidi : uint8_t {
 };
 enum class TextTransform : uint8_t { None, Capitalize, Uppercase, Lowercase };
 enum class WhiteSpace : uint8_t { Normal, Pre, Nowrap, PreWrap, PreLine, BreakSpaces };
+// Where a word may break when nothing else on its line lets the line fit.
+enum class OverflowWrap : uint8_t { Normal, BreakWord, Anywhere };
+// Break opportunities between letters: break-all between any two, keep-all none inside
+// ideographic words; break-word is normal with overflow-wrap: anywhere.
+enum class WordBreak : uint8_t { Normal, BreakAll, KeepAll, BreakWord };
+// Soft hyphens (U+00AD) break a word only under manual and auto (no dictionary here).
+enum class Hyphens : uint8_t { None, Manual, Auto };
 enum class VerticalAlign : uint8_t {
     Baseline,
     Sub,
@@ -313,8 +321,11 @@ struct ComputedStyle {
     uint8_t text_decorations_in_effect = kDecorationNone;
     TextTransform text_transform = TextTransform::None;
     WhiteSpace white_space = WhiteSpace::Normal;
-    float letter_spacing = 0; // px; normal is 0
-    float word_spacing = 0;   // px; normal is 0
+    OverflowWrap overflow_wrap = OverflowWrap::Normal; // inherited
+    WordBreak word_break = WordBreak::Normal;          // inherited
+    Hyphens hyphens = Hyphens::Manual;                 // inherited
+    float letter_spacing = 0;                          // px; normal is 0
+    float word_spacing = 0;                            // px; normal is 0
     VerticalAlign vertical_align = VerticalAlign::Baseline;
     Length vertical_align_length = Length::Px(0);
     Cursor cursor = Cursor::Auto;
@@ -444,7 +455,7 @@ class DocumentStyles {
 
   private:
     friend class Cascade;
-    std::vector<const ComputedStyle*> styles_;
+    PodArray<const ComputedStyle*> styles_;
     struct Pseudos {
         NodeId element;
         const ComputedStyle* before;

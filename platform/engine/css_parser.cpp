@@ -256,6 +256,10 @@ bool IsInherited(PropertyId id) {
     case PropertyId::Visibility:
     case PropertyId::WhiteSpace:
     case PropertyId::WordSpacing:
+    case PropertyId::OverflowWrap:
+    case PropertyId::WordWrap:
+    case PropertyId::WordBreak:
+    case PropertyId::Hyphens:
     case PropertyId::kCustom:
         return true;
     default:

@@ -10,6 +10,9 @@ namespace engine {
 // Longhands first (each sets one computed value), then shorthands.
 #define ENGINE_LONGHANDS(X)                                                                                \
     X(AlignContent, "align-content")                                                                       \
+    X(Hyphens, "hyphens")                                                                                  \
+    X(OverflowWrap, "overflow-wrap")                                                                       \
+    X(WordBreak, "word-break")                                                                             \
     X(AlignItems, "align-items")                                                                           \
     X(GridAutoColumns, "grid-auto-columns")                                                                \
     X(GridAutoFlow, "grid-auto-flow")                                                                      \
@@ -196,6 +199,7 @@ namespace engine {
     X(GridRow, "grid-row")                                                                         \
     X(GridRowGap, "grid-row-gap")                                                                  \
     X(GridTemplate, "grid-template")                                                               \
+    X(WordWrap, "word-wrap")                                                                       \
     X(Border, "border") X(BorderBottom, "border-bottom") X(BorderColor, "border-color")            \
         X(BorderLeft, "border-left") X(BorderRight, "border-right") X(BorderStyle, "border-style") \
             X(BorderTop, "border-top") X(BorderWidth, "border-width") X(Flex, "flex")              \

@@ -101,9 +101,9 @@ bool UnitToPx(std::string_view unit, double v, const ValueContext& c, float* px)
     else if (u == "rem")
         r = v * c.root_font_size;
     else if (u == "ex")
-        r = v * c.x_height;
+        r = v * c.XHeight();
     else if (u == "ch")
-        r = v * c.zero_width;
+        r = v * c.ZeroWidth();
     else if (u == "pt")
         r = v * 96.0 / 72.0 * c.zoom;
     else if (u == "pc")
@@ -1786,6 +1786,25 @@ bool ApplyValue(PropertyId id, const Token* b, const Token* e, StyleBuilder& bd)
             {"-moz-pre-wrap", WhiteSpace::PreWrap}};
         return ApplyKeywordValue(b, e, k, &s.white_space);
     }
+    case P::OverflowWrap:
+    case P::WordWrap: {
+        static constexpr Keyword<OverflowWrap> k[] = {{"normal", OverflowWrap::Normal},
+                                                      {"break-word", OverflowWrap::BreakWord},
+                                                      {"anywhere", OverflowWrap::Anywhere}};
+        return ApplyKeywordValue(b, e, k, &s.overflow_wrap);
+    }
+    case P::WordBreak: {
+        static constexpr Keyword<WordBreak> k[] = {{"normal", WordBreak::Normal},
+                                                   {"break-all", WordBreak::BreakAll},
+                                                   {"keep-all", WordBreak::KeepAll},
+                                                   {"break-word", WordBreak::BreakWord}};
+        return ApplyKeywordValue(b, e, k, &s.word_break);
+    }
+    case P::Hyphens: {
+        static constexpr Keyword<Hyphens> k[] = {
+            {"none", Hyphens::None}, {"manual", Hyphens::Manual}, {"auto", Hyphens::Auto}};
+        return ApplyKeywordValue(b, e, k, &s.hyphens);
+    }
     case P::LetterSpacing:
     case P::WordSpacing: {
         float* f = id == P::LetterSpacing ? &s.letter_spacing : &s.word_spacing;
@@ -2284,6 +2303,8 @@ std::vector<PropertyId> LonghandsOf(PropertyId id) {
                 P::GridAutoRows,     P::GridAutoColumns,     P::GridAutoFlow};
     case P::Overflow:
         return {P::OverflowX, P::OverflowY};
+    case P::WordWrap: // the old name of overflow-wrap
+        return {P::OverflowWrap};
     case P::TextDecoration:
         return {P::TextDecorationLine, P::TextDecorationColor};
     default:
@@ -2360,6 +2381,9 @@ void CopyLonghand(PropertyId id, const ComputedStyle& from, ComputedStyle& to) {
         COPY(TextDecorationColor, text_decoration_color)
         COPY(TextTransform, text_transform)
         COPY(WhiteSpace, white_space)
+        COPY(OverflowWrap, overflow_wrap)
+        COPY(WordBreak, word_break)
+        COPY(Hyphens, hyphens)
         COPY(LetterSpacing, letter_spacing)
         COPY(WordSpacing, word_spacing)
         COPY(Cursor, cursor)

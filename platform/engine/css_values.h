@@ -14,9 +14,16 @@ struct ValueContext {
     float root_font_size = 16;   // rem
     float viewport_width = 800;  // vw
     float viewport_height = 600; // vh
-    float x_height = 8;          // ex
-    float zero_width = 8;        // ch
+    float x_height = 8;          // ex, where no font metrics are given
+    float zero_width = 8;        // ch, where no font metrics are given
     float zoom = 1;              // multiplies absolute lengths
+    // The font's own x-height and "0" width, asked only when an ex or ch length needs
+    // them: finding them opens the font, which most styles never use.
+    const FontMetricsQuery* metrics = nullptr;
+    const ComputedStyle* metrics_of = nullptr;
+
+    float XHeight() const { return metrics ? metrics->XHeight(*metrics_of) : x_height; }
+    float ZeroWidth() const { return metrics ? metrics->ZeroWidth(*metrics_of) : zero_width; }
 };
 
 // A length or percentage (or calc() of them) at p, moving p past it. Numbers alone are

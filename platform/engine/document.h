@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/pod_array.h"
 namespace engine {
 
 using NodeId = uint32_t;
@@ -283,7 +284,7 @@ class Document {
 
     size_t size() const { return nodes_.size(); }
     const Node& node(NodeId id) const { return nodes_[id]; }
-    const std::vector<Node>& nodes() const { return nodes_; }
+    const PodArray<Node>& nodes() const { return nodes_; }
     NodeId root() const { return 0; }
     NodeId html() const { return html_; } // the root element
     NodeId head() const { return head_; }
@@ -368,9 +369,9 @@ class Document {
     AtomId InternAtom(std::string_view name);
     void IndexAttribute(NodeId element, AttrId name, TextRange value);
 
-    std::vector<Node> nodes_;
-    std::vector<Attribute> attributes_;
-    std::vector<AtomId> atoms_of_; // class atoms of all elements
+    PodArray<Node> nodes_;
+    PodArray<Attribute> attributes_;
+    PodArray<AtomId> atoms_of_; // class atoms of all elements
     TextStore buffer_;
     // Names beyond the fixed ones, in id order, and their lookup tables.
     std::vector<std::string> extra_tags_, extra_attrs_, atoms_;

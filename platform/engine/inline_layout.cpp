@@ -18,10 +18,13 @@ struct Item {
     float width;    // kStart/kEnd: the edge; kAtomic/kMarker/kFloat: the margin box
 };
 
+// A place in the inline content: a word of an item, and for a word cut by
+// overflow-wrap, how many of its bytes earlier lines took.
 struct Pos {
-    uint32_t item = 0, word = 0;
+    uint32_t item = 0, word = 0, cut = 0;
     bool operator<(const Pos& o) const {
-        return item < o.item || (item == o.item && word < o.word);
+        return item < o.item ||
+               (item == o.item && (word < o.word || (word == o.word && cut < o.cut)));
     }
     bool operator==(const Pos&) const = default;
 };
@@ -32,7 +35,18 @@ struct ScanResult {
     bool has_content = false;
     bool float_placed = false; // a float went beside this line: scan it again
     float width = 0;
+    float hyphen = 0; // the line ends at a soft hyphen: the hyphen's width
 };
+
+// Whether a word of text in this style may be cut anywhere when nothing else on its
+// line lets the line fit.
+bool WrapsAnywhere(const ComputedStyle& s) {
+    return s.overflow_wrap != OverflowWrap::Normal || s.word_break == WordBreak::BreakWord;
+}
+// Whether such cuts also count for the min-content width.
+bool MinContentCuts(const ComputedStyle& s) {
+    return s.overflow_wrap == OverflowWrap::Anywhere || s.word_break == WordBreak::BreakWord;
+}
 
 constexpr float kEps = 0.01f;
 
@@ -43,6 +57,8 @@ void Layout::MeasureText(BoxId id) {
     const ComputedStyle& s = *b.style;
     TextStyle ts;
     ts.white_space = b.kind == BoxKind::Marker ? WhiteSpace::Pre : s.white_space;
+    ts.word_break = s.word_break;
+    ts.hyphens = s.hyphens;
     ts.transform = b.kind == BoxKind::Marker ? TextTransform::None : s.text_transform;
     ts.letter_spacing = s.letter_spacing;
     ts.word_spacing = s.word_spacing;
@@ -112,6 +128,7 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
         switch (b.kind) {
         case BoxKind::Text: {
             const TextRun& run = tree.runs_.run(b.run);
+            const bool cuts = run.wraps && MinContentCuts(*b.style);
             if (run.leading_space && !run.preserves) {
                 if (pending == 0 && line > 0) {
                     pending = run.space_width;
@@ -129,9 +146,25 @@ Intrinsic Layout::InlineIntrinsic(BoxId id) {
                     pending = 0;
                 }
                 line += word.width;
-                segment += word.width;
-                if (word.soft_break && run.wraps)
+                if (cuts) {
+                    // Any character boundary is a break: the widest character counts.
                     end_segment();
+                    const std::string_view t = tree.runs_.word_text(run, word);
+                    for (uint32_t k = 0; k < t.size();) {
+                        const uint32_t n = ClusterLength(t, k);
+                        segment = measurer.Width(FontOf(*b.style), t.substr(k, n)) +
+                                  b.style->letter_spacing;
+                        in.min = std::max(in.min, segment);
+                        k += n;
+                    }
+                } else {
+                    segment += word.width;
+                }
+                if (word.soft_break && run.wraps) {
+                    if (word.hyphen)
+                        segment += measurer.Width(FontOf(*b.style), "-");
+                    end_segment();
+                }
                 if (word.spaces) {
                     if (run.preserves) {
                         float sp = word.spaces * run.space_width;
@@ -350,6 +383,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 // Same white space and transform, so the words fall as in the run.
                 TextStyle ts;
                 ts.white_space = tb.style->white_space;
+                ts.word_break = tb.style->word_break;
+                ts.hyphens = tb.style->hyphens;
                 ts.transform = tb.style->text_transform;
                 ts.letter_spacing = fs->letter_spacing;
                 ts.word_spacing = fs->word_spacing;
@@ -385,6 +420,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         ScanResult r;
         float x = x0, pending = 0;
         bool pending_wraps = false, opp_next = false, has = false;
+        float hyphen_next = 0,
+              opp_hyphen = 0; // a soft hyphen's width, drawn if a line breaks there
         Pos last_opp;
         bool have_opp = false;
         float opp_x = 0;            // the width of the line up to the last break opportunity
@@ -423,7 +460,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             open.clear();
         };
         Pos p = start;
-        for (; p.item < items.size(); ++p.item, p.word = 0) {
+        for (; p.item < items.size(); ++p.item, p.word = 0, p.cut = 0) {
             if (emit && !(p < stop))
                 break;
             const Item& it = items[p.item];
@@ -433,35 +470,84 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 const bool alt =
                     on_first_line && !fl_runs.empty() && fl_runs[p.item] != 0xffffffffu;
                 const TextRun& run = tree.runs_.run(alt ? fl_runs[p.item] : tb.run);
-                if (p.word == 0 && run.leading_space && !run.preserves && has && pending == 0) {
+                const ComputedStyle& ts = !alt ? *tb.style
+                                          : tb.style == fl_owner
+                                              ? *fl_style
+                                              : *tree.FindFirstLineTextStyle(tb.style, fl_style);
+                // The width of bytes [from, to) of a word alone.
+                auto piece_width = [&](const Word& w, uint32_t from, uint32_t to) {
+                    const std::string_view t = tree.runs_.word_text(run, w).substr(from, to - from);
+                    return measurer.Width(FontOf(ts), t) + ts.letter_spacing * float(CodePoints(t));
+                };
+                if (p.word == 0 && p.cut == 0 && run.leading_space && !run.preserves && has &&
+                    pending == 0) {
                     pending = run.space_width;
                     pending_wraps = run.wraps;
                 }
-                for (; p.word < run.word_count; ++p.word) {
+                for (; p.word < run.word_count; ++p.word, p.cut = 0) {
                     if (emit && !(p < stop))
                         break;
                     const Word& w = tree.runs_.word(run.first_word + p.word);
+                    // A word cut by an earlier line goes on from its cut; one this line
+                    // cuts ends where the measuring scan cut it.
+                    const uint32_t cut_from = p.cut;
+                    const uint32_t cut_to =
+                        emit && stop.item == p.item && stop.word == p.word && stop.cut ? stop.cut
+                                                                                       : w.length;
+                    const bool whole = cut_from == 0 && cut_to == w.length;
+                    float ww = whole ? w.width : piece_width(w, cut_from, cut_to);
                     const bool opp = has && ((pending > 0 && pending_wraps) || opp_next);
                     if (opp) {
                         last_opp = p;
                         have_opp = true;
-                        opp_x = x;
+                        opp_x = x + (pending > 0 && pending_wraps ? 0 : hyphen_next);
+                        opp_hyphen = pending > 0 && pending_wraps ? 0 : hyphen_next;
                     }
                     const bool gap = has && pending > 0;
                     const float at = has ? x + pending : x;
-                    if (!emit && has && at + w.width > avail + kEps && have_opp) {
+                    if (!emit && has && at + ww > avail + kEps && have_opp) {
                         r.end = last_opp;
                         r.has_content = true;
                         r.width = opp_x;
+                        r.hyphen = opp_hyphen;
                         return r;
+                    }
+                    if (!emit && at + ww > avail + kEps && run.wraps && WrapsAnywhere(ts)) {
+                        // Nothing else lets the line fit: the word breaks at the last
+                        // character boundary that does (after one character at least when
+                        // the line holds nothing else).
+                        const std::string_view t = tree.runs_.word_text(run, w);
+                        std::vector<uint32_t> ends;
+                        for (uint32_t k = cut_from; k < w.length;) {
+                            k += ClusterLength(t, k);
+                            if (k < w.length)
+                                ends.push_back(k);
+                        }
+                        size_t lo = 0, hi = ends.size(); // ends[0, lo) fit
+                        while (lo < hi) {
+                            const size_t mid = (lo + hi) / 2;
+                            if (at + piece_width(w, cut_from, ends[mid]) <= avail + kEps)
+                                lo = mid + 1;
+                            else
+                                hi = mid;
+                        }
+                        uint32_t end = lo > 0 ? ends[lo - 1] : cut_from;
+                        if (end == cut_from && !has && !ends.empty())
+                            end = ends[0];
+                        if (end > cut_from || has) {
+                            r.end = {p.item, p.word, end};
+                            r.has_content = true;
+                            r.width = end > cut_from ? at + piece_width(w, cut_from, end) : x;
+                            return r;
+                        }
                     }
                     if (emit) {
                         Fragment* last =
                             tree.fragments_.size() > frag_base ? &tree.fragments_.back() : nullptr;
-                        if (!bidi && last && last->kind == Fragment::kText &&
-                            last_text_box == int32_t(it.box) &&
+                        if (!bidi && whole && last && last->kind == Fragment::kText &&
+                            !last->cut_end && last_text_box == int32_t(it.box) &&
                             last->word_end == run.first_word + p.word) {
-                            last->width = at + w.width - last->x;
+                            last->width = at + ww - last->x;
                             last->word_end++;
                             if (gap || run.preserves)
                                 em.spaces.back() += 1;
@@ -473,22 +559,37 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                                 f.edges |= Fragment::kFirstLine;
                             f.word_begin = run.first_word + p.word;
                             f.word_end = f.word_begin + 1;
+                            if (!whole) {
+                                f.cut_begin = uint16_t(cut_from);
+                                f.cut_end = uint16_t(cut_to);
+                            }
                             f.x = at;
-                            f.width = w.width;
+                            f.width = ww;
                             push(f, gap);
-                            last_text_box = int32_t(it.box);
+                            last_text_box = whole ? int32_t(it.box) : -1;
                         }
                     }
-                    x = at + w.width;
+                    x = at + ww;
                     has = true;
                     pending = 0;
+                    if (cut_to < w.length) {
+                        // The head of a cut word ends the line.
+                        r.end = {p.item, p.word, cut_to};
+                        r.has_content = true;
+                        r.width = x;
+                        if (emit)
+                            close_open();
+                        return r;
+                    }
                     opp_next = w.soft_break && run.wraps;
+                    hyphen_next = opp_next && w.hyphen ? measurer.Width(FontOf(ts), "-") : 0;
                     if (w.spaces) {
                         if (run.preserves) {
                             x += w.spaces * run.space_width;
                             if (emit)
                                 tree.fragments_.back().width = x - tree.fragments_.back().x;
                             opp_next = run.wraps;
+                            hyphen_next = 0;
                         } else {
                             pending = run.space_width;
                             pending_wraps = run.wraps;
@@ -515,6 +616,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                         last_opp = p;
                         have_opp = true;
                         opp_x = x;
+                        opp_hyphen = 0;
                     }
                     x += pending;
                     pending = 0;
@@ -555,6 +657,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     last_opp = p;
                     have_opp = true;
                     opp_x = x;
+                    opp_hyphen = 0;
                 }
                 const bool gap = has && pending > 0;
                 const float at = has ? x + pending : x;
@@ -577,6 +680,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 has = true;
                 pending = 0;
                 opp_next = it.kind == Item::kMarker;
+                hyphen_next = 0;
                 break;
             }
             case Item::kBreak:
@@ -695,6 +799,29 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         ScanResult er = scan(pos, band.right - band.left, x0, true, line_y, nullptr);
         (void)er;
         uint32_t frag_count = uint32_t(tree.fragments_.size()) - frag_first;
+        if (r.hyphen > 0) {
+            // The line breaks at a soft hyphen: its last text shows the hyphen, the
+            // inline boxes around that text widen by it, those opened after it move.
+            for (uint32_t i = frag_count; i-- > 0;) {
+                Fragment& f = tree.fragments_[frag_first + i];
+                if (f.kind == Fragment::kInlineBox)
+                    continue;
+                if (f.kind == Fragment::kText) {
+                    f.edges |= Fragment::kHyphen;
+                    f.width += r.hyphen;
+                    for (uint32_t k = 0; k < frag_count; ++k) {
+                        Fragment& o = tree.fragments_[frag_first + k];
+                        if (o.kind != Fragment::kInlineBox)
+                            continue;
+                        if (k > i)
+                            o.x += r.hyphen;
+                        else if ((em.close_at[k] ? em.close_at[k] : frag_count) > i)
+                            o.width += r.hyphen;
+                    }
+                }
+                break;
+            }
+        }
 
         // Trailing collapsible spaces hang: the width ends at the last word.
         float line_w = r.width;

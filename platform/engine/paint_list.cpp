@@ -411,20 +411,25 @@ class Painter {
             const ComputedStyle* fl =
                 (f.edges & Fragment::kFirstLine) ? FirstLineStyleOf(f.box) : nullptr;
             const size_t first_item = list.items.size();
+            const bool hyphen = f.edges & Fragment::kHyphen;
             if (f.cut_end) {
                 // A piece of a word.
                 const std::string_view word = runs.word_text(run, runs.word(f.word_begin));
-                Text(f.box, b, word.substr(f.cut_begin, f.cut_end - f.cut_begin), f.x, f.baseline,
-                     dx, dy, f.width, f.y, f.height);
+                std::string piece(word.substr(f.cut_begin, f.cut_end - f.cut_begin));
+                if (hyphen)
+                    piece += '-';
+                Text(f.box, b, piece, f.x, f.baseline, dx, dy, f.width, f.y, f.height);
             } else if (f.justify != 0) {
                 // Justified: each word where the line put it.
                 float x = f.x;
                 const bool rtl = f.edges & Fragment::kRtl; // words from the right end
                 for (uint32_t w = f.word_begin; w < f.word_end; ++w) {
                     const Word& word = runs.word(w);
-                    Text(f.box, b, runs.word_text(run, word),
-                         rtl ? 2 * f.x + f.width - x - word.width : x, f.baseline, dx, dy,
-                         word.width, f.y, f.height);
+                    std::string text(runs.word_text(run, word));
+                    if (hyphen && w + 1 == f.word_end)
+                        text += '-';
+                    Text(f.box, b, text, rtl ? 2 * f.x + f.width - x - word.width : x, f.baseline,
+                         dx, dy, word.width, f.y, f.height);
                     x += word.width + (run.preserves ? word.spaces : (word.spaces ? 1 : 0)) *
                                           (run.space_width + f.justify);
                 }
@@ -440,6 +445,8 @@ class Painter {
                        f.word_end < run.first_word + run.word_count &&
                        runs.word(f.word_end - 1).break_after())
                     joined.pop_back();
+                if (hyphen)
+                    joined += '-';
                 Text(f.box, b, joined, f.x, f.baseline, dx, dy, f.width, f.y, f.height);
             }
             for (size_t i = first_item; i < list.items.size(); ++i) {

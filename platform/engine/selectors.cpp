@@ -2,6 +2,8 @@
 // right-to-left matching against the document's arrays.
 #include "platform/engine/selectors.h"
 
+#include "platform/engine/element_direction.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -340,6 +342,22 @@ class SelectorParser {
                        : fn == "nth-of-type"    ? PseudoClass::NthOfType
                                                 : PseudoClass::NthLastOfType;
             ok = ParseNth(p_, close, &s.a, &s.b);
+        } else if (fn == "dir") {
+            // One identifier, ltr or rtl; others are valid but match nothing.
+            s.pseudo = PseudoClass::Dir;
+            const Token* q = p_;
+            while (q != close && q->type == TokenType::Whitespace)
+                ++q;
+            const Token* ident = q;
+            if (q != close)
+                ++q;
+            while (q != close && q->type == TokenType::Whitespace)
+                ++q;
+            ok = ident != close && ident->type == TokenType::Ident && q == close;
+            if (ok)
+                s.a = EqualsIgnoringAsciiCase(ident->value, "rtl")   ? 1
+                      : EqualsIgnoringAsciiCase(ident->value, "ltr") ? 0
+                                                                     : -1;
         } else {
             ok = false;
         }
@@ -583,6 +601,8 @@ bool SimpleMatches(const Document& doc, NodeId n, const SimpleSelector& s) {
             if (arg.Matches(doc, n))
                 return true;
         return false;
+    case PseudoClass::Dir:
+        return s.a >= 0 && (DirectionOf(doc, n) == Direction::Rtl) == (s.a == 1);
     }
     return false;
 }

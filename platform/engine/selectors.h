@@ -34,6 +34,7 @@ enum class PseudoClass : uint8_t {
     Not,
     Is,    // :is() and :matches()
     Where, // :is() without specificity
+    Dir,   // :dir(ltr) and :dir(rtl): `a` is 1 for rtl
 };
 
 enum class AttrMatch : uint8_t { Exists, Equals, Includes, DashMatch, Prefix, Suffix, Substring };

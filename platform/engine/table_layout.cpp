@@ -421,9 +421,28 @@ void Layout::TableBox(BoxId table, float x, float y, float width, bool) {
         row_y[r + 1] = row_y[r] + row_h[r] + tc.spacing_v;
 
     for (const Cell& c : g.cells) {
-        Box& cb = box(c.box);
         const float top = row_y[c.row];
         const float h = row_y[c.row + c.rowspan] - tc.spacing_v - top;
+        {
+            // Percentage heights inside the cell resolve once its height is known, when
+            // the cell or its row has a height of its own: the cell is laid out again
+            // with its final content height.
+            const Box& cb = box(c.box);
+            auto fixed = [](const Length& l) { return l.is_fixed() && !l.has_percent(); };
+            bool percent_child = false;
+            for (BoxId k = cb.first_child; k != kNoBox && !percent_child; k = box(k).next_sibling)
+                percent_child =
+                    InFlow(box(k)) && box(k).kind != BoxKind::Text &&
+                    (style(k).height.has_percent() || style(k).min_height.has_percent());
+            if (percent_child && (fixed(cb.style->height) || fixed(style(g.rows[c.row]).height))) {
+                const float edges =
+                    cb.border.top + cb.border.bottom + cb.padding.top + cb.padding.bottom;
+                Sides kept = cb.border;
+                Contained(c.box, cb.x, cb.y, cb.width, std::max(0.f, h - edges));
+                box(c.box).border = kept;
+            }
+        }
+        Box& cb = box(c.box);
         // What the content fills, without a height the cell was given: a cell's height
         // only makes its row taller, the content is aligned inside.
         float content_h = cb.height;

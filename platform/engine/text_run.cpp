@@ -1,5 +1,6 @@
 #include "platform/engine/text_run.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/line_breaks.h"
@@ -22,7 +23,76 @@ char Lower(char c) {
 // Words longer than a Word can describe are cut at a code point boundary.
 constexpr uint32_t kMaxWordBytes = 0xfff0;
 
+// One code point from UTF-8 at `at` (an invalid byte reads as itself); `n` its length.
+char32_t DecodeAt(std::string_view s, uint32_t at, uint32_t* n) {
+    const unsigned char c = uint8_t(s[at]);
+    uint32_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || at + len > s.size()) {
+        *n = 1;
+        return c;
+    }
+    char32_t v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (uint32_t i = 1; i < len; ++i) {
+        const unsigned char k = uint8_t(s[at + i]);
+        if ((k & 0xC0) != 0x80) {
+            *n = 1;
+            return c;
+        }
+        v = (v << 6) | (k & 0x3F);
+    }
+    *n = len;
+    return v;
+}
+
+// The code point that ends before byte `at`.
+char32_t DecodeBefore(std::string_view s, uint32_t at) {
+    uint32_t from = at - 1;
+    while (from > 0 && at - from < 4 && (uint8_t(s[from]) & 0xC0) == 0x80)
+        --from;
+    uint32_t n;
+    return DecodeAt(s, from, &n);
+}
+
+// Marks that belong to the character before them: a word is never cut in front of one.
+bool Extends(char32_t c) {
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) || (c >= 0x591 && c <= 0x5C7) ||
+           (c >= 0x610 && c <= 0x61A) || (c >= 0x64B && c <= 0x65F) || c == 0x670 ||
+           (c >= 0x6D6 && c <= 0x6E4) || c == 0xE31 || (c >= 0xE34 && c <= 0xE3A) ||
+           (c >= 0xE47 && c <= 0xE4E) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || c == 0x200C || c == 0x200D ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// Letters that make up words under word-break: keep-all (ideographs, kana, Hangul and
+// alphabetic letters and digits), as against punctuation and symbols.
+bool WordLetter(char32_t c) {
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F) ||
+           (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3041 && c <= 0x309F) ||
+           (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF66 && c <= 0xFF9F) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
 } // namespace
+
+uint32_t ClusterLength(std::string_view s, uint32_t at) {
+    uint32_t n;
+    char32_t c = DecodeAt(s, at, &n);
+    uint32_t end = at + n;
+    while (end < s.size()) {
+        const bool joined = c == 0x200D; // a joiner takes the next character along
+        c = DecodeAt(s, end, &n);
+        if (!joined && !Extends(c))
+            break;
+        end += n;
+    }
+    return end - at;
+}
 
 FontDesc FontOf(const ComputedStyle& style) {
     FontDesc f;
@@ -132,7 +202,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
                     push_word(i, 0);
                     have_word = true;
                 }
-                if (words_.back().spaces < 0x3ff0)
+                if (words_.back().spaces < 0x1ff0)
                     words_.back().spaces += c == '\t' ? 8 : 1;
             } else if (have_word) {
                 words_.back().spaces = 1;
@@ -152,15 +222,58 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
             words_.pop_back();
         }
         const std::string_view span(run.text + start, i - start);
-        if (run.wraps && text::NeedsLineBreakRules(span)) {
-            // Breaks inside the span (CJK): each piece a word of its own, joined to the
-            // next by a break opportunity without a space.
-            text::LineBreakOffsets(span, breaks_);
+        const bool rules = run.wraps && text::NeedsLineBreakRules(span);
+        const bool break_all = run.wraps && style.word_break == WordBreak::BreakAll;
+        const bool shy = span.find("\xC2\xAD") != std::string_view::npos;
+        if (rules || break_all || shy) {
+            // Breaks inside the span (CJK, word-break, soft hyphens): each piece a word of
+            // its own, joined to the next by a break opportunity without a space.
+            cuts_.clear();
+            if (break_all) {
+                for (uint32_t at = 0; at < span.size();) {
+                    at += ClusterLength(span, at);
+                    if (at < span.size())
+                        cuts_.push_back({at, 0, false});
+                }
+            } else if (rules) {
+                text::LineBreakOffsets(span, breaks_);
+                const bool keep_all = style.word_break == WordBreak::KeepAll;
+                for (uint32_t at : breaks_) {
+                    uint32_t n;
+                    if (keep_all && WordLetter(DecodeBefore(span, at)) &&
+                        WordLetter(DecodeAt(span, at, &n)))
+                        continue; // inside a word: kept together
+                    cuts_.push_back({at, 0, false});
+                }
+            }
+            if (shy) {
+                // A soft hyphen is no glyph: the words around it leave its bytes out, and
+                // a break after it (rather than before) is the hyphen's.
+                for (size_t k = span.find("\xC2\xAD"); k != std::string_view::npos;
+                     k = span.find("\xC2\xAD", k + 2)) {
+                    const uint32_t at = uint32_t(k);
+                    std::erase_if(cuts_,
+                                  [&](const Cut& c) { return c.at == at || c.at == at + 2; });
+                    cuts_.push_back({at, 2, true});
+                }
+                std::sort(cuts_.begin(), cuts_.end(),
+                          [](const Cut& a, const Cut& b) { return a.at < b.at; });
+            }
+            const bool hyphenate = style.hyphens != Hyphens::None;
             uint32_t from = 0;
-            for (uint32_t at : breaks_) {
-                push_word(start + from, at - from);
-                words_.back().soft_break = 1;
-                from = at;
+            for (const Cut& c : cuts_) {
+                if (c.at < from)
+                    continue;
+                if (c.at == from && c.skip) {
+                    // A soft hyphen that starts the word or follows another adds nothing.
+                    from = c.at + c.skip;
+                    continue;
+                }
+                push_word(start + from, c.at - from);
+                Word& w = words_.back();
+                w.soft_break = run.wraps && (!c.hyphen || hyphenate);
+                w.hyphen = c.hyphen && w.soft_break;
+                from = c.at + c.skip;
             }
             push_word(start + from, uint32_t(span.size()) - from);
         } else {

@@ -13,18 +13,22 @@
 #include <vector>
 
 #include "platform/engine/computed_style.h"
+#include "platform/engine/pod_array.h"
 #include "platform/engine/text_metrics.h"
 
 namespace engine {
 
 // One word of a run: `length` bytes at `offset` of the run's text, then `spaces` spaces
 // (collapsed to one where white space collapses). A forced line break may follow, or,
-// with no space, a place where the line may break all the same (between ideographs).
+// with no space, a place where the line may break all the same (between ideographs, at
+// a soft hyphen: the hyphen's bytes then lie between this word and the next, and a
+// hyphen is drawn only where the line breaks there).
 struct Word {
     uint32_t offset = 0;
     uint16_t length = 0;
-    uint16_t spaces : 14 = 0;
+    uint16_t spaces : 13 = 0;
     uint16_t soft_break : 1 = 0;   // a line may break after it though no space follows
+    uint16_t hyphen : 1 = 0;       // that break is at a soft hyphen
     uint16_t forced_break : 1 = 0; // a line break follows
     float width = 0;               // the word alone, letter-spacing included
     bool break_after() const { return forced_break; }
@@ -43,6 +47,8 @@ struct TextRun {
 
 struct TextStyle {
     WhiteSpace white_space = WhiteSpace::Normal;
+    WordBreak word_break = WordBreak::Normal;
+    Hyphens hyphens = Hyphens::Manual;
     TextTransform transform = TextTransform::None;
     float letter_spacing = 0;
     float word_spacing = 0;
@@ -69,14 +75,23 @@ class TextRuns {
     size_t memory_bytes() const;
 
   private:
-    std::vector<TextRun> runs_;
-    std::vector<Word> words_;
+    PodArray<TextRun> runs_;
+    PodArray<Word> words_;
     // Transformed texts, each its own block so earlier pointers stay valid.
     std::vector<std::unique_ptr<char[]>> own_text_;
     std::vector<uint32_t> breaks_; // scratch of Add
+    struct Cut {
+        uint32_t at, skip; // a word ends at `at`; the next starts `skip` bytes on
+        bool hyphen;
+    };
+    std::vector<Cut> cuts_; // scratch of Add
 };
 
 // Counts the code points of UTF-8 text (for letter-spacing).
 uint32_t CodePoints(std::string_view utf8);
+
+// The byte length of the grapheme starting at `at` of `utf8`: one code point with the
+// combining marks, joiners and variation selectors after it (where a word may be cut).
+uint32_t ClusterLength(std::string_view utf8, uint32_t at);
 
 } // namespace engine

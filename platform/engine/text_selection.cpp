@@ -97,7 +97,7 @@ TextSpan TextSelection::Between(TextPoint a, TextPoint b) const {
 TextPoint TextSelection::PointAt(float px, float py, TextMeasurer& measurer, float scroll_x,
                                  float scroll_y) const {
     const TextRuns& runs = m_tree.runs();
-    const std::vector<Fragment>& fragments = m_tree.fragments();
+    const auto& fragments = m_tree.fragments();
     const Fragment* best = nullptr;
     float bestDy = std::numeric_limits<float>::max(), bestDx = bestDy;
     float top = bestDy, bottom = -bestDy, bestX = px;
@@ -356,7 +356,7 @@ std::vector<NodeRect> TextSelection::Rects(TextSpan range, float top, float bott
     if (range.empty())
         return out;
     const TextRuns& runs = m_tree.runs();
-    const std::vector<Fragment>& fragments = m_tree.fragments();
+    const auto& fragments = m_tree.fragments();
     for (const LineBox& line : m_tree.lines()) {
         const uint32_t end = std::min<uint32_t>(line.first_fragment + line.fragment_count,
                                                 uint32_t(fragments.size()));

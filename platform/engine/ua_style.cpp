@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/cascade.h"
+#include "platform/engine/element_direction.h"
 
 namespace engine {
 
@@ -178,37 +179,6 @@ std::string Url(std::string_view v) {
     return out + "\")";
 }
 
-// dir=auto: the direction of the first strong letter in the element's text ("ltr" when
-// there is none), looked for in at most a few thousand characters.
-std::string FirstStrongDirection(const Document& doc, NodeId el) {
-    std::vector<NodeId> stack{el};
-    size_t budget = 4096;
-    while (!stack.empty() && budget) {
-        NodeId n = stack.back();
-        stack.pop_back();
-        if (doc.is_text(n)) {
-            for (unsigned char c : doc.text(n)) {
-                if (!budget--)
-                    break;
-                if (std::isalpha(c))
-                    return "ltr";
-                // Lead bytes of U+0590..U+08FF (Hebrew, Arabic, Syriac, Thaana, N'Ko).
-                if (c >= 0xD6 && c <= 0xDF)
-                    return "rtl";
-                if (c >= 0xC3 && c <= 0xD5)
-                    return "ltr"; // Latin, Greek, Cyrillic, Armenian letters
-            }
-            continue;
-        }
-        std::vector<NodeId> kids;
-        for (NodeId k : doc.children(n))
-            kids.push_back(k);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back(*it);
-    }
-    return "ltr";
-}
-
 } // namespace
 
 std::string PresentationalHints(const Document& doc, NodeId el) {
@@ -229,7 +199,7 @@ std::string PresentationalHints(const Document& doc, NodeId el) {
         for (char& c : d)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         if (d == "auto")
-            d = FirstStrongDirection(doc, el);
+            d = FirstStrongDirection(doc, el) == Direction::Rtl ? "rtl" : "ltr";
         if (d == "rtl" || d == "ltr") {
             add("direction", d);
             add("unicode-bidi", doc.tag_name(tag) == "bdo" ? "isolate-override" : "isolate");

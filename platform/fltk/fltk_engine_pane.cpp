@@ -133,6 +133,10 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
 }
 
 void FltkEngineHtmlPane::TakePart() {
+    // What the last part (or a sheet's restyle) changed is shown before the next part is
+    // taken: a long part, or the page parsed whole, must not hold back the first screen.
+    if (Fl::damage())
+        Fl::flush();
     const int width = m_widget ? m_widget->PageWidth() : 600;
     const bool took = m_doc.Advance(width);
     if (!took) {

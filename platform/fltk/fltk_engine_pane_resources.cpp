@@ -55,9 +55,15 @@ void FltkEngineHtmlPane::HandleResources() {
         return 1;
     });
     OnMessage(DTM_IMAGEFAIL, [this](WParam, LParam l) -> LResult {
-        if (!m_doc.FailImage(static_cast<uint32_t>(l)))
+        const uint32_t cookie = static_cast<uint32_t>(l);
+        if (!m_doc.FailImage(cookie))
             return 0;
-        Relayout(); // its alt text takes the place
+        // Its alt text takes the place; a background or a picture sized by its
+        // attributes keeps its room and is only drawn again.
+        if (m_doc.ImageChangesLayout(cookie) || !m_widget)
+            Relayout();
+        else
+            m_widget->PictureArrived(cookie);
         return 1;
     });
     OnMessage(kRelayout, [this](WParam, LParam) {

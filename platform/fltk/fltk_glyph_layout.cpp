@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/linux/harfbuzz_loader.h"
 #include "platform/text/bidi.h"
 #include "platform/text/font_fallback.h"
 
@@ -168,6 +169,20 @@ float Unshaped(XftFont* chosen, std::string_view utf8, std::vector<FltkGlyph>* o
     return x;
 }
 
+// Without the shaping library a run's characters go one glyph each, at their fonts'
+// advances, in the run's direction.
+float PlaceUnshaped(const Run& run, const std::vector<char32_t>& chars, float x, Laid& laid) {
+    for (uint32_t k = 0; k < run.length; ++k) {
+        const uint32_t i = (run.level & 1) ? run.start + run.length - 1 - k : run.start + k;
+        FT_UInt glyph = XftCharIndex(fl_display, run.font, FcChar32(chars[i]));
+        XGlyphInfo info;
+        XftGlyphExtents(fl_display, run.font, &glyph, 1, &info);
+        laid.glyphs.push_back(FltkGlyph{run.font, glyph, x, 0});
+        x += float(info.xOff);
+    }
+    return x;
+}
+
 void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool override,
            Laid& laid) {
     hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
@@ -210,10 +225,17 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
     static std::vector<uint32_t> order;
     text::VisualOrder(run_levels.data(), runs.size(), order);
 
-    static hb_buffer_t* buffer = hb_buffer_create(); // kept: made once, cleared per run
+    const bool shaping = text::ShapingLibraryLoaded();
+    static hb_buffer_t* buffer = nullptr; // kept: made once, cleared per run
+    if (shaping && !buffer)
+        buffer = hb_buffer_create();
     float x = 0;
     for (uint32_t r : order) {
         const Run& run = runs[r];
+        if (!shaping) {
+            x = PlaceUnshaped(run, chars, x, laid);
+            continue;
+        }
         hb_font_t* font = LockShapingFont(run.font);
         if (!font)
             continue;

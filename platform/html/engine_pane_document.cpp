@@ -205,10 +205,20 @@ bool EnginePaneDocument::Advance(int width) {
         ParseWhole(width);
         return true;
     }
-    m_parts.Scan(all, m_ended);
     const size_t want =
         m_doc ? std::clamp(m_parsedTo, kMinPartBytes, kMaxPartBytes) : kFirstPartBytes;
-    size_t cut = m_parts.CutAtOrAfter(m_parsedTo + want);
+    const size_t target = m_parsedTo + want;
+    // The text is followed only as far as the next cut, in growing steps: the first part
+    // of a long page that is all in does not wait for the whole of it to be scanned.
+    size_t cut = m_parts.CutAtOrAfter(target);
+    for (size_t step = kFirstPartBytes; cut == std::string::npos && m_parts.Scanned() < all.size();
+         step *= 2) {
+        const size_t upto = std::min(all.size(), std::max(target, m_parts.Scanned()) + step);
+        m_parts.Scan(all.substr(0, upto), m_ended && upto == all.size());
+        cut = m_parts.CutAtOrAfter(target);
+        if (upto == all.size())
+            break;
+    }
     if (cut == std::string::npos || cut > m_parts.Scanned()) {
         if (!m_ended)
             return false;
@@ -303,12 +313,12 @@ void EnginePaneDocument::Parse() {
     // Elements nested deeper than the cap become text before parsing, as in the
     // litehtml pane: the parser's time grows with the square of the depth left open.
     if (m_sourceIsPieces) {
-        PageParts parts(kMaxNesting);
-        parts.Scan(text, true);
+        // The scan the parts took goes on to the end (the text is the pieces as they came).
+        m_parts.Scan(text, true);
         std::string limited;
         m_doc = std::make_unique<engine::Document>(engine::Document::Parse(
-            parts.Limited(text, 0, text.size(), limited) ? std::string_view(limited)
-                                                         : std::string_view(text)));
+            m_parts.Limited(text, 0, text.size(), limited) ? std::string_view(limited)
+                                                           : std::string_view(text)));
     } else {
         m_doc = std::make_unique<engine::Document>(
             engine::Document::Parse(LimitNesting(text, kMaxNesting)));
@@ -710,6 +720,20 @@ bool EnginePaneDocument::ImageChangesLayout(uint32_t cookie) const {
     return false;
 }
 
+bool EnginePaneDocument::SizedByStyle(size_t image) const {
+    // A picture whose box has a width and a height in pixels takes that room whatever
+    // its own size: it is drawn into it, the page is not laid out again.
+    if (!m_styles)
+        return false;
+    for (const auto& [node, index] : m_imageOfNode)
+        if (index == image) {
+            const engine::ComputedStyle* s = m_styles->styles().style(node);
+            return s && s->width.is_fixed() && !s->width.has_percent() && s->height.is_fixed() &&
+                   !s->height.has_percent();
+        }
+    return false;
+}
+
 bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitmap, bool* resized) {
     for (PaneImage& image : m_images)
         if (image.cookie == cookie) {
@@ -718,9 +742,10 @@ bool EnginePaneDocument::SetImage(uint32_t cookie, std::shared_ptr<Bitmap> bitma
                 // attributes. A background sizes no box.
                 const bool sized = image.state == PaneImage::State::Pending &&
                                    image.attrWidth > 0 && image.attrHeight > 0;
-                *resized =
-                    !image.background && !(sized && bitmap && bitmap->width == image.attrWidth &&
-                                           bitmap->height == image.attrHeight);
+                *resized = !image.background &&
+                           !(sized && bitmap && bitmap->width == image.attrWidth &&
+                             bitmap->height == image.attrHeight) &&
+                           !SizedByStyle(static_cast<size_t>(&image - m_images.data()));
             }
             image.bitmap = std::move(bitmap);
             image.state = PaneImage::State::Shown;

@@ -184,6 +184,8 @@ class EnginePaneDocument : private engine::ReplacedSizer {
   private:
     engine::ReplacedSize SizeOf(engine::NodeId element) override;
     void Parse();
+    // Whether the box of the picture m_images[image] has its size from the page's style.
+    bool SizedByStyle(size_t image) const;
     void ParseWhole(int width);
     void FirstPart(std::string_view part, int width);
     void NextPart(std::string_view part, int width);

@@ -3,38 +3,94 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
-bool IsOneOf(std::string_view name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
-        if (name == n)
-            return true;
-    return false;
+// What the scan needs to know of a tag name: its kinds, and a bit of its own for the
+// names the implied end tags name.
+enum Kind : uint8_t {
+    kVoid = 1,
+    kRawText = 2,
+    kStartsBlock = 4,    // a part may begin before its start tag
+    kPlainContainer = 8, // a block container whose box only grows downwards
+};
+enum Name : uint32_t {
+    kTd = 1u << 0,
+    kTh = 1u << 1,
+    kTr = 1u << 2,
+    kTable = 1u << 3,
+    kTbody = 1u << 4,
+    kThead = 1u << 5,
+    kTfoot = 1u << 6,
+    kLi = 1u << 7,
+    kUl = 1u << 8,
+    kOl = 1u << 9,
+    kMenu = 1u << 10,
+    kDt = 1u << 11,
+    kDd = 1u << 12,
+    kDl = 1u << 13,
+    kOption = 1u << 14,
+    kOptgroup = 1u << 15,
+    kSelect = 1u << 16,
+    kDatalist = 1u << 17,
+    kP = 1u << 18,
+    kButton = 1u << 19,
+    kHead = 1u << 20,
+    kHr = 1u << 21,
+    kBody = 1u << 22,
+    kPlaintext = 1u << 23,
+};
+
+struct TagInfo {
+    uint8_t kinds = 0;
+    uint32_t name = 0;
+};
+
+const std::unordered_map<std::string_view, TagInfo>& TagTable() {
+    static const std::unordered_map<std::string_view, TagInfo> table = [] {
+        std::unordered_map<std::string_view, TagInfo> t;
+        for (const char* n : {"area",     "base",    "br",    "col",    "embed",  "hr",     "img",
+                              "input",    "link",    "meta",  "param",  "source", "track",  "wbr",
+                              "basefont", "bgsound", "frame", "keygen", "image",  "isindex"})
+            t[n].kinds |= kVoid;
+        for (const char* n : {"script", "style", "textarea", "title", "xmp", "noembed", "noframes"})
+            t[n].kinds |= kRawText;
+        for (const char* n :
+             {"p",       "div",     "h1",     "h2",  "h3",    "h4",    "h5",
+              "h6",      "ul",      "ol",     "dl",  "pre",   "table", "section",
+              "article", "header",  "footer", "nav", "aside", "main",  "form",
+              "center",  "address", "figure", "li",  "dt",    "dd",    "blockquote"})
+            t[n].kinds |= kStartsBlock;
+        for (const char* n :
+             {"html",   "body",   "div", "section", "article", "main", "center",
+              "header", "footer", "nav", "aside",   "figure",  "ul",   "ol",
+              "li",     "dl",     "dd",  "dt",      "address", "form", "blockquote"})
+            t[n].kinds |= kPlainContainer;
+        const std::pair<const char*, uint32_t> names[] = {
+            {"td", kTd},         {"th", kTh},
+            {"tr", kTr},         {"table", kTable},
+            {"tbody", kTbody},   {"thead", kThead},
+            {"tfoot", kTfoot},   {"li", kLi},
+            {"ul", kUl},         {"ol", kOl},
+            {"menu", kMenu},     {"dt", kDt},
+            {"dd", kDd},         {"dl", kDl},
+            {"option", kOption}, {"optgroup", kOptgroup},
+            {"select", kSelect}, {"datalist", kDatalist},
+            {"p", kP},           {"button", kButton},
+            {"head", kHead},     {"hr", kHr},
+            {"body", kBody},     {"plaintext", kPlaintext}};
+        for (const auto& [n, bit] : names)
+            t[n].name = bit;
+        return t;
+    }();
+    return table;
 }
 
-bool IsVoid(std::string_view name) {
-    return IsOneOf(name, {"area",     "base",    "br",    "col",    "embed",  "hr",     "img",
-                          "input",    "link",    "meta",  "param",  "source", "track",  "wbr",
-                          "basefont", "bgsound", "frame", "keygen", "image",  "isindex"});
-}
-
-bool IsRawText(std::string_view name) {
-    return IsOneOf(name, {"script", "style", "textarea", "title", "xmp", "noembed", "noframes"});
-}
-
-// Start tags of blocks before which a part may begin.
-bool StartsBlock(std::string_view name) {
-    return IsOneOf(name, {"p",       "div",     "h1",     "h2",  "h3",    "h4",    "h5",
-                          "h6",      "ul",      "ol",     "dl",  "pre",   "table", "section",
-                          "article", "header",  "footer", "nav", "aside", "main",  "form",
-                          "center",  "address", "figure", "li",  "dt",    "dd",    "blockquote"});
-}
-
-// Elements a part can go on inside: block containers whose boxes only grow downwards.
-bool PlainContainer(std::string_view name) {
-    return IsOneOf(name, {"html",   "body",   "div", "section", "article", "main", "center",
-                          "header", "footer", "nav", "aside",   "figure",  "ul",   "ol",
-                          "li",     "dl",     "dd",  "dt",      "address", "form", "blockquote"});
+TagInfo InfoOf(std::string_view name) {
+    const auto& table = TagTable();
+    auto it = table.find(name);
+    return it == table.end() ? TagInfo{} : it->second;
 }
 
 std::string Lower(std::string_view s) {
@@ -70,40 +126,39 @@ size_t TagEnd(std::string_view all, size_t i) {
 }
 } // namespace
 
-void PageParts::CloseNearest(std::initializer_list<const char*> targets,
-                             std::initializer_list<const char*> barriers) {
+void PageParts::CloseNearest(uint32_t targets, uint32_t barriers) {
     for (size_t i = m_open.size(); i-- > 0;) {
-        if (IsOneOf(m_open[i], barriers))
+        if (m_open[i].name & barriers)
             return;
-        if (IsOneOf(m_open[i], targets)) {
+        if (m_open[i].name & targets) {
             m_open.resize(i);
             return;
         }
     }
 }
 
-void PageParts::CloseImplied(const std::string& name) {
-    if (IsOneOf(name, {"td", "th"}))
-        CloseNearest({"td", "th"}, {"tr", "table"});
-    else if (name == "tr")
-        CloseNearest({"tr"}, {"table", "tbody", "thead", "tfoot"});
-    else if (IsOneOf(name, {"tbody", "thead", "tfoot"}))
-        CloseNearest({"tbody", "thead", "tfoot"}, {"table"});
-    else if (name == "li")
-        CloseNearest({"li"}, {"ul", "ol", "menu", "table"});
-    else if (IsOneOf(name, {"dt", "dd"}))
-        CloseNearest({"dt", "dd"}, {"dl", "table"});
-    else if (IsOneOf(name, {"option", "optgroup"}))
-        CloseNearest({"option"}, {"select", "datalist", "table"});
-    if (StartsBlock(name) || IsOneOf(name, {"hr", "menu", "body"})) {
-        CloseNearest({"p"}, {"table", "td", "th", "button", "li", "dd", "dt"});
-        CloseNearest({"head"}, {}); // the body has begun
+void PageParts::CloseImplied(uint8_t kinds, uint32_t name) {
+    if (name & (kTd | kTh))
+        CloseNearest(kTd | kTh, kTr | kTable);
+    else if (name == kTr)
+        CloseNearest(kTr, kTable | kTbody | kThead | kTfoot);
+    else if (name & (kTbody | kThead | kTfoot))
+        CloseNearest(kTbody | kThead | kTfoot, kTable);
+    else if (name == kLi)
+        CloseNearest(kLi, kUl | kOl | kMenu | kTable);
+    else if (name & (kDt | kDd))
+        CloseNearest(kDt | kDd, kDl | kTable);
+    else if (name & (kOption | kOptgroup))
+        CloseNearest(kOption, kSelect | kDatalist | kTable);
+    if ((kinds & kStartsBlock) || (name & (kHr | kMenu | kBody))) {
+        CloseNearest(kP, kTable | kTd | kTh | kButton | kLi | kDd | kDt);
+        CloseNearest(kHead, 0); // the body has begun
     }
 }
 
 bool PageParts::PlainContainersOpen() const {
     return std::all_of(m_open.begin(), m_open.end(),
-                       [](const std::string& n) { return PlainContainer(n); });
+                       [](const Open& o) { return (o.kinds & kPlainContainer) != 0; });
 }
 
 // Takes the construct at m_pos ('<'); false when it is not complete yet.
@@ -145,7 +200,7 @@ bool PageParts::ScanTag(std::string_view all, bool final) {
     const std::string name = Lower(all.substr(nameStart, j - nameStart));
     if (closing) {
         for (size_t i = m_open.size(); i-- > 0;)
-            if (m_open[i] == name) {
+            if (m_open[i].tag == name) {
                 m_open.resize(i);
                 break;
             }
@@ -153,14 +208,15 @@ bool PageParts::ScanTag(std::string_view all, bool final) {
         return true;
     }
     const bool selfClosing = end > 0 && all[end - 1] == '/';
-    if (IsVoid(name) || selfClosing) {
-        if (name == "hr")
-            CloseImplied(name);
+    const TagInfo info = InfoOf(name);
+    if ((info.kinds & kVoid) || selfClosing) {
+        if (info.name == kHr)
+            CloseImplied(info.kinds, info.name);
         m_pos = end + 1;
         return true;
     }
     size_t rawEnd = end + 1;
-    if (IsRawText(name)) {
+    if (info.kinds & kRawText) {
         // Raw text: no tags inside up to the matching end tag, which must have come.
         const std::string closeTag = "</" + name;
         size_t p = all.find("</", end + 1);
@@ -171,16 +227,16 @@ bool PageParts::ScanTag(std::string_view all, bool final) {
             return false;
         rawEnd = p == std::string_view::npos ? n : p;
     }
-    CloseImplied(name);
+    CloseImplied(info.kinds, info.name);
     if (static_cast<int>(m_open.size()) >= m_maxDepth) {
         m_deep.push_back(lt); // too deep: shown as text, the rest of it read on as text
         m_pos = lt + 1;
         return true;
     }
-    if (StartsBlock(name) && PlainContainersOpen())
+    if ((info.kinds & kStartsBlock) && PlainContainersOpen())
         m_cuts.push_back(lt);
-    m_open.push_back(name);
-    if (name == "plaintext")
+    m_open.push_back({name, info.kinds, info.name});
+    if (info.name == kPlaintext)
         m_plaintext = true;
     m_pos = rawEnd;
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +31,21 @@ class PageParts {
 
   private:
     bool ScanTag(std::string_view all, bool final);
-    void CloseImplied(const std::string& name);
-    void CloseNearest(std::initializer_list<const char*> targets,
-                      std::initializer_list<const char*> barriers);
+    // The kinds and name bits are those of page_parts.cpp's tag table.
+    void CloseImplied(uint8_t kinds, uint32_t name);
+    void CloseNearest(uint32_t targets, uint32_t barriers);
     bool PlainContainersOpen() const;
+
+    struct Open {
+        std::string tag;
+        uint8_t kinds;
+        uint32_t name;
+    };
 
     int m_maxDepth;
     size_t m_pos = 0;
     bool m_plaintext = false; // <plaintext>: the rest of the page is text
-    std::vector<std::string> m_open;
+    std::vector<Open> m_open;
     std::vector<size_t> m_cuts; // in order
     std::vector<size_t> m_deep; // '<' positions of start tags opening too deep
 };

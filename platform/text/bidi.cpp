@@ -28,6 +28,15 @@ bool NeedsBidi(char32_t c) {
     return false;
 }
 
+int StrongDirection(char32_t c) {
+    const FriBidiCharType t = fribidi_get_bidi_type(c);
+    if (t == FRIBIDI_TYPE_LTR)
+        return 1;
+    if (t == FRIBIDI_TYPE_RTL || t == FRIBIDI_TYPE_AL)
+        return -1;
+    return 0;
+}
+
 void BidiLevels(const char32_t* chars, size_t n, bool rtl, std::vector<uint8_t>& levels) {
     levels.assign(n, rtl ? 1 : 0);
     if (n == 0)

@@ -15,6 +15,10 @@ namespace text {
 // an explicit direction mark, embedding, override or isolate.
 bool NeedsBidi(char32_t c);
 
+// The direction a strong character gives a paragraph (rules P2 and P3): 1 for a
+// left-to-right letter, -1 for a right-to-left one, 0 for anything else.
+int StrongDirection(char32_t c);
+
 // The resolved embedding level of each of `n` characters of one paragraph whose base
 // direction is right-to-left when `rtl` (levels 0 and 1 are the two base levels).
 void BidiLevels(const char32_t* chars, size_t n, bool rtl, std::vector<uint8_t>& levels);

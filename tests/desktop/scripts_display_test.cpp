@@ -20,6 +20,7 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/fltk/fltk_text_metrics.h"
 #include "platform/html_pane.h"
+#include "platform/linux/harfbuzz_loader.h"
 #include "platform/window_system.h"
 #include "support/temp_env.h"
 #include "support/x_input.h"
@@ -257,6 +258,36 @@ TEST_F(ScriptsDisplayTest, ShapingJoinsFormsConjunctsAndOrdersRightToLeft) {
     std::vector<FltkGlyph> laid;
     const float advance = FltkLayoutGlyphs(FltkCurrentXftFont(), arabic, true, &laid);
     EXPECT_FLOAT_EQ(measurer.Width(font, arabic), advance);
+}
+
+// The shaping library is opened with the first text that needs it. Without it, text
+// goes unshaped: one glyph per character, each from a font that has it, in the
+// direction of its run; with it again, Arabic joins as ever.
+TEST_F(ScriptsDisplayTest, WithoutTheShapingLibraryTextGoesUnshaped) {
+    const unsigned isolated = GlyphOf("\u0628");
+    ASSERT_NE(isolated, 0u);
+    text::SetShapingLibraryName("libwavelark-no-such-shaping-library.so.0");
+    FltkShapeEverything(false); // forgets the words laid out so far
+    auto beh = Glyphs("\u0628\u0628\u0628");
+    auto hebrew = Glyphs("\u05D0\u05D1", true);
+    auto han = Glyphs("\u4E2D");
+    text::SetShapingLibraryName(nullptr);
+    FltkShapeEverything(false);
+
+    ASSERT_EQ(beh.size(), 3u);
+    for (const FltkGlyph& g : beh)
+        EXPECT_EQ(g.index, isolated) << "no joining forms";
+    EXPECT_TRUE(beh[0].x < beh[1].x && beh[1].x < beh[2].x);
+    ASSERT_EQ(hebrew.size(), 2u);
+    EXPECT_EQ(hebrew[0].index, GlyphOf("\u05D1")) << "bet left of alef";
+    EXPECT_EQ(hebrew[1].index, GlyphOf("\u05D0"));
+    ASSERT_EQ(han.size(), 1u);
+    EXPECT_NE(han[0].index, 0u) << "a fallback font's glyph, not the missing-glyph box";
+    EXPECT_NE(han[0].font, FltkCurrentXftFont());
+
+    auto joined = Glyphs("\u0628\u0628\u0628");
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_NE(joined[0].index, isolated);
 }
 
 } // namespace

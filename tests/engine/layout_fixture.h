@@ -146,10 +146,16 @@ class LayoutFixture {
         std::string out;
         const TextRun& run = tree.runs().run(tree.box(f.box).run);
         for (uint32_t w = f.word_begin; w < f.word_end; ++w) {
-            if (!out.empty())
+            const Word& word = tree.runs().word(w);
+            if (w > f.word_begin && tree.runs().word(w - 1).spaces)
                 out += ' ';
-            out += tree.runs().word_text(run, tree.runs().word(w));
+            std::string_view text = tree.runs().word_text(run, word);
+            if (f.cut_end)
+                text = text.substr(f.cut_begin, f.cut_end - f.cut_begin);
+            out += text;
         }
+        if (f.edges & Fragment::kHyphen)
+            out += '-';
         return out;
     }
 

@@ -393,5 +393,77 @@ TEST(PageLayout, NestedFlexItemsAreLaidOutAFewTimesEach) {
     }
 }
 
+TEST(PageLayout, BlockInsideAnInlineSplitsTheInline) {
+    // The inline box ends before the block and goes on after it, in pieces that take
+    // the box's start edge on the first and its end edge on the last; the block sits
+    // between them at the level of the section (a <p> would end at the block).
+    // Boxes: (x, y, width, height).
+    struct Piece {
+        const char* id;
+        int piece; // which of the element's boxes, in tree order
+        float x, y, w, h;
+    };
+    struct Case {
+        const char* fault;
+        const char* html;
+        int pieces; // boxes of #a
+        std::vector<Piece> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"a block in a link is not laid out between the link's two pieces",
+         "<section>aa <a id=a>bb<div id=d>cc</div>dd</a> ee</section>",
+         2,
+         {{"a", 0, 24, 0, 18, 16}, {"d", 0, 0, 16, 800, 20}, {"a", 1, 0, 36, 18, 16}}},
+        {"an inline holding a split inline is not split in turn",
+         "<section><b id=b>x<a id=a>y<div id=d>z</div></a></b></section>",
+         2,
+         {{"b", 0, 0, 0, 20, 16},
+          {"a", 0, 10, 0, 10, 16},
+          {"d", 0, 0, 16, 800, 20},
+          {"b", 1, 0, 36, 4, 16},
+          {"a", 1, 0, 36, 2, 16}}},
+        {"white space between two blocks makes a piece of its own",
+         "<section><a id=a>x<div id=d>1</div> <div id=e>2</div>y</a></section>",
+         2,
+         {{"d", 0, 0, 16, 800, 20}, {"e", 0, 0, 36, 800, 20}, {"a", 1, 0, 56, 10, 16}}},
+        {"a flex item is split like an inline box",
+         "<div style='display:flex'><a id=a>x<div>y</div></a></div>",
+         1,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Page page(std::string("<style>body{margin:0} p{margin:0} div{height:20px}"
+                              "a,b{border:0 solid;border-width:0 2px}</style>") +
+                  c.html);
+        auto piece = [&](const char* id, int n) -> BoxId {
+            const NodeId node = page.Element(id);
+            for (BoxId b = 0; b < page.tree.size(); ++b)
+                if (page.tree.box(b).node == node && node != kNoNode && n-- == 0)
+                    return b;
+            return kNoBox;
+        };
+        int count = 0;
+        for (BoxId b = 0; b < page.tree.size(); ++b)
+            count += page.tree.box(b).node == page.Element("a");
+        EXPECT_EQ(count, c.pieces);
+        for (const Piece& p : c.boxes) {
+            SCOPED_TRACE(std::string("#") + p.id + " piece " + std::to_string(p.piece));
+            const BoxId b = piece(p.id, p.piece);
+            ASSERT_NE(b, kNoBox);
+            EXPECT_BOX(page, b, p.x, p.y, p.w, p.h);
+        }
+    }
+}
+
+TEST(PageLayout, TheWholeBlockInsideALinkIsTheLink) {
+    Page page("<style>body{margin:0} p{margin:0}</style>"
+              "<section>see <a href=/x id=a>the<div>block</div>end</a> after</section>");
+    // The block's line is 16px down: its empty right part is still the link.
+    EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 600, 24).node), page.Element("a"));
+    EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 4, 40).node), page.Element("a"));
+    EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 600, 40).node), kNoNode);
+}
+
 } // namespace
 } // namespace engine::test

@@ -201,6 +201,62 @@ TEST(TableLayout, Cases) {
     });
 }
 
+TEST(TableLayout, HeightsOfRowsAndCells) {
+    auto height = [](Length h, float padding = 0) {
+        return [=](ComputedStyle& s) {
+            s.height = h;
+            s.padding = All(Px(padding));
+        };
+    };
+    // A cell holding a block of the given height, and text: the cell, then the block.
+    auto cell_with_block = [](LayoutFixture& f, BoxId row, auto& ids, Mod cell, Length h) {
+        BoxId c = f.Cell(row, cell);
+        BoxId b = f.Block(c, [=](ComputedStyle& s) { s.height = h; });
+        f.Text(b, "x");
+        ids.push_back(c);
+        ids.push_back(b);
+    };
+    RunCases({
+        {"a row's height does not make its cells taller",
+         [&](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)), height(Px(40)));
+             ids.push_back(TextCell(f, r, "a"));
+             ids.push_back(r);
+         },
+         {{0, 0, 8, 40}, {0, 0, 8, 40}}},
+        {"a cell's height cuts its content short instead of being a minimum",
+         [&](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)));
+             BoxId c = f.Cell(r, height(Px(10)));
+             f.Text(c, "a");
+             f.Br(c);
+             f.Text(c, "b");
+             ids.push_back(c);
+             ids.push_back(TextCell(f, r, "c", height(Px(50))));
+         },
+         {{0, 0, 8, 50}, {8, 0, 8, 50}}},
+        {"height:100% in a cell of a row with a height is not the cell's content height",
+         [&](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)), height(Px(60)));
+             cell_with_block(f, r, ids, height(Auto(), 5), Pct(100));
+         },
+         {{0, 0, 18, 60}, {5, 5, 8, 50}}},
+        {"a percentage height in a cell with a height of its own does not resolve",
+         [&](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)));
+             cell_with_block(f, r, ids, height(Px(40)), Pct(50));
+         },
+         {{0, 0, 8, 40}, {0, 0, 8, 20}}},
+        {"a percentage height in a cell of auto height is not auto",
+         [&](LayoutFixture& f, auto& ids) {
+             BoxId r = f.Row(f.Group(f.Table(f.root)));
+             cell_with_block(f, r, ids, nullptr, Pct(100));
+             ids.push_back(TextCell(f, r, "tall", height(Px(40))));
+         },
+         {{0, 0, 8, 40}, {0, 0, 8, 16}, {8, 0, 32, 40}}},
+    });
+}
+
 TEST(TableLayout, AMiddleCellMovesItsOwnLines) {
     // The cell's words stayed at its top: only its child boxes were moved down; and a
     // height on the cell itself was taken for its content's.

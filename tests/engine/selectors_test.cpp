@@ -125,6 +125,7 @@ TEST(EngineSelectors, SpecificityCountsIdsClassesAndTypes) {
         {"li", 0, 0, 1},
         {"ul li", 0, 0, 2},
         {".a", 0, 1, 0},
+        {"p:dir(rtl)", 0, 1, 1},
         {"#z", 1, 0, 0},
         // An attribute selector counts as a class, never as an id, even on id.
         {"[id=z]", 0, 1, 0},
@@ -157,4 +158,30 @@ TEST(EngineSelectors, DeepDescendantChainsStayBounded) {
     for (NodeId n = 0; n < doc.size(); ++n)
         matches += list[0].Matches(doc, n);
     EXPECT_EQ(matches, 0);
+}
+
+TEST(EngineSelectors, DirMatchesTheDirectionFromDirAttributes) {
+    // dir=auto takes the first strong letter, skipping digits, scripts and children
+    // with a dir of their own; no dir inherits; invalid values count as none.
+    Document doc = Document::Parse(R"html(
+<div id=r dir=RTL><p id=r1>a</p><p id=l1 dir=ltr>b<span id=l2>c</span></p></div>
+<p id=a1 dir=auto>123 <b dir=ltr>skip</b> <script>x</script>שלום abc</p>
+<p id=a2 dir=auto>42, <i id=a3>hello</i></p>
+<p id=a4 dir=auto>123</p>
+<p id=n1 dir=sideways>x</p>
+)html");
+    struct Case {
+        const char* selector;
+        const char* ids;
+    } cases[] = {
+        {":dir(rtl)", "r r1 a1"},
+        {"p:dir(ltr)", "l1 a2 a4 n1"},
+        {"span:dir(ltr), i:dir(ltr)", "l2 a3"},
+        {":dir( rtl )", "r r1 a1"},
+        {":dir(up)", ""},
+        {":dir()", "invalid"},
+        {":dir(ltr rtl)", "invalid"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Matching(doc, c.selector), c.ids) << c.selector;
 }

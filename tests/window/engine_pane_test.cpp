@@ -264,7 +264,9 @@ TEST_F(EnginePaneTest, APictureOfTheSizeItWasLaidOutAtLeavesTheLayoutStanding) {
         bool resized;
     } cases[] = {
         {"width=40 height=30", 40, 30, false},
-        {"width=40 height=30", 80, 60, true},
+        // The box keeps the size its style gives; the picture is drawn into it.
+        {"width=40 height=30", 80, 60, false},
+        {"width=40 height=30 style='height:auto'", 80, 60, true},
         {"width=40", 40, 30, true},
         {"", 40, 30, true},
     };
