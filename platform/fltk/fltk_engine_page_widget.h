@@ -140,7 +140,7 @@ class EnginePageWidget : public Fl_Group {
     // (dx, dy, w, h) of the current drawing: drawn again over a find match's or the
     // selection's colour.
     void DrawWords(int dx, int dy, int w, int h);
-    void DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x, int y);
+    void DrawText(const engine::PaintList& list, const engine::PaintItem& it, float x, int y);
     void DrawReplaced(const engine::PaintItem& it, int x, int y, int w, int h);
     // A background picture of the paint item `it`, with the page area's top left at
     // (areaX, areaY) of the current drawing.
