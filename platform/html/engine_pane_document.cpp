@@ -320,6 +320,8 @@ void EnginePaneDocument::Parse() {
     ++m_treeCount;
     m_styles.reset();
     m_parsedStyles.clear(); // of the elements of the document before
+    // The parts parsed before go first: the page is not held twice while it is parsed.
+    m_doc.reset();
     const std::string& text = Source();
     // Elements nested deeper than the cap become text before parsing, as in the
     // litehtml pane: the parser's time grows with the square of the depth left open.
