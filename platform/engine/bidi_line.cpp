@@ -29,6 +29,8 @@ char32_t Decode(const unsigned char* p, const unsigned char* end, size_t* length
     return v;
 }
 
+constexpr uint32_t kNone = UINT32_MAX; // a character the paragraph's levels do not hold
+
 bool TextNeedsBidi(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -100,9 +102,89 @@ bool NeedsBidiOrder(const BoxTree& tree, BoxId block) {
     return false;
 }
 
+void ResolveParagraphLevels(const BoxTree& tree, bool rtl, const std::vector<BidiItem>& items,
+                            ParagraphLevels& out) {
+    const TextRuns& runs = tree.runs();
+    std::vector<char32_t> chars;
+    std::vector<BoxId> open; // inline boxes open here, outermost first
+    size_t paragraph_start = 0;
+    std::vector<uint8_t> levels;
+    auto push_controls = [&](BoxId box, bool opening) {
+        char32_t o[2], c[2];
+        int n = 0;
+        Controls(*tree.box(box).style, o, c, &n);
+        for (int k = 0; k < n; ++k)
+            chars.push_back(opening ? o[k] : c[k]);
+    };
+    auto end_paragraph = [&] {
+        text::BidiLevels(chars.data() + paragraph_start, chars.size() - paragraph_start, rtl,
+                         levels);
+        out.levels.insert(out.levels.end(), levels.begin(), levels.end());
+        paragraph_start = chars.size();
+    };
+    for (const BidiItem& item : items) {
+        switch (item.kind) {
+        case BidiItem::kText: {
+            const Box& b = tree.box(item.box);
+            if (b.run == 0xffffffffu)
+                break;
+            const TextRun& run = runs.run(b.run);
+            const TextRun* alt =
+                item.first_line_run != 0xffffffffu ? &runs.run(item.first_line_run) : nullptr;
+            if (run.leading_space && !run.preserves)
+                chars.push_back(' ');
+            for (uint32_t k = 0; k < run.word_count; ++k) {
+                const Word& w = runs.word(run.first_word + k);
+                out.word_start[run.first_word + k] = uint32_t(chars.size());
+                if (alt && k < alt->word_count)
+                    out.word_start[alt->first_word + k] = uint32_t(chars.size());
+                const std::string_view t = runs.word_text(run, w);
+                const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+                const auto* end = p + t.size();
+                while (p < end) {
+                    size_t n = 1;
+                    chars.push_back(Decode(p, end, &n));
+                    p += n;
+                }
+                if (w.spaces)
+                    chars.insert(chars.end(), run.preserves ? w.spaces : 1, U' ');
+                if (w.forced_break) {
+                    // A preserved newline ends the paragraph; the boxes open across it
+                    // open again in the next one.
+                    for (auto it = open.rbegin(); it != open.rend(); ++it)
+                        push_controls(*it, false);
+                    chars.push_back(0x2029);
+                    end_paragraph();
+                    for (BoxId o : open)
+                        push_controls(o, true);
+                }
+            }
+            break;
+        }
+        case BidiItem::kOpen:
+            push_controls(item.box, true);
+            open.push_back(item.box);
+            break;
+        case BidiItem::kClose:
+            push_controls(item.box, false);
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case BidiItem::kObject:
+            out.object_at[item.box] = uint32_t(chars.size());
+            chars.push_back(0xFFFC);
+            break;
+        case BidiItem::kLineBreak:
+            chars.push_back(0x2028);
+            break;
+        }
+    }
+    end_paragraph();
+}
+
 uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t first,
                      uint32_t count, float start, std::vector<uint8_t>& gap_space,
-                     std::vector<uint32_t>& close_at) {
+                     std::vector<uint32_t>& close_at, const ParagraphLevels* paragraph) {
     if (count == 0)
         return 0;
     auto& frags = tree.fragments();
@@ -131,10 +213,36 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
         }
         return false;
     };
-    auto push = [&](char32_t c, uint32_t byte) {
+    // Per character: where it stands in the paragraph's levels (kNone for the line's
+    // own: controls reopened at its start, and what the paragraph does not know).
+    std::vector<uint32_t> para_of;
+    auto push = [&](char32_t c, uint32_t byte, uint32_t at = kNone) {
         chars.push_back(c);
         byte_of.push_back(byte);
+        para_of.push_back(at);
     };
+    // The paragraph's character for the space between the last word of `prev` and the
+    // first of `next` (text fragments, either may be null).
+    auto gap_in_paragraph = [&](const Fragment* prev, const Fragment* next) -> uint32_t {
+        if (!paragraph)
+            return kNone;
+        if (prev && prev->kind == Fragment::kText) {
+            const TextRun& run = runs.run(tree.box(prev->box).run);
+            const uint32_t w = prev->word_end - 1;
+            auto it = paragraph->word_start.find(w);
+            if (it != paragraph->word_start.end() && runs.word(w).spaces)
+                return it->second + CodePoints(runs.word_text(run, runs.word(w)));
+        }
+        if (next && next->kind == Fragment::kText && !next->cut_begin) {
+            const TextRun& run = runs.run(tree.box(next->box).run);
+            auto it = paragraph->word_start.find(next->word_begin);
+            if (it != paragraph->word_start.end() && it->second > 0 && run.leading_space &&
+                next->word_begin == run.first_word)
+                return it->second - 1;
+        }
+        return kNone;
+    };
+    const Fragment* last_content = nullptr; // the fragment before, inline boxes aside
     for (uint32_t i = 0; i < count; ++i) {
         while (!closing.empty() && closing.back().first <= i) {
             char32_t open[2], close[2];
@@ -151,6 +259,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             const size_t at = opened_at == SIZE_MAX ? chars.size() : opened_at;
             chars.insert(chars.begin() + long(at), ' ');
             byte_of.insert(byte_of.begin() + long(at), 0);
+            para_of.insert(para_of.begin() + long(at), gap_in_paragraph(last_content, &f));
             for (uint32_t k = 0; k < i; ++k) {
                 if (unit_begin[k] >= at)
                     unit_begin[k]++, unit_end[k]++;
@@ -169,6 +278,12 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             for (uint32_t w = f.word_begin; w < f.word_end; ++w) {
                 std::string_view t = runs.word_text(run, runs.word(w));
                 const auto* word_start = reinterpret_cast<const unsigned char*>(t.data());
+                uint32_t at = kNone;
+                if (paragraph) {
+                    auto it = paragraph->word_start.find(w);
+                    if (it != paragraph->word_start.end())
+                        at = it->second + (f.cut_end ? CodePoints(t.substr(0, f.cut_begin)) : 0);
+                }
                 if (f.cut_end) // a piece of its word: only those characters
                     t = t.substr(f.cut_begin, f.cut_end - f.cut_begin);
                 const auto* p = reinterpret_cast<const unsigned char*>(t.data());
@@ -176,10 +291,13 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
                 while (p < end) {
                     size_t n = 1;
                     const char32_t c = Decode(p, end, &n);
-                    push(c, uint32_t(p - word_start));
+                    push(c, uint32_t(p - word_start), at);
+                    if (at != kNone)
+                        ++at;
                     p += n;
                 }
             }
+            last_content = &f;
             break;
         }
         case Fragment::kInlineBox: {
@@ -194,16 +312,28 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             closing.push_back({end, i}); // nested: closes before the ones outside
             break;
         }
-        default:
+        default: {
             opened_at = SIZE_MAX;
-            push(0xFFFC, 0);
+            uint32_t at = kNone;
+            if (paragraph) {
+                auto it = paragraph->object_at.find(f.box);
+                if (it != paragraph->object_at.end())
+                    at = it->second;
+            }
+            push(0xFFFC, 0, at);
+            last_content = &f;
             break;
+        }
         }
         unit_end[i] = uint32_t(chars.size());
     }
 
     std::vector<uint8_t> levels;
     text::BidiLevels(chars.data(), chars.size(), rtl, levels);
+    if (paragraph)
+        for (size_t c = 0; c < chars.size(); ++c)
+            if (para_of[c] < paragraph->levels.size())
+                levels[c] = paragraph->levels[para_of[c]];
     const uint8_t base = rtl ? 1 : 0;
 
     // A word whose characters lie at different levels (a Latin word and the Hebrew
@@ -249,8 +379,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             const std::string_view t =
                 word.substr(piece.cut_begin, piece.cut_end - piece.cut_begin);
             piece.x = x;
-            piece.width = e < unit_end[i] ? measurer.Width(font, t) +
-                                                b.style->letter_spacing * float(CodePoints(t))
+            piece.width = e < unit_end[i] ? measurer.SpacedWidth(font, t, b.style->letter_spacing)
                                           : f.width - used; // the last takes what is left
             x += piece.width;
             used += piece.width;

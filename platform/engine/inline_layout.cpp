@@ -397,6 +397,39 @@ void Layout::Lines(BoxId block, FlowState& flow) {
     // word by word; other lines keep their words in runs.
     const bool bidi = NeedsBidiOrder(tree, block);
     const bool rtl = bs.direction == Direction::Rtl;
+    // Their levels come from the whole paragraph, not the line alone: a neutral at a
+    // line's end goes with the text it stands between.
+    ParagraphLevels paragraph;
+    if (bidi) {
+        std::vector<BidiItem> logical;
+        logical.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            switch (it.kind) {
+            case Item::kText:
+                logical.push_back(
+                    {BidiItem::kText, it.box, fl_runs.empty() ? 0xffffffffu : fl_runs[i]});
+                break;
+            case Item::kStart:
+                logical.push_back({BidiItem::kOpen, it.box});
+                break;
+            case Item::kEnd:
+                logical.push_back({BidiItem::kClose, it.box});
+                break;
+            case Item::kAtomic:
+            case Item::kMarker:
+                logical.push_back({BidiItem::kObject, it.box});
+                break;
+            case Item::kBreak:
+                logical.push_back({BidiItem::kLineBreak, it.box});
+                break;
+            case Item::kFloat:
+            case Item::kAbs:
+                break;
+            }
+        }
+        ResolveParagraphLevels(tree, rtl, logical, paragraph);
+    }
     Box& blk = box(block);
     blk.first_line = uint32_t(tree.lines_.size());
     blk.line_count = 0;
@@ -900,7 +933,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         }
         if (bidi)
             frag_count = ReorderLine(tree, measurer, rtl, frag_first, frag_count, 0, em.gap_space,
-                                     em.close_at);
+                                     em.close_at, &paragraph);
         const float line_x = band.left + shift;
 
         // Vertical alignment: each fragment's extent around the baseline.

@@ -160,3 +160,23 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
     }
     return width;
 }
+
+float FltkTextMeasurer::SpacedWidth(const engine::FontDesc& font, std::string_view utf8,
+                                    float letter_spacing) {
+    if (letter_spacing == 0)
+        return Width(font, utf8);
+    if (utf8.empty() || Invisible(font))
+        return 0;
+    if (font.small_caps) {
+        float width = 0;
+        for (const FltkCapsPiece& piece : FltkSmallCapsPieces(font, utf8))
+            width += SpacedWidth(piece.font, piece.text, letter_spacing);
+        return width;
+    }
+    // Letter-spaced text is rare: laid out each time, as it is drawn.
+    fl_font(FaceOf(font), PixelSize(font.size));
+    if (fl_xftfont)
+        return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr, false,
+                                letter_spacing);
+    return engine::TextMeasurer::SpacedWidth(font, utf8, letter_spacing);
+}

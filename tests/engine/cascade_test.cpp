@@ -621,3 +621,45 @@ TEST(EngineCascade, ImportedSheetsComeBeforeTheImporterUnderTheirMedia) {
     EXPECT_EQ(Col(s->color), "#008000") << "the print import is not applied";
     EXPECT_EQ(s->font_weight, 700) << "the importing sheet comes after what it imports";
 }
+
+namespace {
+
+// The x-height is a third of the font size and "0" is 0.6em wide; each question counted.
+class CountingMetrics : public FontMetricsQuery {
+  public:
+    float XHeight(const ComputedStyle& s) const override {
+        ++asked;
+        return s.font_size / 3;
+    }
+    float ZeroWidth(const ComputedStyle& s) const override {
+        ++asked;
+        return s.font_size * 0.6f;
+    }
+    mutable int asked = 0;
+};
+
+} // namespace
+
+// ex and ch come from the font metrics, of the element's font (of the parent's in
+// font-size); the metrics, which open a font, are asked only when a value uses them.
+TEST(EngineCascade, FontMetricsAreAskedOnlyForExAndCh) {
+    struct MetricsCase {
+        const char* html;
+        const char* property;
+        const char* expected;
+        bool asks;
+    } cases[] = {
+        {"<p id=t style='font-size:30px; width:3ex'>x</p>", "width", "30px", true},
+        {"<p id=t style='font-size:30px; height:2ch'>x</p>", "height", "36px", true},
+        {"<div style='font-size:30px'><p id=t style='font-size:3ex'>x</p></div>", "font-size", "30",
+         true},
+        {"<p id=t style='font-size:30px; width:2em; padding:1px 2%'>x</p>", "width", "60px", false},
+    };
+    for (const MetricsCase& c : cases) {
+        CountingMetrics metrics;
+        StyleOptions options;
+        options.metrics = &metrics;
+        EXPECT_EQ(Value(c.html, "t", c.property, options), c.expected) << c.html;
+        EXPECT_EQ(metrics.asked > 0, c.asks) << c.html;
+    }
+}

@@ -123,6 +123,18 @@ TEST(LayoutBidiTest, WordsGoInVisualOrder) {
         // bdo overrides: Latin words forced right to left, Hebrew forced left to right.
         {"<p>x <bdo dir=rtl>ab cd</bdo> y</p>", {"x cd ab y"}},
         {"<p><bdo dir=ltr>" + A + " " + B + "</bdo></p>", {A + " " + B}},
+        // A comma at a line's end between two Hebrew words is Hebrew: its level comes from
+        // the paragraph, not from the line alone (where the end of the line would make it
+        // Latin in a left-to-right paragraph, and cut it from its word).
+        {"<p style='width:64px'>ab " + A + A + A + ", " + B + B + B + " cd</p>",
+         {"ab " + A + A + A + ",", B + B + B + " cd"}},
+        // The same the other way round: a comma between Latin words in a right-to-left
+        // paragraph stays with them at the end of a line.
+        {"<p dir=rtl style='width:64px'>" + A + A + A + " ab, cd " + B + B + B + "</p>",
+         {"ab, " + A + A + A, B + B + B + " cd"}},
+        // A preserved newline ends the paragraph: the comma before it is at the end.
+        {"<p style='white-space:pre'>ab " + A + A + ",\n" + B + B + "</p>",
+         {"ab " + A + A + " ,", B + B}},
         // Every line of a wrapped paragraph is ordered on its own.
         {"<p dir=rtl style='width:80px'>" + A + A + A + " " + B + B + B + " " + G + G + G + " " +
              D + D + D + "</p>",
