@@ -198,7 +198,9 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
                 continue;
             }
             if (run.preserves) {
-                if (!have_word) {
+                if (!have_word || (ws == WhiteSpace::BreakSpaces && words_.back().spaces)) {
+                    // Under break-spaces a line may break after each space: every space
+                    // after the first one a word's own is an empty word of its own.
                     push_word(i, 0);
                     have_word = true;
                 }
