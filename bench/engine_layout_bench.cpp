@@ -3,8 +3,8 @@
 // and the paint list of one screen, and prints the bytes each holds per page byte. Text
 // is measured with fixed metrics (8px glyphs), so font work is not in the figures.
 // With --fonts (under an X display) the layout of the 2 MB page is timed again with the
-// window's real fonts: as pages are measured (Latin unshaped) and with every word
-// shaped, which is what shaping would cost if no text took the fast path.
+// window's real fonts: Latin at the fonts' plain advances, shaped as pages are measured
+// (words the fonts' rules leave alone summed), and every word shaped.
 //
 //   cmake --build build --target bench_engine_layout && build/tests/bench_engine_layout
 //   xvfb-run -a build/tests/bench_engine_layout --fonts
@@ -112,19 +112,21 @@ int RealFonts() {
         struct Mode {
             const char* name;
             engine::TextMeasurer* measurer;
-            bool shape_all;
+            FltkLatinShaping shaping;
         };
         for (const Mode& m :
-             {Mode{"fixed metrics", &fixed, false}, Mode{"fonts, Latin unshaped", &fonts, false},
-              Mode{"fonts, every word shaped", &fonts, true}}) {
-            FltkShapeEverything(m.shape_all);
+             {Mode{"fixed metrics", &fixed, FltkLatinShaping::kDefault},
+              Mode{"fonts, Latin unshaped", &fonts, FltkLatinShaping::kOff},
+              Mode{"fonts, Latin shaped", &fonts, FltkLatinShaping::kDefault},
+              Mode{"fonts, every word shaped", &fonts, FltkLatinShaping::kAlways}}) {
+            FltkSetLatinShaping(m.shaping);
             double best = 1e30;
             for (int round = 0; round < 3; ++round)
                 best = std::min(best, LayoutMs(page, *m.measurer));
             std::printf("%-28s %9.1f\n", m.name, best);
         }
     }
-    FltkShapeEverything(false);
+    FltkSetLatinShaping(FltkLatinShaping::kDefault);
     return 0;
 }
 

@@ -379,8 +379,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
             const std::string_view t =
                 word.substr(piece.cut_begin, piece.cut_end - piece.cut_begin);
             piece.x = x;
-            piece.width = e < unit_end[i] ? measurer.Width(font, t) +
-                                                b.style->letter_spacing * float(CodePoints(t))
+            piece.width = e < unit_end[i] ? measurer.SpacedWidth(font, t, b.style->letter_spacing)
                                           : f.width - used; // the last takes what is left
             x += piece.width;
             used += piece.width;

@@ -107,7 +107,7 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
     const FontDesc font = FontOf(*b.style);
     auto width_of = [&](const Word& w, uint32_t bytes) {
         std::string_view t = runs.word_text(run, w).substr(0, bytes);
-        return measurer.Width(font, t) + b.style->letter_spacing * float(CodePoints(t));
+        return measurer.SpacedWidth(font, t, b.style->letter_spacing);
     };
     for (const Fragment& f : tree.fragments()) {
         if (f.box != text || f.kind != Fragment::kText)
@@ -122,7 +122,7 @@ std::vector<NodeRect> TextRangeRects(const BoxTree& tree, BoxId text, uint32_t b
             const std::string_view piece = runs.word_text(run, w).substr(f.cut_begin);
             auto upto = [&](uint32_t bytes) {
                 std::string_view t = piece.substr(0, bytes);
-                return measurer.Width(font, t) + b.style->letter_spacing * float(CodePoints(t));
+                return measurer.SpacedWidth(font, t, b.style->letter_spacing);
             };
             const uint32_t from = std::max(begin, p0) - p0, to = std::min(end, p1) - p0;
             float a = x + (from ? upto(from) : 0);

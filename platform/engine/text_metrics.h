@@ -37,6 +37,16 @@ class TextMeasurer {
     virtual FontMetrics Metrics(const FontDesc& font) = 0;
     // The advance width of `utf8` drawn in `font`, without letter- or word-spacing.
     virtual float Width(const FontDesc& font, std::string_view utf8) = 0;
+    // The same with `letter_spacing` px after each character; a measurer of real fonts
+    // also turns optional ligatures off for it and keeps joining letters together.
+    virtual float SpacedWidth(const FontDesc& font, std::string_view utf8, float letter_spacing) {
+        if (letter_spacing == 0)
+            return Width(font, utf8);
+        size_t code_points = 0;
+        for (char c : utf8)
+            code_points += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return Width(font, utf8) + letter_spacing * float(code_points);
+    }
 };
 
 } // namespace engine

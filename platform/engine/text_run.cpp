@@ -151,7 +151,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
 
     auto measure = [&](uint32_t offset, uint32_t length) {
         std::string_view w(run.text + offset, length);
-        return measurer.Width(font, w) + style.letter_spacing * float(CodePoints(w));
+        return measurer.SpacedWidth(font, w, style.letter_spacing);
     };
     auto push_word = [&](uint32_t offset, uint32_t length) {
         while (length > kMaxWordBytes) {

@@ -25,7 +25,7 @@ float WordWidth(const TextRuns& runs, const TextRun& run, const Word& w, const B
     if (bytes >= w.length)
         return w.width;
     std::string_view t = runs.word_text(run, w).substr(0, bytes);
-    return measurer.Width(FontOf(*b.style), t) + b.style->letter_spacing * float(CodePoints(t));
+    return measurer.SpacedWidth(FontOf(*b.style), t, b.style->letter_spacing);
 }
 
 } // namespace

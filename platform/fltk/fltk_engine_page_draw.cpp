@@ -159,7 +159,7 @@ void EnginePageWidget::DrawPage(int ox, int oy, int rx, int ry, int rw, int rh) 
             break;
         }
         case engine::PaintItem::kText:
-            DrawText(list, it, X(it.rect.x), Y(it.baseline));
+            DrawText(list, it, float(ox) + (it.rect.x - sx), Y(it.baseline));
             break;
         case engine::PaintItem::kReplaced:
             DrawReplaced(it, X(it.rect.x), Y(it.rect.y), Px(it.rect.width), Px(it.rect.height));

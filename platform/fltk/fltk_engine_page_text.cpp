@@ -1,6 +1,7 @@
 // The words of the engine pane's page: each text run drawn at the places layout measured,
-// word by word (or a character at a time when letter-spaced), right-to-left runs from
-// their right end, small capitals piece by piece; through the Xft batch where it can.
+// word by word, right-to-left runs from their right end, small capitals piece by piece;
+// through the Xft batch where it can. Places stay fractional until each glyph is put,
+// so a word lands where layout measured it whichever item it is drawn in.
 #include "platform/fltk/fltk_engine_page_widget.h"
 
 #include "platform/engine/text_run.h"
@@ -14,7 +15,7 @@ void EnginePageWidget::DrawWords(int dx, int dy, int w, int h) {
     m_text.Begin();
     for (const engine::PaintItem& it : list.items) {
         if (it.kind == engine::PaintItem::kText) {
-            DrawText(list, it, m_drawX + Px(it.rect.x - sx), m_drawY + Px(it.baseline - sy));
+            DrawText(list, it, float(m_drawX) + (it.rect.x - sx), m_drawY + Px(it.baseline - sy));
         } else if (it.kind == engine::PaintItem::kDecoration && !it.color.transparent()) {
             // The words' underlines and strike-throughs, in their order.
             m_text.Flush();
@@ -29,7 +30,7 @@ void EnginePageWidget::DrawWords(int dx, int dy, int w, int h) {
     fl_pop_clip();
 }
 
-void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it, int x,
+void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it, float x,
                                 int y) {
     std::string_view text = list.text(it);
     if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
@@ -38,80 +39,52 @@ void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::Pai
     FltkTextMeasurer measurer;
     FltkTextMeasurer::Select(font);
     fl_color(ToFl(it.color));
+    // Letter-spacing goes inside each word as it was measured (optional ligatures off).
+    const float spacing = it.letter_spacing;
     auto put = [&](std::string_view piece, float at) {
         if (font.small_caps) {
             // Each piece in its own face, one after the other as measured.
             for (const FltkCapsPiece& caps : FltkSmallCapsPieces(font, piece)) {
                 FltkTextMeasurer::Select(caps.font);
-                if (!m_text.AddLaidOut(caps.text, Px(at), y, it.rtl, it.bidi_override))
+                if (!m_text.AddLaidOut(caps.text, at, y, it.rtl, it.bidi_override, spacing))
                     fl_draw(caps.text.c_str(), Px(at), y);
-                at += measurer.Width(caps.font, caps.text);
+                at += measurer.SpacedWidth(caps.font, caps.text, spacing);
             }
             FltkTextMeasurer::Select(font);
             return;
         }
-        if (!m_text.AddLaidOut(piece, Px(at), y, it.rtl, it.bidi_override))
+        if (!m_text.AddLaidOut(piece, at, y, it.rtl, it.bidi_override, spacing))
             fl_draw(std::string(piece).c_str(), Px(at), y);
     };
-    float at = float(x);
-    if (it.letter_spacing == 0) {
-        // Word by word at the places layout measured, each word shaped alone as it
-        // was measured, each space as wide as layout took it.
-        // Right-to-left words go from the right end, leftwards.
-        const float space = measurer.Width(font, " ") + it.style->word_spacing;
-        auto words = [&](bool place) {
-            const float sign = place && it.rtl ? -1.f : 1.f;
-            size_t i = 0;
-            while (i < text.size()) {
-                if (text[i] == ' ') {
-                    at += sign * space;
-                    ++i;
-                    continue;
-                }
-                size_t end = text.find(' ', i);
-                if (end == std::string_view::npos)
-                    end = text.size();
-                const std::string_view word = text.substr(i, end - i);
-                const float w = measurer.Width(font, word);
-                if (place && it.rtl)
-                    at -= w;
-                if (place)
-                    put(word, at);
-                if (!(place && it.rtl))
-                    at += w;
-                i = end;
+    float at = x;
+    // Word by word at the places layout measured, each word shaped alone as it was
+    // measured, each space as wide as layout took it.
+    // Right-to-left words go from the right end, leftwards.
+    const float space = measurer.Width(font, " ") + spacing + it.style->word_spacing;
+    auto words = [&](bool place) {
+        const float sign = place && it.rtl ? -1.f : 1.f;
+        size_t i = 0;
+        while (i < text.size()) {
+            if (text[i] == ' ') {
+                at += sign * space;
+                ++i;
+                continue;
             }
-        };
-        if (it.rtl)
-            words(false); // to the right end
-        words(true);
-        return;
-    }
-    // Letter-spaced text goes a character at a time, right-to-left text from its right
-    // end.
-    auto advance = [&](std::string_view ch) {
-        return measurer.Width(font, ch) + it.letter_spacing +
-               (ch == " " ? it.style->word_spacing : 0);
-    };
-    auto each = [&](const auto& fn) {
-        for (size_t i = 0; i < text.size();) {
-            size_t n = 1;
-            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-                ++n;
-            fn(text.substr(i, n));
-            i += n;
+            size_t end = text.find(' ', i);
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::string_view word = text.substr(i, end - i);
+            const float w = measurer.SpacedWidth(font, word, spacing);
+            if (place && it.rtl)
+                at -= w;
+            if (place)
+                put(word, at);
+            if (!(place && it.rtl))
+                at += w;
+            i = end;
         }
     };
-    if (it.rtl && !it.bidi_override) {
-        each([&](std::string_view ch) { at += advance(ch); });
-        each([&](std::string_view ch) {
-            at -= advance(ch);
-            put(ch, at);
-        });
-        return;
-    }
-    each([&](std::string_view ch) {
-        put(ch, at);
-        at += advance(ch);
-    });
+    if (it.rtl)
+        words(false); // to the right end
+    words(true);
 }

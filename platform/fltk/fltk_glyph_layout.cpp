@@ -7,6 +7,7 @@
 #include <X11/Xft/Xft.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <cstdlib>
@@ -65,13 +66,6 @@ class XftFontSource : public text::FontSource {
 XftFontSource g_source;
 text::FallbackCache g_fallback;
 size_t g_missing = 0;
-// WAVELARK_SHAPE_ALL=1 shapes Latin text too, so that benchmarks of the whole browser
-// can tell what shaping every word would cost.
-bool g_shape_everything = [] {
-    const char* v = std::getenv("WAVELARK_SHAPE_ALL");
-    return v && *v == '1';
-}();
-
 XftFont* FontFor(XftFont* chosen, char32_t c) {
     if (c < 0x80 || XftCharExists(fl_display, chosen, FcChar32(c)))
         return chosen;
@@ -95,35 +89,157 @@ bool Clings(char32_t c, hb_unicode_funcs_t* uf) {
            gc == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
-// HarfBuzz's view of an Xft font: its tables read through the FreeType face, glyph
-// advances from the tables (HarfBuzz's own font functions, at the Xft font's pixel size:
-// several times faster than loading each glyph through FreeType). The face is held
-// while it is used, since Xft may close and open its faces again.
+// Whether `c` belongs to a script whose letters join (letter-spacing would break them
+// apart, so none is put between two of them).
+bool Cursive(char32_t c, hb_unicode_funcs_t* uf) {
+    if (c < 0x0600)
+        return false;
+    switch (hb_unicode_script(uf, c)) {
+    case HB_SCRIPT_ARABIC:
+    case HB_SCRIPT_SYRIAC:
+    case HB_SCRIPT_NKO:
+    case HB_SCRIPT_MONGOLIAN:
+    case HB_SCRIPT_MANDAIC:
+    case HB_SCRIPT_PHAGS_PA:
+    case HB_SCRIPT_ADLAM:
+    case HB_SCRIPT_HANIFI_ROHINGYA:
+    case HB_SCRIPT_SOGDIAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The features shaping turns off for letter-spaced text: its optional ligatures (the
+// spacing goes between letters, which a ligature would hide). Kerning stays.
+const hb_feature_t kNoLigatures[] = {
+    {HB_TAG('l', 'i', 'g', 'a'), 0, 0, unsigned(-1)},
+    {HB_TAG('c', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+    {HB_TAG('d', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+    {HB_TAG('h', 'l', 'i', 'g'), 0, 0, unsigned(-1)},
+    {HB_TAG('c', 'a', 'l', 't'), 0, 0, unsigned(-1)},
+};
+constexpr unsigned kNoLigatureCount = sizeof kNoLigatures / sizeof kNoLigatures[0];
+
+// HarfBuzz's view of an Xft font: its tables read through the FreeType face (held by a
+// reference of its own, so Xft closing its face leaves it be), glyph advances from the
+// tables (HarfBuzz's own font functions, at the Xft font's pixel size: several times
+// faster than loading each glyph through FreeType).
+//
+// Latin text (below U+0300) is laid out from tables made once per font: each
+// character's glyph and advance, and whether any of the font's substitutions or
+// positionings for Latin (or for no script in particular) can touch its glyph. A word of
+// untouched characters comes out of shaping as the sum of their advances, so it is
+// summed; any other word is shaped, with the shape plans for left-to-right Latin kept.
+constexpr char32_t kLatinEnd = 0x0300;
 struct ShapingFont {
     FT_Face face = nullptr;
     hb_font_t* font = nullptr;
+    hb_shape_plan_t* latin_plan[2] = {}; // all default features; optional ligatures off
+    hb_segment_properties_t latin_props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    unsigned glyph[kLatinEnd] = {}; // 0: the font has no glyph for it
+    float advance[kLatinEnd] = {};
+    uint64_t plain[kLatinEnd / 64] = {}; // has a glyph that shaping leaves alone
 };
 std::unordered_map<XftFont*, ShapingFont> g_shaping_fonts;
 
-hb_font_t* LockShapingFont(XftFont* xft) {
-    FT_Face face = XftLockFace(xft);
-    if (!face)
+FltkLatinShaping g_latin = [] {
+    const char* v = std::getenv("WAVELARK_LATIN_SHAPING");
+    if (v && std::strcmp(v, "off") == 0)
+        return FltkLatinShaping::kOff;
+    if (v && std::strcmp(v, "always") == 0)
+        return FltkLatinShaping::kAlways;
+    return FltkLatinShaping::kDefault;
+}();
+
+// The glyphs that any Latin or script-neutral lookup of `table` reads or writes.
+void TouchedGlyphs(hb_face_t* face, hb_tag_t table, hb_set_t* touched) {
+    const hb_tag_t scripts[] = {HB_TAG('l', 'a', 't', 'n'), HB_TAG('D', 'F', 'L', 'T'),
+                                HB_TAG('d', 'f', 'l', 't'), HB_TAG_NONE};
+    hb_set_t* lookups = hb_set_create();
+    hb_ot_layout_collect_lookups(face, table, scripts, nullptr, nullptr, lookups);
+    for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);)
+        hb_ot_layout_lookup_collect_glyphs(face, table, l, touched, touched, touched, touched);
+    hb_set_destroy(lookups);
+}
+
+void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
+    hb_face_t* face = hb_font_get_face(sf.font);
+    sf.latin_props.direction = HB_DIRECTION_LTR;
+    sf.latin_props.script = HB_SCRIPT_LATIN;
+    sf.latin_props.language = hb_language_get_default();
+    sf.latin_plan[0] = hb_shape_plan_create_cached(face, &sf.latin_props, nullptr, 0, nullptr);
+    sf.latin_plan[1] =
+        hb_shape_plan_create_cached(face, &sf.latin_props, kNoLigatures, kNoLigatureCount, nullptr);
+    // Kerning from the old table applies when the positioning table has none of its own;
+    // the other systems of tables shape everything their own way.
+    hb_set_t* touched = hb_set_create();
+    bool all = false;
+    auto has_table = [&](hb_tag_t tag) {
+        hb_blob_t* blob = hb_face_reference_table(face, tag);
+        const bool has = hb_blob_get_length(blob) > 0;
+        hb_blob_destroy(blob);
+        return has;
+    };
+    if (has_table(HB_TAG('m', 'o', 'r', 'x')) || has_table(HB_TAG('m', 'o', 'r', 't')) ||
+        has_table(HB_TAG('k', 'e', 'r', 'x')) || has_table(HB_TAG('t', 'r', 'a', 'k')))
+        all = true;
+    if (has_table(HB_TAG('k', 'e', 'r', 'n'))) {
+        hb_set_t* kern = hb_set_create();
+        const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
+        hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, kern);
+        all = all || hb_set_is_empty(kern);
+        hb_set_destroy(kern);
+    }
+    TouchedGlyphs(face, HB_OT_TAG_GSUB, touched);
+    TouchedGlyphs(face, HB_OT_TAG_GPOS, touched);
+    for (char32_t c = 0; c < kLatinEnd; ++c) {
+        // Xft's glyph, which is the one drawn: the same as HarfBuzz's from the font's
+        // character map.
+        const unsigned g = XftCharExists(fl_display, xft, FcChar32(c))
+                               ? XftCharIndex(fl_display, xft, FcChar32(c))
+                               : 0;
+        sf.glyph[c] = g;
+        if (!g)
+            continue;
+        sf.advance[c] = float(hb_font_get_glyph_h_advance(sf.font, g)) / 64.f;
+        // Controls and the soft hyphen are hidden by shaping, and a mark is placed on the
+        // glyph before it: those go through shaping too.
+        const bool hidden = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD;
+        const bool mark = hb_ot_layout_get_glyph_class(face, g) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+        if (!all && !hidden && !mark && !hb_set_has(touched, g))
+            sf.plain[c / 64] |= uint64_t(1) << (c % 64);
+    }
+    hb_set_destroy(touched);
+}
+
+ShapingFont* ShapingFor(XftFont* xft) {
+    if (!text::ShapingLibraryLoaded())
         return nullptr;
+    static XftFont* last = nullptr;
+    static ShapingFont* last_sf = nullptr;
+    if (xft == last)
+        return last_sf;
     ShapingFont& sf = g_shaping_fonts[xft];
-    if (sf.face != face) { // Xft opened the face again (or never yet)
-        if (sf.font)
-            hb_font_destroy(sf.font);
+    if (!sf.font) {
+        FT_Face face = XftLockFace(xft);
+        if (!face)
+            return nullptr;
         sf.face = face;
-        hb_face_t* hb_face = hb_ft_face_create_referenced(face);
+        hb_face_t* hb_face = hb_ft_face_create_referenced(face); // keeps `face` alive
         sf.font = hb_font_create(hb_face);
         hb_face_destroy(hb_face);
+        XftUnlockFace(xft);
         double size = 0;
         if (FcPatternGetDouble(xft->pattern, FC_PIXEL_SIZE, 0, &size) != FcResultMatch)
             size = xft->height;
         const int scale = static_cast<int>(size * 64 + 0.5);
         hb_font_set_scale(sf.font, scale, scale);
+        MakeLatinTables(xft, sf);
     }
-    return sf.font;
+    last = xft;
+    last_sf = &sf;
+    return &sf;
 }
 
 struct Run {
@@ -133,7 +249,7 @@ struct Run {
     hb_script_t script;
 };
 
-// What a word came out as, kept for the next time it is measured or drawn.
+// What a word came out as, kept for the next time it is drawn.
 struct Laid {
     std::vector<FltkGlyph> glyphs;
     float advance = 0;
@@ -141,17 +257,8 @@ struct Laid {
 constexpr size_t kLaidMax = 8192;
 std::unordered_map<std::string, Laid> g_laid;
 
-float Unshaped(XftFont* chosen, std::string_view utf8, std::vector<FltkGlyph>* out) {
-    if (!out) { // the sum of the same advances, in one call
-        XGlyphInfo info;
-        XftTextExtentsUtf8(fl_display, chosen, reinterpret_cast<const FcChar8*>(utf8.data()),
-                           int(utf8.size()), &info);
-        bool ascii = true;
-        for (char c : utf8)
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (ascii)
-            return float(info.xOff);
-    }
+// The font's advances as Xft gives them, for a font HarfBuzz cannot read.
+float Unshaped(XftFont* chosen, std::string_view utf8, float spacing, std::vector<FltkGlyph>* out) {
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     float x = 0;
@@ -164,27 +271,80 @@ float Unshaped(XftFont* chosen, std::string_view utf8, std::vector<FltkGlyph>* o
         XftGlyphExtents(fl_display, chosen, &glyph, 1, &info);
         if (out)
             out->push_back(FltkGlyph{chosen, glyph, x, 0});
-        x += float(info.xOff);
+        x += float(info.xOff) + spacing;
+    }
+    return x;
+}
+
+hb_buffer_t* Buffer() {
+    static hb_buffer_t* buffer = nullptr; // kept: made once, cleared per run
+    if (!buffer)
+        buffer = hb_buffer_create();
+    return buffer;
+}
+
+// Appends the shaped glyphs of `buffer` (one run of `run_length` characters from
+// `run_start` in `chars`, `font` drawing it) from `x`, `spacing` after each character that
+// takes some, and returns the new x.
+float Place(hb_buffer_t* buffer, XftFont* font, const char32_t* chars, size_t n, uint32_t run_start,
+            uint32_t run_length, float spacing, hb_unicode_funcs_t* uf, float x,
+            std::vector<FltkGlyph>* out) {
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    static std::vector<uint8_t> starts; // which characters begin a cluster
+    if (spacing != 0) {
+        starts.assign(run_length + 1, 0);
+        for (unsigned g = 0; g < count; ++g)
+            starts[info[g].cluster - run_start] = 1;
+        starts[run_length] = 1;
+    }
+    // The spacing of a cluster: one for each character of it, marks apart, and none
+    // between two letters that join. It follows the cluster: on its right left to
+    // right, on its left right to left (where glyphs come in visual order).
+    auto spacing_of = [&](uint32_t cluster) {
+        float sum = 0;
+        for (uint32_t i = cluster - run_start;; ++i) {
+            const size_t at = run_start + i;
+            const bool joins = at + 1 < n && Cursive(chars[at], uf) && Cursive(chars[at + 1], uf);
+            if (!joins && !(i > 0 && Clings(chars[at], uf)))
+                sum += spacing;
+            if (starts[i + 1])
+                return sum;
+        }
+    };
+    const bool rtl = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
+    for (unsigned g = 0; g < count; ++g) {
+        const uint32_t cluster = info[g].cluster;
+        if (spacing != 0 && rtl && (g == 0 || info[g - 1].cluster != cluster))
+            x += spacing_of(cluster);
+        if (out)
+            out->push_back(FltkGlyph{font, info[g].codepoint, x + float(pos[g].x_offset) / 64.f,
+                                     -float(pos[g].y_offset) / 64.f});
+        x += float(pos[g].x_advance) / 64.f;
+        if (spacing != 0 && !rtl && (g + 1 == count || info[g + 1].cluster != cluster))
+            x += spacing_of(cluster);
     }
     return x;
 }
 
 // Without the shaping library a run's characters go one glyph each, at their fonts'
 // advances, in the run's direction.
-float PlaceUnshaped(const Run& run, const std::vector<char32_t>& chars, float x, Laid& laid) {
+float PlaceUnshaped(const Run& run, const std::vector<char32_t>& chars, float x, float spacing,
+                    Laid& laid) {
     for (uint32_t k = 0; k < run.length; ++k) {
         const uint32_t i = (run.level & 1) ? run.start + run.length - 1 - k : run.start + k;
         FT_UInt glyph = XftCharIndex(fl_display, run.font, FcChar32(chars[i]));
         XGlyphInfo info;
         XftGlyphExtents(fl_display, run.font, &glyph, 1, &info);
         laid.glyphs.push_back(FltkGlyph{run.font, glyph, x, 0});
-        x += float(info.xOff);
+        x += float(info.xOff) + spacing;
     }
     return x;
 }
 
 void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool override,
-           Laid& laid) {
+           float spacing, Laid& laid) {
     hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
     const size_t n = chars.size();
     // Fonts, levels and scripts per character, then runs where any of them changes.
@@ -225,19 +385,16 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
     static std::vector<uint32_t> order;
     text::VisualOrder(run_levels.data(), runs.size(), order);
 
-    const bool shaping = text::ShapingLibraryLoaded();
-    static hb_buffer_t* buffer = nullptr; // kept: made once, cleared per run
-    if (shaping && !buffer)
-        buffer = hb_buffer_create();
+    hb_buffer_t* buffer = Buffer();
     float x = 0;
     for (uint32_t r : order) {
         const Run& run = runs[r];
-        if (!shaping) {
-            x = PlaceUnshaped(run, chars, x, laid);
+        ShapingFont* sf = ShapingFor(run.font);
+        if (!sf) { // no shaping library
+            x = PlaceUnshaped(run, chars, x, spacing, laid);
             continue;
         }
-        hb_font_t* font = LockShapingFont(run.font);
-        if (!font)
+        if (!buffer)
             continue;
         hb_buffer_clear_contents(buffer);
         // The whole word as context, so joining sees across the run's ends.
@@ -246,52 +403,87 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
         hb_buffer_set_direction(buffer, (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, run.script);
         hb_buffer_guess_segment_properties(buffer); // the language
-        hb_shape(font, buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned g = 0; g < count; ++g) {
-            laid.glyphs.push_back(FltkGlyph{run.font, info[g].codepoint,
-                                            x + float(pos[g].x_offset) / 64.f,
-                                            -float(pos[g].y_offset) / 64.f});
-            x += float(pos[g].x_advance) / 64.f;
-        }
-        XftUnlockFace(run.font);
+        if (spacing != 0)
+            hb_shape(sf->font, buffer, kNoLigatures, kNoLigatureCount);
+        else
+            hb_shape(sf->font, buffer, nullptr, 0);
+        x = Place(buffer, run.font, chars.data(), n, run.start, run.length, spacing, uf, x,
+                  &laid.glyphs);
     }
     laid.advance = x;
+}
+
+// Latin text of the chosen font: summed where shaping would leave every glyph alone,
+// shaped with the font's kept plan otherwise.
+float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars, float spacing,
+            std::vector<FltkGlyph>* out) {
+    const size_t n = chars.size();
+    bool plain = g_latin != FltkLatinShaping::kAlways;
+    for (size_t i = 0; plain && i < n; ++i)
+        plain = (sf.plain[chars[i] / 64] >> (chars[i] % 64)) & 1;
+    if (plain || g_latin == FltkLatinShaping::kOff) {
+        float x = 0;
+        for (char32_t c : chars) {
+            if (out)
+                out->push_back(FltkGlyph{chosen, sf.glyph[c], x, 0});
+            x += sf.advance[c] + spacing;
+        }
+        return x;
+    }
+    hb_buffer_t* buffer = Buffer();
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
+    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
+    if (spacing != 0)
+        hb_shape_plan_execute(sf.latin_plan[1], sf.font, buffer, kNoLigatures, kNoLigatureCount);
+    else
+        hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+    return Place(buffer, chosen, chars.data(), n, 0, uint32_t(n), spacing,
+                 hb_unicode_funcs_get_default(), 0, out);
 }
 
 } // namespace
 
 float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
-                       std::vector<FltkGlyph>* out, bool override) {
+                       std::vector<FltkGlyph>* out, bool override, float letter_spacing) {
     if (!chosen || !fl_display || utf8.empty())
         return 0;
-    // Latin letters in a font that has them all go unshaped, at the font's advances.
+    ShapingFont* sf = ShapingFor(chosen);
     static std::vector<char32_t> chars; // scratch of the one thread that draws
     chars.clear();
-    bool plain = !rtl && !override && !g_shape_everything;
+    // Latin letters that the chosen font has all go the short way (Latin()).
+    bool latin = !rtl && !override;
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     while (p < end) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (b < 0x80) {
+            chars.push_back(b);
+            ++p;
+            continue;
+        }
         int length = 1;
         const unsigned c = fl_utf8decode(p, end, &length);
         p += length > 0 ? length : 1;
         chars.push_back(char32_t(c));
-        plain = plain && (c < 0x80 || (c < 0x0300 && XftCharExists(fl_display, chosen, c)));
+        latin = latin && c < kLatinEnd &&
+                (sf ? sf->glyph[c] != 0 : XftCharExists(fl_display, chosen, FcChar32(c)));
     }
-    if (plain)
-        return Unshaped(chosen, utf8, out);
+    if (!sf && latin) // no shaping library
+        return Unshaped(chosen, utf8, letter_spacing, out);
+    if (sf && latin)
+        return Latin(chosen, *sf, chars, letter_spacing, out);
 
     std::string key(reinterpret_cast<const char*>(&chosen), sizeof chosen);
     key += char((rtl ? 1 : 0) | (override ? 2 : 0));
+    key.append(reinterpret_cast<const char*>(&letter_spacing), sizeof letter_spacing);
     key.append(utf8);
     auto found = g_laid.find(key);
     if (found == g_laid.end()) {
         if (g_laid.size() >= kLaidMax)
             g_laid.clear();
         Laid laid;
-        Shape(chosen, chars, rtl, override, laid);
+        Shape(chosen, chars, rtl, override, letter_spacing, laid);
         found = g_laid.emplace(std::move(key), std::move(laid)).first;
     }
     if (out)
@@ -303,8 +495,8 @@ _XftFont* FltkCurrentXftFont() {
     return static_cast<XftFont*>(fl_xftfont);
 }
 
-void FltkShapeEverything(bool on) {
-    g_shape_everything = on;
+void FltkSetLatinShaping(FltkLatinShaping how) {
+    g_latin = how;
     g_laid.clear();
 }
 

@@ -6,8 +6,8 @@
 // characters); a character that no font has keeps the chosen font's missing-glyph box.
 // Runs of one font, script and direction are shaped with HarfBuzz (Arabic joining,
 // Indic conjuncts, ligatures and kerning) and placed in visual order by the
-// bidirectional algorithm. Text of Latin letters only (below U+0300) in one font takes
-// the font's own advances unshaped, unless shaping is asked for everything.
+// bidirectional algorithm. Latin text is shaped too (kerning, ligatures), but a word
+// whose glyphs no Latin rule of the font touches is summed from a table of advances.
 #pragma once
 
 #include <cstddef>
@@ -26,16 +26,21 @@ struct FltkGlyph {
 // right-to-left when `rtl` (every character in that direction, as it stands, when
 // `override`); appends the glyphs to `out` (when given) in visual order and
 // returns the advance. Bytes that are no UTF-8 read as Windows-1252, as the toolkit
-// reads them.
+// reads them. A `letter_spacing` other than 0 goes after each character (none between
+// two letters of a script whose letters join, none after a mark) and turns the
+// optional ligatures off.
 float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
-                       std::vector<FltkGlyph>* out, bool override = false);
+                       std::vector<FltkGlyph>* out, bool override = false,
+                       float letter_spacing = 0);
 
 // The toolkit's current font (FltkTextMeasurer::Select makes one current).
 _XftFont* FltkCurrentXftFont();
 
-// Shapes Latin text too (kerning and ligatures) instead of taking the font's advances:
-// for measuring what shaping every word costs.
-void FltkShapeEverything(bool on);
+// How Latin text is laid out: shaped where the font's rules touch it (the default), at
+// the font's plain advances (kOff), or every word shaped (kAlways): the last two for
+// measuring what shaping costs. WAVELARK_LATIN_SHAPING=off or =always sets it at start.
+enum class FltkLatinShaping { kDefault, kOff, kAlways };
+void FltkSetLatinShaping(FltkLatinShaping how);
 
 // How often fonts were looked for since the start (the fallback cache's misses), and how
 // many characters were laid out that no font has (drawn as the missing-glyph box).

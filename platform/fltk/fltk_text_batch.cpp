@@ -3,6 +3,7 @@
 #define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Device.H>
+#include <FL/Fl_Image_Surface.H>
 #include <FL/fl_draw.H>
 #include <FL/fl_utf8.h>
 #include <FL/x.H>
@@ -18,6 +19,7 @@
 struct FltkTextBatch::Queue {
     XftDraw* draw = nullptr;
     bool active = false;
+    int dx = 0, dy = 0; // from the toolkit's coordinates to the drawable's
     XftFont* font = nullptr;
     Fl_Color color = 0;
     std::vector<XftGlyphFontSpec> glyphs;
@@ -35,10 +37,27 @@ FltkTextBatch::~FltkTextBatch() {
 void FltkTextBatch::Begin() {
     Queue& q = *m_queue;
     q.glyphs.clear();
-    q.active = fl_display && fl_window &&
-               Fl_Surface_Device::surface() == Fl_Display_Device::display_device();
+    // The screen's drawing, or an image's: an image moves the toolkit's coordinates
+    // (its widget's corner goes to the image's), found from a clip set at the origin.
+    Fl_Surface_Device* surface = Fl_Surface_Device::surface();
+    const bool image = surface->class_name() == Fl_Image_Surface::class_id;
+    q.active = fl_display && fl_window && (surface == Fl_Display_Device::display_device() || image);
+    q.dx = q.dy = 0;
     if (!q.active)
         return;
+    if (image) {
+        fl_push_no_clip();
+        fl_push_clip(0, 0, 1, 1);
+        Region region = fl_clip_region();
+        XRectangle box{};
+        if (region && !XEmptyRegion(region)) {
+            XClipBox(region, &box);
+            q.dx = box.x;
+            q.dy = box.y;
+        }
+        fl_pop_clip();
+        fl_pop_clip();
+    }
     if (!q.draw)
         q.draw = XftDrawCreate(fl_display, fl_window, fl_visual->visual, fl_colormap);
     else
@@ -56,6 +75,8 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
     auto* font = static_cast<XftFont*>(fl_xftfont);
     if (!q.active || !font || !text)
         return false;
+    x += q.dx;
+    y += q.dy;
     // Glyph places travel as 16-bit numbers: far off ones go the toolkit's way.
     if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
         return false;
@@ -86,12 +107,15 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
     return true;
 }
 
-bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bool override) {
+bool FltkTextBatch::AddLaidOut(std::string_view text, float x, int y, bool rtl, bool override,
+                               float letter_spacing) {
     Queue& q = *m_queue;
     auto* font = static_cast<XftFont*>(fl_xftfont);
     if (!q.active || !font)
         return false;
-    if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
+    x += float(q.dx);
+    y += q.dy;
+    if (!(x > -16000 && x < 16000) || y < -16000 || y > 16000)
         return false;
     // Each glyph record names its own font: one request holds every font of a colour.
     if (fl_color() != q.color)
@@ -99,9 +123,9 @@ bool FltkTextBatch::AddLaidOut(std::string_view text, int x, int y, bool rtl, bo
     q.font = font;
     q.color = fl_color();
     q.laid_out.clear();
-    FltkLayoutGlyphs(font, text, rtl, &q.laid_out, override);
+    FltkLayoutGlyphs(font, text, rtl, &q.laid_out, override, letter_spacing);
     for (const FltkGlyph& g : q.laid_out) {
-        const long gx = x + std::lround(g.x), gy = y + std::lround(g.y);
+        const long gx = std::lround(x + g.x), gy = y + std::lround(g.y);
         if (gx < -16000 || gx > 16000 || gy < -16000 || gy > 16000)
             break;
         q.glyphs.push_back(

@@ -25,7 +25,9 @@ class FltkTextBatch {
     // direction right-to-left when `rtl` (every character so when `override`), starting at (x, y)
     // on the baseline in the current font and colour; false when it cannot (not begun, no font):
     // the caller draws it itself.
-    bool AddLaidOut(std::string_view text, int x, int y, bool rtl = false, bool override = false);
+    // `letter_spacing` as FltkLayoutGlyphs takes it.
+    bool AddLaidOut(std::string_view text, float x, int y, bool rtl = false, bool override = false,
+                    float letter_spacing = 0);
     // Sends what is queued: before anything else is drawn over or under it.
     void Flush();
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,28 @@ bool Invisible(const engine::FontDesc& font) {
 } // namespace
 
 namespace {
-// The face of a font description. A page names few family lists, one after another
-// mostly: the last one's face is kept.
+// The face of a font description. A page names few family lists, and goes back and
+// forth between them (text, code, headings): the faces of the last few are kept.
 int FaceOf(const engine::FontDesc& font) {
-    static std::string lastFamily;
-    static int lastBase = BaseFace("");
-    if (font.family != lastFamily) {
-        lastFamily.assign(font.family);
-        lastBase = BaseFace(font.family);
+    struct Kept {
+        std::string family;
+        int base = -1;
+    };
+    static Kept kept[8];
+    static size_t next = 0;
+    int base = -1;
+    for (const Kept& k : kept)
+        if (k.base >= 0 && k.family == font.family) {
+            base = k.base;
+            break;
+        }
+    if (base < 0) {
+        base = BaseFace(font.family);
+        kept[next].family.assign(font.family);
+        kept[next].base = base;
+        next = (next + 1) % std::size(kept);
     }
-    return lastBase + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
+    return base + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
 }
 } // namespace
 
@@ -159,4 +172,24 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
         slot->width = width;
     }
     return width;
+}
+
+float FltkTextMeasurer::SpacedWidth(const engine::FontDesc& font, std::string_view utf8,
+                                    float letter_spacing) {
+    if (letter_spacing == 0)
+        return Width(font, utf8);
+    if (utf8.empty() || Invisible(font))
+        return 0;
+    if (font.small_caps) {
+        float width = 0;
+        for (const FltkCapsPiece& piece : FltkSmallCapsPieces(font, utf8))
+            width += SpacedWidth(piece.font, piece.text, letter_spacing);
+        return width;
+    }
+    // Letter-spaced text is rare: laid out each time, as it is drawn.
+    fl_font(FaceOf(font), PixelSize(font.size));
+    if (fl_xftfont)
+        return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr, false,
+                                letter_spacing);
+    return engine::TextMeasurer::SpacedWidth(font, utf8, letter_spacing);
 }

@@ -15,6 +15,8 @@ class FltkTextMeasurer : public engine::TextMeasurer {
   public:
     engine::FontMetrics Metrics(const engine::FontDesc& font) override;
     float Width(const engine::FontDesc& font, std::string_view utf8) override;
+    float SpacedWidth(const engine::FontDesc& font, std::string_view utf8,
+                      float letter_spacing) override;
     // Makes `font` the toolkit's current font (for drawing with what was measured).
     static void Select(const engine::FontDesc& font);
 

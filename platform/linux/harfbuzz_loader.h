@@ -1,7 +1,7 @@
-// The shaping library is opened when the first text that needs shaping is laid out, not
-// at program start: linked at start, it brings in the general-purpose object library it
-// stands on, whose start-up alone takes more than half a megabyte, in every session,
-// while text of Latin letters (most pages) is laid out without it. The shaping
+// The shaping library is opened when the first text is laid out, not at program start:
+// linked at start, it brings in the general-purpose object library it stands on, whose
+// start-up alone takes more than half a megabyte, in every session, even one that
+// never shows a page with text. The shaping
 // functions the glyph layout calls are defined in harfbuzz_loader.cpp and forward to
 // the library opened with dlopen; a new one is added there.
 #pragma once

@@ -15,6 +15,7 @@
 #include "gui/gui_support.h"
 #include "gui/png_writer.h"
 #include "platform/engine/text_metrics.h"
+#include "platform/fltk/fltk_engine_pane.h"
 #include "platform/fltk/fltk_glyph_layout.h"
 #include "platform/fltk/fltk_screen_testing.h"
 #include "platform/fltk/fltk_testing.h"
@@ -203,13 +204,13 @@ TEST_F(ScriptsDisplayTest, RightToLeftParagraphsRunRightToLeftAndNumbersLeftToRi
 
 // The glyphs of `text` in the sans-serif face at 24px, left to right.
 std::vector<FltkGlyph> Glyphs(const std::string& text, bool rtl = false, bool override = false,
-                              const char* family = "sans-serif") {
+                              const char* family = "sans-serif", float letter_spacing = 0) {
     engine::FontDesc font;
     font.family = family;
     font.size = 24;
     FltkTextMeasurer::Select(font);
     std::vector<FltkGlyph> out;
-    FltkLayoutGlyphs(FltkCurrentXftFont(), text, rtl, &out, override);
+    FltkLayoutGlyphs(FltkCurrentXftFont(), text, rtl, &out, override, letter_spacing);
     return out;
 }
 unsigned GlyphOf(const std::string& c, bool rtl = false) {
@@ -260,6 +261,116 @@ TEST_F(ScriptsDisplayTest, ShapingJoinsFormsConjunctsAndOrdersRightToLeft) {
     EXPECT_FLOAT_EQ(measurer.Width(font, arabic), advance);
 }
 
+// The length of the longest unbroken row of ink in `r`.
+int LongestInkRow(const Bitmap& shot, const Rect& r) {
+    int best = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left, run = 0; x < r.right; ++x) {
+            const uint32_t p = PixelAt(shot, x, y);
+            run = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    return best;
+}
+
+TEST_F(ScriptsDisplayTest, LatinIsKernedAndLigaturedUnlessLetterSpaced) {
+    // Each pair whole, and its letters as words of their own (measured apart): the pairs
+    // the font kerns are narrower than their letters; "fi" is one glyph, but two letters
+    // apart when letter-spaced; joined Arabic stays joined with letter-spacing.
+    const std::string arabic = "\u0628\u0628\u0628\u0628\u0628";
+    Load("<html><head><meta charset=utf-8><style>body { background: white; color: black;"
+         " font: 48px sans-serif } p { margin: 4px } .s { letter-spacing: 12px }</style></head>"
+         "<body><p><span id=AV>AV</span> <span id=A>A</span><span id=V>V</span> "
+         "<span id=To>To</span> <span id=T>T</span><span id=o>o</span></p>"
+         "<p><span id=fi>fi</span> <span id=f>f</span><span id=i>i</span> "
+         "<span class=s id=sfi>fi</span> <span class=s id=sf>f</span><span class=s "
+         "id=si>i</span></p>"
+         "<p dir=rtl><span id=ar>" +
+             arabic + "</span> <span class=s id=sar>" + arabic + "</span></p></body></html>",
+         "sar");
+    Bitmap shot = Shot("kerning");
+    auto width = [&](const char* id) { return FltkPaneElementRect(*pane, id).Width(); };
+    struct Pair {
+        const char* whole;
+        const char* first;
+        const char* second;
+    };
+    for (const Pair& p : {Pair{"AV", "A", "V"}, Pair{"To", "T", "o"}}) {
+        SCOPED_TRACE(p.whole);
+        EXPECT_LT(width(p.whole) + 2, width(p.first) + width(p.second)) << "not kerned";
+        // As laid out: the second glyph starts left of where the first one's advance ends.
+        auto pair = Glyphs(p.whole);
+        ASSERT_EQ(pair.size(), 2u);
+        EXPECT_LT(pair[1].x, FltkLayoutGlyphs(FltkCurrentXftFont(), p.first, false, nullptr));
+    }
+    // The ligature, and the letter-spaced letters each with their spacing after them.
+    auto fi = Glyphs("fi");
+    ASSERT_EQ(fi.size(), 1u) << "no ligature";
+    EXPECT_NE(fi[0].index, GlyphOf("f"));
+    auto spaced = Glyphs("fi", false, false, "sans-serif", 12);
+    ASSERT_EQ(spaced.size(), 2u) << "letter-spacing keeps the letters apart";
+    EXPECT_EQ(spaced[0].index, GlyphOf("f"));
+    EXPECT_EQ(spaced[1].index, GlyphOf("i"));
+    EXPECT_NEAR(width("sfi"), width("sf") + width("si"), 2);
+    EXPECT_NEAR(width("sfi"), width("f") + width("i") + 24, 2);
+    // Arabic letter-spaced: the same joined glyphs, with no gap between them (the spacing
+    // only after the word), drawn with a connecting stroke as long as most of the word.
+    auto joined = Glyphs(arabic, true), wide = Glyphs(arabic, true, false, "sans-serif", 12);
+    ASSERT_EQ(joined.size(), wide.size());
+    for (size_t i = 0; i < joined.size(); ++i) {
+        EXPECT_EQ(wide[i].index, joined[i].index) << "glyph " << i;
+        EXPECT_FLOAT_EQ(wide[i].x - wide[0].x, joined[i].x - joined[0].x) << "glyph " << i;
+    }
+    EXPECT_NEAR(width("sar"), width("ar") + 12, 2);
+    for (const char* id : {"ar", "sar"}) {
+        SCOPED_TRACE(id);
+        // Apart, the longest stroke would be one letter's, a fifth of the word.
+        EXPECT_GT(LongestInkRow(shot, FltkPaneElementRect(*pane, id)), width("ar") / 2)
+            << "letters apart";
+    }
+}
+
+TEST_F(ScriptsDisplayTest, ASelectionEndsInsideALigature) {
+    // A drag from before "fi" to the middle of its one glyph selects the "f": its part of
+    // the glyph is drawn on the selection's colour, the rest of the glyph is not.
+    Load("<html><head><meta charset=utf-8><style>body { background: white; color: black;"
+         " font: 96px sans-serif; margin: 20px }</style></head><body><span id=w>fi</span>"
+         "</body></html>",
+         "w");
+    const Rect w = FltkPaneElementRect(*pane, "w");
+    engine::FontDesc font;
+    font.family = "sans-serif";
+    font.size = 96;
+    FltkTextMeasurer::Select(font);
+    ASSERT_EQ(Glyphs("fi").size(), 1u) << "no ligature";
+    FltkTextMeasurer::Select(font);
+    const int f = int(FltkLayoutGlyphs(FltkCurrentXftFont(), "f", false, nullptr));
+    ASSERT_GT(f, 0);
+    const int y = screen.top + (w.top + w.bottom) / 2;
+    XdoTool("mousemove " + std::to_string(screen.left + w.left + 1) + " " + std::to_string(y) +
+            " mousedown 1");
+    ASSERT_TRUE(PumpUntil([&] { return FltkEnginePanePressed(*pane); }));
+    XdoTool("mousemove " + std::to_string(screen.left + w.left + f - 2) + " " + std::to_string(y));
+    EXPECT_TRUE(PumpUntil([&] { return FltkEnginePaneSelection(*pane) == "f"; }))
+        << FltkEnginePaneSelection(*pane);
+    XdoTool("mouseup 1");
+    ASSERT_TRUE(PumpUntil([&] { return !FltkEnginePanePressed(*pane); }));
+    Bitmap shot = Shot("ligature_selection");
+    auto highlighted = [&](int x0, int x1) {
+        int n = 0;
+        for (int yy = w.top; yy < w.bottom; ++yy)
+            for (int x = x0; x < x1; ++x)
+                n += PixelAt(shot, x, yy) == 0xB4D5FE;
+        return n;
+    };
+    EXPECT_GT(highlighted(w.left, w.left + f), (w.bottom - w.top) * f / 2)
+        << "the f is not highlighted";
+    EXPECT_EQ(highlighted(w.left + f + 2, w.right), 0) << "the i is highlighted";
+    // The glyph is one: ink on both sides of where the f ends, on and off the colour.
+    EXPECT_GT(InkIn(shot, Rect{w.left, w.top, w.left + f, w.bottom}), 100);
+    EXPECT_GT(InkIn(shot, Rect{w.left + f, w.top, w.right, w.bottom}), 100);
+}
+
 // The shaping library is opened with the first text that needs it. Without it, text
 // goes unshaped: one glyph per character, each from a font that has it, in the
 // direction of its run; with it again, Arabic joins as ever.
@@ -267,12 +378,12 @@ TEST_F(ScriptsDisplayTest, WithoutTheShapingLibraryTextGoesUnshaped) {
     const unsigned isolated = GlyphOf("\u0628");
     ASSERT_NE(isolated, 0u);
     text::SetShapingLibraryName("libwavelark-no-such-shaping-library.so.0");
-    FltkShapeEverything(false); // forgets the words laid out so far
+    FltkSetLatinShaping(FltkLatinShaping::kDefault); // forgets the words laid out so far
     auto beh = Glyphs("\u0628\u0628\u0628");
     auto hebrew = Glyphs("\u05D0\u05D1", true);
     auto han = Glyphs("\u4E2D");
     text::SetShapingLibraryName(nullptr);
-    FltkShapeEverything(false);
+    FltkSetLatinShaping(FltkLatinShaping::kDefault);
 
     ASSERT_EQ(beh.size(), 3u);
     for (const FltkGlyph& g : beh)
