@@ -837,13 +837,24 @@ int EnginePaneDocument::AnchorY(const std::string& name) const {
 
 engine::Color EnginePaneDocument::CanvasColour() const {
     if (m_tree && m_tree->size()) {
-        engine::PaintOptions po;
-        po.region = {0, 0, 1, 1};
-        engine::PaintList list = engine::BuildPaintList(*m_tree, po);
-        if (!list.canvas.transparent())
-            return list.canvas;
+        const engine::Color canvas = engine::CanvasColor(*m_tree);
+        if (!canvas.transparent())
+            return canvas;
     }
     return engine::Color::Rgb(255, 255, 255);
+}
+
+const engine::PaintIndex* EnginePaneDocument::Index() const {
+    if (!m_tree)
+        return nullptr;
+    if (m_indexedTree != m_tree.get() || m_indexedLayout != m_layoutCount ||
+        m_indexedSize != m_tree->size()) {
+        m_paintIndex.Build(*m_tree);
+        m_indexedTree = m_tree.get();
+        m_indexedLayout = m_layoutCount;
+        m_indexedSize = m_tree->size();
+    }
+    return &m_paintIndex;
 }
 
 engine::PaintList EnginePaneDocument::Paint(float x, float y, float w, float h, float sx,
@@ -854,13 +865,14 @@ engine::PaintList EnginePaneDocument::Paint(float x, float y, float w, float h, 
     po.region = {x, y, w, h};
     po.scroll_x = sx;
     po.scroll_y = sy;
+    po.index = Index();
     return engine::BuildPaintList(*m_tree, po);
 }
 
 std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
     if (!m_tree || m_tree->size() == 0)
         return {};
-    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y, 0, 0, Index());
     engine::NodeId link =
         hit.node == engine::kNoNode ? engine::kNoNode : engine::LinkAt(*m_doc, hit.node);
     if (link == engine::kNoNode)
@@ -876,7 +888,7 @@ std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
 std::string EnginePaneDocument::ImageAt(float x, float y) const {
     if (!m_tree || m_tree->size() == 0)
         return {};
-    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y, 0, 0, Index());
     auto it = m_imageOfNode.find(hit.element);
     return it == m_imageOfNode.end() || it->second >= m_images.size() ? std::string()
                                                                       : m_images[it->second].src;
