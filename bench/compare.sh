@@ -3,8 +3,8 @@
 # launch to the page painted and CPU per page with the ratios, the wake-ups per second
 # of both left idle, and the 50 MB loopback transfer against curl.
 #   bench/compare.sh [--runs N] [--only TEXT] [--big] [...]   (options of bench/compare_measure.py;
-#   --big adds 8 MB and 32 MB pages of paragraphs). WAVELARK_PAGE_ENGINE=1 in the
-#   environment lays out with our engine while litehtml is the default.
+#   --big adds 8 MB and 32 MB pages of paragraphs). WAVELARK_SHAPE_ALL in the
+#   environment reaches Wavelark (its choice of text shaping).
 # Installs what it needs (Dillo, Xvfb, curl, the Debian packages whose documentation
 # pages it shows) and builds the browser and the benchmark programs into build/
 # (WAVELARK_BUILD names another build folder).

@@ -10,8 +10,8 @@ the browser last used CPU, if later: a long page is laid out on below the window
 the CPU time the browser used until it had been idle for a second. Each figure is the median of --runs runs.
 For the generated pages, the bytes of memory per page byte above the empty page's. Then
 the wake-ups per second of each browser left idle on the first page, and the transfer
-benchmark's ratios against curl. WAVELARK_PAGE_ENGINE in the environment reaches the
-browser (which engine it lays out with).
+benchmark's ratios against curl. WAVELARK_SHAPE_ALL in the environment reaches
+Wavelark (its choice of text shaping).
 
 The pages: an empty page, Debian documentation pages of 76 KB to 661 KB, generated pages
 of 100 KB to 5 MB of paragraphs (with --big also 8 MB and 32 MB), a 2000-row table, and a

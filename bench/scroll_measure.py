@@ -146,8 +146,6 @@ def main():
                        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                        "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
                        "LANG": "C.UTF-8"}
-                if name != "dillo" and "WAVELARK_PAGE_ENGINE" in os.environ:
-                    env["WAVELARK_PAGE_ENGINE"] = os.environ["WAVELARK_PAGE_ENGINE"]
                 argv = [exe, page]
                 if name == "dillo" and netns:
                     # Its helper ports are taken: a loopback of its own.

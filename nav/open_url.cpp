@@ -40,12 +40,12 @@ std::string Ansi(unsigned stringId) {
 struct CachedCopy {
     std::unique_ptr<InternetFile> file;
     uint64_t storedAt = 0;
-    bool plainText = false; // its answer said text/plain
+    CachedBody body = CachedBody::Page; // what its answer was shown as
 };
 
 CachedCopy FindCachedSource(const std::u16string& address) {
     CachedCopy copy;
-    std::unique_ptr<DeviceFile> found = FindCachedCopy(address, &copy.plainText);
+    std::unique_ptr<DeviceFile> found = FindCachedCopy(address, &copy.body);
     if (!found)
         return copy;
     std::u16string path = found->Path();
@@ -204,7 +204,18 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
     CachedCopy cached;
     if (!bNoCache && !postData)
         cached = FindCachedSource(address);
-    auto startCached = [&] { return StartFileTransfer(std::move(cached.file), bImage, pLength); };
+    // The copy from the cache, shown as its first answer was: as plain text, or as the
+    // picture its type said it was even though its address does not.
+    auto startCached = [&] {
+        if (!bImage) {
+            m_bPlainText = cached.body == CachedBody::PlainText;
+            if (cached.body == CachedBody::Picture && m_nResourceType == kResourcePage) {
+                m_nResourceType = kResourcePicture;
+                m_strPictureAnswer = address;
+            }
+        }
+        return StartFileTransfer(std::move(cached.file), bImage, pLength);
+    };
 
     std::unique_ptr<HttpConnection> connection;
     std::unique_ptr<HttpFile> request;
@@ -287,11 +298,8 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 request.reset();
                 continue;
             }
-            if (status == 304 && cached.file) {
-                if (!bImage)
-                    m_bPlainText = cached.plainText;
+            if (status == 304 && cached.file)
                 return startCached();
-            }
 
             cached.file.reset();
             // Each answer's cookies are taken against the address that sent it.
@@ -318,7 +326,12 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
             if (bImage && pLength)
                 *pLength = length;
             m_dwAnswerStatus = status;
-            m_pTransfer->m_record.bPlainText = !bImage && !bDownload && m_bPlainText;
+            CachedBody body = CachedBody::Page;
+            if (!bImage && !bDownload)
+                body = m_bPlainText                  ? CachedBody::PlainText
+                       : !m_strPictureAnswer.empty() ? CachedBody::Picture
+                                                     : CachedBody::Page;
+            m_pTransfer->m_record.body = body;
             started = m_pTransfer->StartTransfer(std::move(connection), std::move(request), length,
                                                  bImage, bDownload ? 1 : 0);
             return started;
@@ -338,11 +351,8 @@ int CWavelarkDoc::OpenHttp(const std::u16string& address, const std::u16string& 
                 ReportSecureFailure(failedHost.empty() ? host : failedHost, e.m_dwError);
             return 0;
         }
-        if (cached.file) {
-            if (!bImage)
-                m_bPlainText = cached.plainText;
+        if (cached.file)
             return startCached(); // offline: the copy from the cache
-        }
         if (!bImage)
             ReportStatus(e.m_dwError);
         return 0;

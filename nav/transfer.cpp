@@ -125,8 +125,8 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     record->dwLength = length;
     record->bImage = bImage;
     record->bNoCacheStore = bNoCacheStore;
-    record->bPlainText = m_record.bPlainText;
-    m_record.bPlainText = false;
+    record->body = m_record.body;
+    m_record.body = CachedBody::Page;
     record->dwLimit = limit;
     static uint32_t s_serial = 0;
     record->dwSerial = ++s_serial ? s_serial : ++s_serial; // never 0

@@ -5,6 +5,7 @@
 #pragma once
 #include "nav/document_view.h"
 #include "platform/sync.h"
+#include "store/page_cache.h"
 
 #include <atomic>
 #include <cstdint>
@@ -65,8 +66,9 @@ struct TransferRecord {
     uint32_t dwLength = 0;
     uint32_t bImage = 0;
     uint32_t bNoCacheStore = 0;
-    // The answer said text/plain: the cache entry remembers it.
-    bool bPlainText = false;
+    // What the answer was shown as (text/plain, a picture by its type): the cache entry
+    // remembers it.
+    CachedBody body = CachedBody::Page;
     // The most bytes read into memory (MaxPageSize or MaxImageSize); 0 for downloads,
     // which go to their file. Set when the transfer starts.
     uint32_t dwLimit = 0;

@@ -283,7 +283,7 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
         if (outcome == ReadOutcome::Incomplete)
             break;
         if (outcome == ReadOutcome::Complete && !record->bNoCacheStore)
-            AddToCache(record->szUrl, record->pData, record->dwLength, record->bPlainText);
+            AddToCache(record->szUrl, record->pData, record->dwLength, record->body);
         CloseTransferHandles(*record);
         if (record->pDownloadFile)
             FinishDownload(record);

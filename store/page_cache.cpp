@@ -15,8 +15,8 @@
 
 namespace {
 
-// Follows the records of an index that has plain-text entries; a reader of the records
-// alone stops before it.
+// Follows the records of an index that has entries other than pages; a reader of the
+// records alone stops before it.
 constexpr char kPlainTextMarker[] = "Ktxt";
 using CacheIndex = std::vector<std::unique_ptr<CCacheEntry>>;
 
@@ -124,8 +124,11 @@ bool ParseCacheIndex(std::string_view bytes, CacheIndex& index) {
     if (reader.Remaining() == sizeof kPlainTextMarker - 1 + count &&
         reader.ReadBytes(sizeof kPlainTextMarker - 1, marker) && marker == kPlainTextMarker &&
         reader.ReadBytes(count, kinds)) {
-        for (uint16_t i = 0; i < count; ++i)
-            index[index.size() - count + i]->m_bPlainText = kinds[i] == 1;
+        for (uint16_t i = 0; i < count; ++i) {
+            const auto body = static_cast<CachedBody>(static_cast<unsigned char>(kinds[i]));
+            if (body == CachedBody::PlainText || body == CachedBody::Picture)
+                index[index.size() - count + i]->m_body = body;
+        }
     }
     return true;
 }
@@ -149,9 +152,9 @@ std::string SerializeCacheIndex(const CacheIndex& index) {
         writer.WriteString(entry->m_strUrl);
         writer.WriteString(entry->m_strFile);
         writer.WriteU32(entry->m_dwSize);
-        kinds += entry->m_bPlainText ? '\1' : '\0';
+        kinds += static_cast<char>(entry->m_body);
     }
-    if (kinds.find('\1') != std::string::npos) {
+    if (kinds.find_first_not_of('\0') != std::string::npos) {
         writer.WriteBytes(kPlainTextMarker, sizeof kPlainTextMarker - 1);
         writer.WriteBytes(kinds.data(), kinds.size());
     }
@@ -214,7 +217,7 @@ void SaveCacheIndex() {
     WriteIndexAndDeleteDropped();
 }
 
-std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, bool* plainText) {
+std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, CachedBody* body) {
     if (!g_settings.EnableCache || g_settings.CacheSize == 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_cacheLock);
@@ -226,8 +229,8 @@ std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, bool* plai
             continue;
         // A symbolic link that leads outside the device root is never opened.
         if (DeviceFileExists(index[i]->m_strFile)) {
-            if (plainText)
-                *plainText = index[i]->m_bPlainText;
+            if (body)
+                *body = index[i]->m_body;
             return DeviceFile::OpenInsideRoot(index[i]->m_strFile);
         }
         RemoveEntryLocked(i, false);
@@ -236,7 +239,7 @@ std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, bool* plai
     return nullptr;
 }
 
-void AddToCache(const std::u16string& url, const void* bytes, uint32_t size, bool plainText) {
+void AddToCache(const std::u16string& url, const void* bytes, uint32_t size, CachedBody body) {
     if (!g_settings.EnableCache || size == 0)
         return;
     {
@@ -293,7 +296,7 @@ void AddToCache(const std::u16string& url, const void* bytes, uint32_t size, boo
         // The index file counts entries in 16 bits: the oldest makes way at the bound.
         while (g_cacheIndex->size() >= kMaxCacheEntries)
             RemoveEntryLocked(0, true);
-        g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size, plainText));
+        g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size, body));
         g_cacheTotal += size;
         replaced = g_filesToDelete.size() != before;
     }

@@ -11,20 +11,24 @@
 
 class DeviceFile;
 
+// What a cached body was shown as when it came, so that a copy served after a 304 or
+// offline, in this run or a later one, is shown the same way: laid out as a page, as
+// plain text (the answer said text/plain), or as a picture (the answer said it was one,
+// at an address that does not).
+enum class CachedBody : uint8_t { Page = 0, PlainText = 1, Picture = 2 };
+
 class CCacheEntry {
   public:
     CCacheEntry() = default;
-    CCacheEntry(std::u16string url, std::u16string file, uint32_t size, bool plainText = false)
-        : m_strUrl(std::move(url)), m_strFile(std::move(file)), m_dwSize(size),
-          m_bPlainText(plainText) {}
+    CCacheEntry(std::u16string url, std::u16string file, uint32_t size,
+                CachedBody body = CachedBody::Page)
+        : m_strUrl(std::move(url)), m_strFile(std::move(file)), m_dwSize(size), m_body(body) {}
     virtual ~CCacheEntry() = default;
 
     std::u16string m_strUrl;  // the address exactly as the caller gave it
     std::u16string m_strFile; // CachePath followed by the generated file name
     uint32_t m_dwSize = 0;    // bytes in the cache file
-    // The answer said text/plain: a copy served after a 304 or offline, in this run or a
-    // later one, is shown as text again, not laid out as a page.
-    bool m_bPlainText = false;
+    CachedBody m_body = CachedBody::Page;
 };
 
 // The index file name, appended to CachePath.
@@ -36,12 +40,11 @@ void CreateCacheIndex();
 void LoadCacheIndex();
 void SaveCacheIndex();
 // An open read-only file of the cached copy of `url`, or none. The caller owns it.
-// `plainText`, when given, learns whether the copy's answer was plain text.
-std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, bool* plainText = nullptr);
-// Stores a completed body (`plainText`: its answer said text/plain); runs on the
-// transfer worker thread.
+// `body`, when given, learns what the copy was shown as.
+std::unique_ptr<DeviceFile> FindCachedCopy(const std::u16string& url, CachedBody* body = nullptr);
+// Stores a completed body, shown as `body`; runs on the transfer worker thread.
 void AddToCache(const std::u16string& url, const void* bytes, uint32_t size,
-                bool plainText = false);
+                CachedBody body = CachedBody::Page);
 // The operations that drop entries with their files write the index file first and
 // delete the files after it, so that the index file on disk never names a file that
 // has gone: after a crash at any moment the next start finds the old copy or the new.
@@ -67,9 +70,11 @@ std::u16string FormatStoreFileName(uint64_t fileTime, bool cookie);
 
 // The index file's records: appends every complete record, stopping at the first bad
 // one (answers true when all the count announces were read); and the file image of an
-// index. When an entry is plain text, the records are followed by the marker "Ktxt"
-// and one byte per record (1: plain text, 0: not); an index without it, or whose
-// marker or length does not fit, has no plain-text entries.
+// index. When an entry is not a page, the records are followed by the marker "Ktxt"
+// and one byte per record, its CachedBody (0 page, 1 plain text, 2 picture); an index
+// without it, or whose marker or length does not fit, has pages only, and a byte of
+// another value is a page. A reader of the records alone stops before the marker, and
+// one that knows only 0 and 1 shows a picture's copy as a page, as before.
 bool ParseCacheIndex(std::string_view bytes, std::vector<std::unique_ptr<CCacheEntry>>& index);
 std::string SerializeCacheIndex(const std::vector<std::unique_ptr<CCacheEntry>>& index);
 

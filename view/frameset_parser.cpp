@@ -107,10 +107,13 @@ class FramesetScanner {
 } // namespace
 
 bool ContainsFrameset(const char* text, std::size_t length) {
+    // One pass over the tags: at each '<' the three spellings looked for.
     std::string_view t(text ? text : "", text ? length : 0);
-    for (const char* word : {"<frameset", "<Frameset", "<FRAMESET"})
-        if (t.find(word) != std::string_view::npos)
+    for (size_t lt = t.find('<'); lt != std::string_view::npos; lt = t.find('<', lt + 1)) {
+        const std::string_view name = t.substr(lt + 1, 8);
+        if (name == "frameset" || name == "Frameset" || name == "FRAMESET")
             return true;
+    }
     return false;
 }
 

@@ -59,6 +59,32 @@ struct IndexedRule {
     uint32_t specificity;
     uint32_t order;
     bool user_agent;
+    // Names (AncestorKey) that some ancestor of a matching element must have: the
+    // tags, ids and classes of the compounds beyond the first descendant or child
+    // combinator. An element whose ancestors lack one is not matched at all.
+    std::vector<uint32_t> ancestor_keys;
+};
+
+uint32_t AncestorKey(SimpleSelector::Kind kind, uint32_t name) {
+    return (name * 0x9E3779B1u) ^ (uint32_t(kind) * 0x85EBCA6Bu);
+}
+
+// The names the element's ancestors have, as a counting Bloom filter: each element
+// entered adds its tag, id and classes, and takes them away when left. "Absent" is
+// certain; "present" may be wrong, and the selector is then matched in full.
+class AncestorFilter {
+  public:
+    void Add(uint32_t key, int delta) {
+        counts_[key & kMask] += delta;
+        counts_[(key >> 16 ^ key * 0x2C1B3C6Du >> 19) & kMask] += delta;
+    }
+    bool MayHave(uint32_t key) const {
+        return counts_[key & kMask] && counts_[(key >> 16 ^ key * 0x2C1B3C6Du >> 19) & kMask];
+    }
+
+  private:
+    static constexpr uint32_t kMask = (1u << 13) - 1;
+    std::vector<int32_t> counts_ = std::vector<int32_t>(kMask + 1, 0);
 };
 
 // Custom properties in effect on an element, sorted by name.
@@ -251,7 +277,10 @@ class Cascade {
                 out_.styles_[n] = out_.styles_[parent];
                 continue;
             }
+            EnterChildOf(parent);
             StyleElement(n, parent);
+            FilterAdd(n, +1); // for its children, which come next if it has any
+            entered_.push_back(n);
         }
         styled_ = static_cast<NodeId>(doc_.size());
         // New elements come after every earlier one: only the new part needs sorting.
@@ -351,6 +380,19 @@ class Cascade {
         rule->specificity = sel.specificity;
         rule->order = next_order_++;
         rule->user_agent = user_agent;
+        // The names of the compounds an ancestor must match: those left of a child or
+        // descendant combinator (left of a sibling combinator stands a sibling).
+        const std::vector<CompoundSelector>& compounds = rule->selector.compounds;
+        for (size_t c = 1; c < compounds.size(); ++c) {
+            if (compounds[c].combinator != Combinator::Descendant &&
+                compounds[c].combinator != Combinator::Child)
+                continue;
+            for (const SimpleSelector& simple : compounds[c - 1].simples)
+                if ((simple.kind == SimpleSelector::Type || simple.kind == SimpleSelector::Id ||
+                     simple.kind == SimpleSelector::Class) &&
+                    simple.bound != SimpleSelector::kUnbound)
+                    rule->ancestor_keys.push_back(AncestorKey(simple.kind, simple.bound));
+        }
         // File under the rightmost compound's most telling name.
         const CompoundSelector& last = rule->selector.compounds.back();
         const SimpleSelector* id = nullptr;
@@ -392,8 +434,46 @@ class Cascade {
         if (index >= buckets.size())
             return;
         for (const IndexedRule* r : buckets[index])
-            if (r->selector.Matches(doc_, n))
+            if (AncestorsMayMatch(*r, n) && r->selector.Matches(doc_, n))
                 matched_.push_back(r);
+    }
+
+    bool AncestorsMayMatch(const IndexedRule& r, NodeId n) const {
+        if (filtered_parent_ != doc_.node(n).parent)
+            return true; // the filter holds another element's ancestors
+        for (uint32_t key : r.ancestor_keys)
+            if (!filter_.MayHave(key))
+                return false;
+        return true;
+    }
+
+    void FilterAdd(NodeId element, int delta) {
+        const Node& node = doc_.node(element);
+        filter_.Add(AncestorKey(SimpleSelector::Type, node.tag), delta);
+        if (node.id_atom != kNoAtom)
+            filter_.Add(AncestorKey(SimpleSelector::Id, node.id_atom), delta);
+        for (const AtomId* a = doc_.classes_begin(element); a != doc_.classes_end(element); ++a)
+            filter_.Add(AncestorKey(SimpleSelector::Class, *a), delta);
+    }
+
+    // Makes the filter hold the ancestors of a child of `parent`: the elements entered
+    // that are not its ancestors are left, and if the chain was lost (styling went on
+    // in a later part) it is entered again from the top.
+    void EnterChildOf(NodeId parent) {
+        while (!entered_.empty() && entered_.back() != parent) {
+            FilterAdd(entered_.back(), -1);
+            entered_.pop_back();
+        }
+        if (entered_.empty() && parent != kNoNode && doc_.is_element(parent)) {
+            std::vector<NodeId> chain;
+            for (NodeId p = parent; p != kNoNode && doc_.is_element(p); p = doc_.node(p).parent)
+                chain.push_back(p);
+            for (size_t i = chain.size(); i-- > 0;) {
+                FilterAdd(chain[i], +1);
+                entered_.push_back(chain[i]);
+            }
+        }
+        filtered_parent_ = parent;
     }
 
     void Match(NodeId n) {
@@ -409,7 +489,7 @@ class Cascade {
         }
         Collect(tag_rules_, node.tag, n);
         for (const IndexedRule* r : universal_rules_)
-            if (r->selector.Matches(doc_, n))
+            if (AncestorsMayMatch(*r, n) && r->selector.Matches(doc_, n))
                 matched_.push_back(r);
         std::sort(matched_.begin(), matched_.end(), [](const IndexedRule* a, const IndexedRule* b) {
             if (a->specificity != b->specificity)
@@ -772,6 +852,9 @@ class Cascade {
     std::vector<std::unique_ptr<CustomMap>> custom_maps_;
     std::unordered_map<uint64_t, std::vector<ShareEntry>> share_;
     NodeId styled_ = 1; // nodes below this one have their styles
+    AncestorFilter filter_;
+    std::vector<NodeId> entered_;      // the elements the filter holds, outermost first
+    NodeId filtered_parent_ = kNoNode; // whose children the filter is right for
 };
 
 DocumentStyles StyleDocument(const Document& document, const std::vector<AuthorSheet>& sheets,

@@ -57,7 +57,17 @@ Span BandRow(const Box& o, const Box& i, int y, bool top) {
 // `inner`: the top and bottom sides take the corner pixels right of (left of) the
 // diagonal, the left and right sides the rest.
 void Trapezoid(int side, const Box& o, const Box& i) {
+    // Between the top and bottom bands a left or right side is one rectangle, and the
+    // top and bottom sides have nothing there.
+    const int mid_from = std::max(o.top, i.top), mid_to = std::min(o.bottom, i.bottom);
     for (int y = o.top; y < o.bottom; ++y) {
+        if (y == mid_from && mid_to > mid_from) {
+            const int from = side == 3 ? o.left : i.right, to = side == 3 ? i.left : o.right;
+            if ((side == 1 || side == 3) && to > from)
+                Fill(from, mid_from, to - from, mid_to - mid_from);
+            y = mid_to - 1;
+            continue;
+        }
         const bool in_top = y < i.top, in_bottom = y >= i.bottom;
         Span band = in_top || in_bottom ? BandRow(o, i, y, in_top) : Span{i.left, i.right};
         int from = 0, to = 0;

@@ -17,10 +17,20 @@ int EnginePageWidget::KeyDown() {
                    : 0;
     if ((key == FL_Enter || key == FL_KP_Enter) && plain && m_forms.PressFocused())
         return 1;
-    // A text field keeps the keys it did not use: they move no page.
-    if (dynamic_cast<Fl_Input_*>(Fl::focus()) && m_forms.HasFocus())
-        return 0;
+    // A text field keeps the keys it did not use: they move no page. Its menu key opens
+    // its own menu, below it.
+    if (auto* text = dynamic_cast<Fl_Input_*>(Fl::focus()); text && m_forms.HasFocus()) {
+        if (!MenuKeyPressed())
+            return 0;
+        FieldMenu(*text, text->x() + 4, text->y() + text->h());
+        return 1;
+    }
     return Key();
+}
+
+bool EnginePageWidget::MenuKeyPressed() {
+    const int key = Fl::event_key();
+    return key == FL_Menu || (key == FL_F + 10 && Fl::event_shift());
 }
 
 int EnginePageWidget::SelectionKey() {
@@ -54,8 +64,7 @@ void EnginePageWidget::Reveal(const engine::PaintRect& r) {
 }
 
 int EnginePageWidget::MenuKey() {
-    const int key = Fl::event_key();
-    if (key != FL_Menu && !(key == FL_F + 10 && Fl::event_shift()))
+    if (!MenuKeyPressed())
         return 0;
     if (!onContextMenu)
         return 1;

@@ -3,10 +3,17 @@
 // links, the right button opens the menu, the wheel scrolls.
 #include "platform/fltk/fltk_engine_page_widget.h"
 
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
 
+#include "platform/fltk/fltk_field_menu.h"
 #include "platform/fltk/fltk_page_scroll.h"
+
+void EnginePageWidget::FieldMenu(Fl_Input_& field, int x, int y) {
+    m_menuField = std::make_unique<Fl_Widget_Tracker>(&field);
+    FltkFieldContextMenu(field, x, y);
+}
 
 int EnginePageWidget::handle(int event) {
     // The find bar takes its own clicks and the keys typed into it.
@@ -25,12 +32,21 @@ int EnginePageWidget::handle(int event) {
             Fl::focus(this); // a click on a scroll bar leaves the keyboard with the page
         return taken;
     }
+    if (event == FL_PUSH || event == FL_KEYBOARD)
+        m_menuField.reset();
     // A form widget takes the mouse over what shows of it.
     const bool mouse =
         event == FL_PUSH || event == FL_MOVE || event == FL_ENTER || event == FL_MOUSEWHEEL;
     if (Fl_Widget* field = mouse ? m_forms.At(Fl::event_x(), Fl::event_y()) : nullptr) {
         Hover({}); // no link under a widget
         if (event == FL_PUSH) {
+            // The right button opens a text field's own menu and presses no other
+            // widget: the page's menu is not for what a form widget covers.
+            if (Fl::event_button() == FL_RIGHT_MOUSE) {
+                if (auto* text = dynamic_cast<Fl_Input_*>(field))
+                    FieldMenu(*text, Fl::event_x(), Fl::event_y());
+                return 1;
+            }
             if (!field->handle(FL_PUSH))
                 return 1;
             if (Fl::pushed() && !field->contains(Fl::pushed()))
@@ -118,6 +134,13 @@ int EnginePageWidget::handle(int event) {
         return 1;
     }
     case FL_FOCUS:
+        // The window has the keyboard back after a text field's menu: the field takes it.
+        if (m_menuField && !m_menuField->deleted()) {
+            Fl_Widget* field = m_menuField->widget();
+            m_menuField.reset();
+            field->take_focus();
+        }
+        return 1;
     case FL_UNFOCUS:
         return 1;
     case FL_KEYBOARD:

@@ -35,6 +35,7 @@
 #include "platform/fltk/fltk_text_batch.h"
 #include "platform/html/engine_pane_document.h"
 
+class Fl_Input_;
 class Fl_Scrollbar;
 
 class EnginePageWidget : public Fl_Group {
@@ -109,7 +110,12 @@ class EnginePageWidget : public Fl_Group {
     int KeyDown();
     // Ctrl+C (or Ctrl+Insert) copies the selection, Ctrl+A selects the whole page.
     int SelectionKey();
-    // The menu key (or Shift+F10) opens the context menu: for what lies under the pointer
+    // Opens the menu of the text field `field` at (x, y); the field gets the keyboard
+    // back when the window does, after the menu.
+    void FieldMenu(Fl_Input_& field, int x, int y);
+    // Whether the key pressed is the menu key (or Shift+F10).
+    static bool MenuKeyPressed();
+    // The menu key opens the context menu: for what lies under the pointer
     // when it is over the page, else for the page at the page area's top left.
     int MenuKey();
     int Key();
@@ -174,4 +180,7 @@ class EnginePageWidget : public Fl_Group {
     std::string m_pressed;
     size_t m_pressedIndex = 0;
     engine::NodeId m_pressedLabel = engine::kNoNode; // the control of the label pressed on
+    // The text field whose menu was opened last, until the page is pressed or typed on:
+    // the window takes the keyboard back after a menu, and gives it to the page.
+    std::unique_ptr<Fl_Widget_Tracker> m_menuField;
 };

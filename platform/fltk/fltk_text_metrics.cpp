@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,28 @@ bool Invisible(const engine::FontDesc& font) {
 } // namespace
 
 namespace {
-// The face of a font description. A page names few family lists, one after another
-// mostly: the last one's face is kept.
+// The face of a font description. A page names few family lists, and goes back and
+// forth between them (text, code, headings): the faces of the last few are kept.
 int FaceOf(const engine::FontDesc& font) {
-    static std::string lastFamily;
-    static int lastBase = BaseFace("");
-    if (font.family != lastFamily) {
-        lastFamily.assign(font.family);
-        lastBase = BaseFace(font.family);
+    struct Kept {
+        std::string family;
+        int base = -1;
+    };
+    static Kept kept[8];
+    static size_t next = 0;
+    int base = -1;
+    for (const Kept& k : kept)
+        if (k.base >= 0 && k.family == font.family) {
+            base = k.base;
+            break;
+        }
+    if (base < 0) {
+        base = BaseFace(font.family);
+        kept[next].family.assign(font.family);
+        kept[next].base = base;
+        next = (next + 1) % std::size(kept);
     }
-    return lastBase + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
+    return base + (font.weight >= 600 ? FL_BOLD : 0) + (font.italic ? FL_ITALIC : 0);
 }
 } // namespace
 
@@ -137,12 +150,12 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
     const bool kept = utf8.size() <= sizeof(KeptWidth::word);
     KeptWidth* slot = nullptr;
     const uint32_t facePx = uint32_t(face) << 16 | uint32_t(px);
-    if (kept) {
+    if (kept && !m_widths)
+        m_widths.reset(static_cast<KeptWidth*>(std::calloc(kKeptSlots, sizeof(KeptWidth))));
+    if (kept && m_widths) { // without room for the table, widths are measured each time
         uint64_t h = 1469598103934665603ull ^ facePx;
         for (char c : utf8)
             h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        if (m_widths.empty())
-            m_widths.resize(kKeptSlots);
         slot = &m_widths[(h ^ (h >> 29)) & (kKeptSlots - 1)];
         if (slot->length == utf8.size() && slot->facePx == facePx &&
             std::memcmp(slot->word, utf8.data(), utf8.size()) == 0)

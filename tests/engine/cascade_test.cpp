@@ -622,6 +622,50 @@ TEST(EngineCascade, ImportedSheetsComeBeforeTheImporterUnderTheirMedia) {
     EXPECT_EQ(s->font_weight, 700) << "the importing sheet comes after what it imports";
 }
 
+TEST(EngineCascade, RulesThroughAncestorsMatchWholeAndInParts) {
+    // Each page's #x is red where the rule matches, black where not. The pages are styled
+    // whole and in two parts, the second part appended under elements left open.
+    const struct {
+        const char* sheet;
+        const char* first;
+        const char* rest;
+        const char* colour;
+        const char* guards;
+    } cases[] = {
+        {".a .b{color:red}", "<div class=a><div>", "<p id=x class=b>t</p></div></div>", "#ff0000",
+         "an ancestor two levels up, named in the first part"},
+        {".a .b{color:red}", "<div class=a></div><div>", "<p id=x class=b>t</p></div>", "#000000",
+         "a sibling of the parent is no ancestor"},
+        {"#w > p + p{color:red}", "<div id=w><p>one</p>", "<p id=x>two</p></div>", "#ff0000",
+         "the previous sibling's parent is the element's own"},
+        {".a ~ .c .d{color:red}", "<div><span class=a></span><div class=c>",
+         "<p id=x class=d>t</p></div></div>", "#ff0000",
+         "a sibling of an ancestor is matched, not looked for among the ancestors"},
+        {".a ~ .c .d{color:red}", "<div class=a><div class=c>", "<p id=x class=d>t</p></div></div>",
+         "#000000", "the ancestor is not the sibling asked for"},
+        {"div#w.k ul li p{color:red}", "<div id=w class=k><ul><li>",
+         "<p id=x>t</p></li></ul></div>", "#ff0000",
+         "tag, id and class of one ancestor, and two more ancestors"},
+        {"#w li > p{color:red}", "<div id=w><ul><li>", "<div><p id=x>t</p></div></li></ul></div>",
+         "#000000", "the parent must be the li"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.guards);
+        const std::string first = std::string("<html><body>") + c.first;
+        StyleSheet sheet = StyleSheet::Parse(c.sheet);
+        Document whole = Document::Parse(first + c.rest);
+        auto styles = StyleDocument(whole, {{&sheet, ""}}, {});
+        EXPECT_EQ(Col(styles.style(ById(whole, "x"))->color), c.colour) << "whole";
+
+        std::vector<NodeId> open;
+        Document parts = Document::ParseFirst(first, open);
+        DocumentStyler styler(parts, {{&sheet, ""}}, {});
+        ASSERT_TRUE(parts.AppendPart(c.rest, open));
+        styler.Continue();
+        EXPECT_EQ(Col(styler.styles().style(ById(parts, "x"))->color), c.colour) << "in parts";
+    }
+}
+
 namespace {
 
 // The x-height is a third of the font size and "0" is 0.6em wide; each question counted.

@@ -4,6 +4,7 @@
 // Each test saves its screenshot (see png_writer.h) for a person to look at.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/fltk/fltk_testing.h"
 #include "platform/text.h"
 #include "png_writer.h"
+#include "store/picture_cache.h"
 #include "support/loopback_server.h"
 #include "support/private_display.h"
 #include "support/temp_env.h"
@@ -41,6 +43,12 @@ Bitmap Bands(int w, int h) {
         for (int x = 0; x < w; ++x)
             b.pixels[static_cast<size_t>(y) * w + x] = colours[(x * 4) / w];
     return b;
+}
+
+// An HTTP answer of `type`.
+std::string TypedAnswer(const std::string& body, const std::string& type) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 class ViewDisplayTest : public ::testing::Test {
@@ -101,6 +109,29 @@ class ViewDisplayTest : public ::testing::Test {
         InstallWindowSystem(nullptr);
         CloseInternetSession();
         display.reset();
+    }
+    // Clicks the element `id` of the page with the pointer, in the window titled `title`,
+    // and waits for the load it starts.
+    void Click(const char* id, const std::string& title) {
+        Window& pane = *view->DocPane();
+        Rect link = FltkPaneElementRect(pane, id);
+        ASSERT_GT(link.Width(), 0) << id;
+        Rect vr = frame->GetViewRect();
+        int x = vr.left + link.left + 20, y = vr.top + link.top + link.Height() / 2;
+        std::string cmd = "timeout 10 xdotool search --name '^" + title +
+                          "$' windowraise mousemove --window %1 " + std::to_string(x) + " " +
+                          std::to_string(y) + " click 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        FltkPump(0.3);
+        ASSERT_TRUE(WaitLoaded(5.0));
+    }
+    // How many pixels of `shot` have the colour `rgb`.
+    size_t Count(const Bitmap& shot, uint32_t rgb) {
+        size_t n = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                n += At(shot, x, y) == rgb;
+        return n;
     }
     std::u16string Page(const std::string& name, const std::string& html) {
         env.WriteFile(env.Root() + "/pages/" + name, html);
@@ -228,36 +259,22 @@ TEST_F(ViewDisplayTest, APageOverHttpIsStyledByItsLinkedAndImportedSheets) {
 }
 
 TEST_F(ViewDisplayTest, LinksToPlainTextAndToAPictureShowThemByTheirAnswersType) {
-    auto answer = [](const std::string& body, const std::string& type) {
-        return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
-               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    };
     // Neither address says what it is: the answers' types do.
     LoopbackServer server(LoopbackServer::Routes({
         {"/start.html",
-         answer("<html><body><p><a id=text href='notes.txt' style='font-size:32px; "
-                "display:inline-block'>The notes</a></p><p><a id=pic href='chart' "
-                "style='font-size:32px; display:inline-block'>The chart</a></p></body></html>",
-                "text/html")},
-        {"/notes.txt", answer("<h1 id=heading>NOT A HEADING</h1>\n  & indented", "text/plain")},
-        {"/chart/", answer(EncodePng(Bands(120, 60)), "image/png")},
+         TypedAnswer("<html><body><p><a id=text href='notes.txt' style='font-size:32px; "
+                     "display:inline-block'>The notes</a></p><p><a id=pic href='chart' "
+                     "style='font-size:32px; display:inline-block'>The chart</a></p></body></html>",
+                     "text/html")},
+        {"/notes.txt",
+         TypedAnswer("<h1 id=heading>NOT A HEADING</h1>\n  & indented", "text/plain")},
+        {"/chart/", TypedAnswer(EncodePng(Bands(120, 60)), "image/png")},
     }));
     Start(server.WideUrl("/start.html"), u"wavelark view types");
     frame->Move(Rect{300, 200, 300 + 640, 200 + 480});
     FltkPump(0.5);
     Window& pane = *view->DocPane();
-    auto click = [&](const char* id) {
-        Rect link = FltkPaneElementRect(pane, id);
-        ASSERT_GT(link.Width(), 0) << id;
-        Rect vr = frame->GetViewRect();
-        int x = vr.left + link.left + 20, y = vr.top + link.top + link.Height() / 2;
-        std::string cmd = "timeout 10 xdotool search --name '^wavelark view types$' "
-                          "windowraise mousemove --window %1 " +
-                          std::to_string(x) + " " + std::to_string(y) + " click 1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        FltkPump(0.3);
-        ASSERT_TRUE(WaitLoaded(5.0));
-    };
+    auto click = [&](const char* id) { Click(id, "wavelark view types"); };
 
     click("text");
     EXPECT_NE(doc->m_strUrl.find(u"notes.txt"), std::u16string::npos);
@@ -274,15 +291,50 @@ TEST_F(ViewDisplayTest, LinksToPlainTextAndToAPictureShowThemByTheirAnswersType)
     ASSERT_TRUE(FltkReadPixels(pane, shot));
     path = SaveScreenshot(shot, "view_picture_by_type");
     // The picture page with the picture's bands, not its bytes as text.
-    std::size_t red = 0, yellow = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            red += At(shot, x, y) == 0xE03020u;
-            yellow += At(shot, x, y) == 0xF0C000u;
-        }
-    EXPECT_GE(red, 30u * 60u) << path;
-    EXPECT_GE(yellow, 30u * 60u) << path;
+    EXPECT_GE(Count(shot, 0xE03020u), 30u * 60u) << path;
+    EXPECT_GE(Count(shot, 0xF0C000u), 30u * 60u) << path;
     EXPECT_NE(doc->m_strUrl.find(u"chart"), std::u16string::npos);
+}
+
+TEST_F(ViewDisplayTest, APictureFoundByItsTypeIsShownAgainFromTheCacheAfterA304) {
+    g_settings.EnableCache = 1;
+    const std::string png = EncodePng(Bands(120, 60));
+    std::atomic<int> notModified{0};
+    // The chart's address does not say it is a picture; asked again with the date of a
+    // copy, the server says only that it has not changed.
+    LoopbackServer server([&](LoopbackConnection& c, const LoopbackRequest& r) {
+        if (r.target == "/start.html")
+            c.Send(TypedAnswer("<html><body><p><a id=pic href='chart' style='font-size:32px; "
+                               "display:inline-block'>The chart</a></p></body></html>",
+                               "text/html"));
+        else if (r.HasHeader("If-Modified-Since")) {
+            ++notModified;
+            c.Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
+        } else
+            c.Send(TypedAnswer(png, "image/png"));
+    });
+    const std::string title = "wavelark cached picture";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "later run");
+        Start(server.WideUrl("/start.html"), AnsiToWide(title));
+        frame->Move(Rect{300, 200, 300 + 640, 200 + 480});
+        FltkPump(0.5);
+        Click("pic", title);
+        Bitmap shot;
+        ASSERT_TRUE(FltkReadPixels(*view->DocPane(), shot));
+        std::string path =
+            SaveScreenshot(shot, run == 0 ? "view_picture_first_run" : "view_picture_after_304");
+        EXPECT_EQ(doc->m_nResourceType, 102) << path;
+        EXPECT_GE(Count(shot, 0xE03020u), 30u * 60u) << path;
+        EXPECT_GE(Count(shot, 0xF0C000u), 30u * 60u) << path;
+        // The run ends: the cache index goes to its file; nothing else is remembered.
+        doc->OnCloseDocument();
+        doc.reset();
+        view.reset();
+        frame.reset();
+        PictureCache().Clear();
+    }
+    EXPECT_EQ(notModified.load(), 1);
 }
 
 TEST_F(ViewDisplayTest, AFramesetIsDrawnAsADiagramAboveItsLinks) {

@@ -193,20 +193,25 @@ TEST_F(PageCacheTest, IndexFileLoadsAndSavesByteForByte) {
     EXPECT_EQ(ReadStore("vorna.cac"), Hex(kTwoEntryIndex));
 }
 
-TEST_F(PageCacheTest, PlainTextEntriesAreMarkedAfterTheRecords) {
+TEST_F(PageCacheTest, PlainTextAndPictureEntriesAreMarkedAfterTheRecords) {
     // The marker "Ktxt" and a byte per record follow the records; a reader of the
     // records alone stops before them.
     const std::string marked = std::string(kTwoEntryIndex) + "4b747874 0001";
+    const std::string picture = std::string(kTwoEntryIndex) + "4b747874 0201";
+    using B = CachedBody;
     struct Case {
         const char* name;
         std::string hex;
-        bool firstPlain, secondPlain;
+        CachedBody first, second;
     };
     const Case cases[] = {
-        {"marked", marked, false, true},
-        {"no marker", kTwoEntryIndex, false, false},
-        {"a byte short", std::string(kTwoEntryIndex) + "4b747874 01", false, false},
-        {"another marker", std::string(kTwoEntryIndex) + "4b747879 0101", false, false},
+        {"marked", marked, B::Page, B::PlainText},
+        {"a picture", picture, B::Picture, B::PlainText},
+        {"no marker", kTwoEntryIndex, B::Page, B::Page},
+        {"a byte short", std::string(kTwoEntryIndex) + "4b747874 01", B::Page, B::Page},
+        {"another marker", std::string(kTwoEntryIndex) + "4b747879 0101", B::Page, B::Page},
+        // A kind this reader does not know is a page.
+        {"an unknown kind", std::string(kTwoEntryIndex) + "4b747874 07ff", B::Page, B::Page},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,32 +221,37 @@ TEST_F(PageCacheTest, PlainTextEntriesAreMarkedAfterTheRecords) {
         LoadCacheIndex();
         auto entries = GetCacheEntries();
         ASSERT_EQ(entries.size(), 2u);
-        EXPECT_EQ(entries[0].m_bPlainText, c.firstPlain);
-        EXPECT_EQ(entries[1].m_bPlainText, c.secondPlain);
+        EXPECT_EQ(entries[0].m_body, c.first);
+        EXPECT_EQ(entries[1].m_body, c.second);
     }
-    // Saved as it was read; an index without plain text keeps the records alone.
-    DeleteCacheIndex();
-    CreateCacheIndex();
-    WriteStore("vorna.cac", Hex(marked));
-    LoadCacheIndex();
-    std::filesystem::remove(HostFile("vorna.cac"));
-    SaveCacheIndex();
-    EXPECT_EQ(ReadStore("vorna.cac"), Hex(marked));
+    // Saved as it was read; an index of pages only keeps the records alone.
+    for (const std::string& hex : {marked, picture}) {
+        DeleteCacheIndex();
+        CreateCacheIndex();
+        WriteStore("vorna.cac", Hex(hex));
+        LoadCacheIndex();
+        std::filesystem::remove(HostFile("vorna.cac"));
+        SaveCacheIndex();
+        EXPECT_EQ(ReadStore("vorna.cac"), Hex(hex));
+    }
 
-    // A store that says plain text reads back as such in the next run.
+    // What a store says its body was reads back as such in the next run.
     DeleteCacheIndex();
     CreateCacheIndex();
-    AddToCache(u"http://h/notes", "text", 4, true);
-    AddToCache(u"http://h/page", "<p>", 3, false);
+    AddToCache(u"http://h/notes", "text", 4, B::PlainText);
+    AddToCache(u"http://h/page", "<p>", 3, B::Page);
+    AddToCache(u"http://h/chart", "\x89PNG", 4, B::Picture);
     SaveCacheIndex();
     DeleteCacheIndex();
     CreateCacheIndex();
     LoadCacheIndex();
-    bool plain = false;
-    EXPECT_NE(FindCachedCopy(u"http://h/notes", &plain), nullptr);
-    EXPECT_TRUE(plain);
-    EXPECT_NE(FindCachedCopy(u"http://h/page", &plain), nullptr);
-    EXPECT_FALSE(plain);
+    for (const auto& [url, body] :
+         {std::pair{u"http://h/notes", B::PlainText}, std::pair{u"http://h/page", B::Page},
+          std::pair{u"http://h/chart", B::Picture}}) {
+        CachedBody found = body == B::Page ? B::Picture : B::Page; // anything else
+        EXPECT_NE(FindCachedCopy(url, &found), nullptr);
+        EXPECT_EQ(found, body);
+    }
 }
 
 TEST_F(PageCacheTest, SavedIndexReadsBackInOrder) {

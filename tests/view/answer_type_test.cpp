@@ -131,25 +131,48 @@ TEST_F(AnswerTypeTest, OtherTypesAreOfferedForSavingUnderTheServersOrTheAddresss
     EXPECT_EQ(urlBox.GetText(), before);
 }
 
-TEST_F(AnswerTypeTest, ACachedPlainTextAnswerStaysPlainTextInALaterRun) {
+TEST_F(AnswerTypeTest, ACachedAnswerIsShownAsItsTypeSaidInALaterRun) {
     g_settings.EnableCache = 1;
-    int served = 0;
+    const std::string png = FixtureImage("rgb.png");
+    // Each address answers once; asked again with the date of a copy, not modified.
     server = std::make_unique<LoopbackServer>([&](LoopbackConnection& c, const LoopbackRequest& r) {
-        if (served++ == 0)
+        if (r.HasHeader("If-Modified-Since"))
+            c.Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
+        else if (r.target == "/a.txt")
             c.Send(HttpAnswer("<i>a</i>", "text/plain"));
         else
-            c.Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
+            c.Send(HttpAnswer(png, "image/png"));
     });
-    Go(server->Url("/a.txt"));
-    // The run ends and the next begins with the index from its file.
-    SaveCacheIndex();
-    DeleteCacheIndex();
-    CreateCacheIndex();
-    LoadCacheIndex();
-    Go(server->Url("/a.txt"));
-    ASSERT_EQ(server->RequestCount(), 2u);
-    EXPECT_NE(server->Requests()[1].Header("If-Modified-Since"), "");
-    EXPECT_NE(Source().find("<pre>&lt;i&gt;a&lt;/i&gt;</pre>"), std::string::npos) << Source();
+    const struct {
+        const char* path;
+        int resourceType;
+        const char* shown; // in the pane's source
+    } cases[] = {
+        {"/a.txt", 100, "<pre>&lt;i&gt;a&lt;/i&gt;</pre>"},
+        // Neither the address nor the 304 says it is a picture: the cache entry does.
+        {"/chart/", 102, "Wavelark loaded for you:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = server->RequestCount();
+        Go(server->Url(c.path));
+        // The run ends and the next begins with the index from its file.
+        SaveCacheIndex();
+        DeleteCacheIndex();
+        CreateCacheIndex();
+        LoadCacheIndex();
+        PictureCache().Clear(); // the picture is not remembered from the first run
+        Go(server->Url(c.path));
+        ASSERT_EQ(server->RequestCount() - before, 2u);
+        EXPECT_NE(server->Requests().back().Header("If-Modified-Since"), "");
+        EXPECT_NE(Source().find(c.shown), std::string::npos) << Source();
+        EXPECT_EQ(doc->m_nResourceType, c.resourceType);
+        if (c.resourceType == 102) {
+            ASSERT_EQ(DocPane()->Images().size(), 1u);
+            EXPECT_EQ(DocPane()->Images()[0].state, ImageState::Shown);
+            EXPECT_EQ(Source().find("PNG"), std::string::npos);
+        }
+    }
 }
 
 } // namespace
