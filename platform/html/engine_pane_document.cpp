@@ -30,6 +30,8 @@ constexpr size_t kFirstPartBytes = 16 * 1024;
 constexpr size_t kMinPartBytes = 64 * 1024;
 constexpr size_t kMaxPartBytes = 1024 * 1024;
 constexpr size_t kWholeBelowBytes = 64 * 1024;
+// Under a rule that looks ahead, how far parts go to fill the first screen.
+constexpr size_t kLookAheadBytes = 64 * 1024;
 // Charset: a <meta> in the first bytes decides; the first part waits for them.
 constexpr size_t kCharsetBytes = 4096;
 
@@ -207,8 +209,9 @@ bool EnginePaneDocument::Advance(int width) {
     }
     // A rule that looks ahead (:last-child and the like) may be wrong on the parts taken:
     // the page is parsed whole once it is in. Parts go on only while they have not filled
-    // the first screen, and are short: what they hold is parsed again.
-    if (m_looksAhead && m_contentHeight >= m_viewHeight) {
+    // the first screen, are short and go no further than the first bytes of the page:
+    // what they hold is parsed again.
+    if (m_looksAhead && (m_contentHeight >= m_viewHeight || m_parsedTo >= kLookAheadBytes)) {
         if (!m_ended)
             return false;
         ParseWhole(width);
