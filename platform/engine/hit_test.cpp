@@ -9,7 +9,8 @@
 
 namespace engine {
 
-HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float scroll_y) {
+HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float scroll_y,
+                  const PaintIndex* index) {
     HitResult hit;
     if (tree.size() == 0)
         return hit;
@@ -19,6 +20,7 @@ HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x, float s
     options.scroll_x = scroll_x;
     options.scroll_y = scroll_y;
     options.include_transparent = true;
+    options.index = index;
     PaintList list = BuildPaintList(tree, options);
     std::vector<PaintRect> clips;
     auto clipped = [&] {

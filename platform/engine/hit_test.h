@@ -16,8 +16,11 @@ struct HitResult {
 };
 
 // Hit tests page point (x, y); scroll_x/scroll_y place position:fixed boxes. What is
-// clipped away by an ancestor's overflow is not hit.
-HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x = 0, float scroll_y = 0);
+// clipped away by an ancestor's overflow is not hit. `index`, when given, is the tree's
+// paint index as it is laid out now.
+class PaintIndex;
+HitResult HitTest(const BoxTree& tree, float x, float y, float scroll_x = 0, float scroll_y = 0,
+                  const PaintIndex* index = nullptr);
 
 // Where a node is drawn, for anchors and scrolling to an element: the border box of its
 // box, or for an inline element or text the union of its fragments. Empty (width and

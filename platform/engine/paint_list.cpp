@@ -19,21 +19,27 @@ class Painter {
     void Run() {
         if (tree.size() == 0)
             return;
+        list.canvas = Canvas(tree, &skip_background_);
+        Layer(0);
+    }
+
+    // The root's background is the canvas's, drawn by whoever fills the window; when it
+    // has none, the body's paints the canvas instead (and `*body` is its box, whose own
+    // background is then not painted again).
+    static Color Canvas(const BoxTree& tree, BoxId* body) {
         const Box& root = tree.box(0);
-        // The root's background is the canvas's, drawn by whoever fills the window.
-        list.canvas = root.style->background_color;
-        skip_background_ = 0;
-        if (list.canvas.transparent()) {
-            // The body's background paints the canvas instead.
+        Color canvas = root.style->background_color;
+        *body = 0;
+        if (canvas.transparent()) {
             for (BoxId c = root.first_child; c != kNoBox; c = tree.box(c).next_sibling)
                 if (tree.box(c).kind == BoxKind::Block && !tree.box(c).anonymous()) {
-                    list.canvas = tree.box(c).style->background_color;
-                    if (!list.canvas.transparent())
-                        skip_background_ = c;
+                    canvas = tree.box(c).style->background_color;
+                    if (!canvas.transparent())
+                        *body = c;
                     break;
                 }
         }
-        Layer(0);
+        return canvas;
     }
 
   private:
@@ -147,8 +153,15 @@ class Painter {
         std::vector<BoxId> stack;
         auto push_children = [&](BoxId id) {
             size_t at = stack.size();
-            for (BoxId k = B(id).first_child; k != kNoBox; k = B(k).next_sibling)
-                stack.push_back(k);
+            // Of a box with many children only those that may reach the region (and the
+            // positioned ones) are looked at.
+            const float dy = Dy(B(id));
+            if (!options.index ||
+                !options.index->ForChildren(id, options.region.y - dy,
+                                            options.region.y + options.region.height - dy,
+                                            [&](BoxId k) { stack.push_back(k); }))
+                for (BoxId k = B(id).first_child; k != kNoBox; k = B(k).next_sibling)
+                    stack.push_back(k);
             std::reverse(stack.begin() + long(at), stack.end());
         };
         push_children(root);
@@ -324,8 +337,31 @@ class Painter {
         auto first = std::lower_bound(begin, end, top - 256,
                                       [](const LineBox& l, float y) { return l.y + l.height < y; });
         for (auto it = first; it != end && it->y < bottom + 256; ++it)
-            for (uint32_t f = it->first_fragment; f < it->first_fragment + it->fragment_count; ++f)
-                FragmentItems(tree.fragments()[f], dx, dy);
+            for (uint32_t f = it->first_fragment; f < it->first_fragment + it->fragment_count;
+                 ++f) {
+                const Fragment& fr = tree.fragments()[f];
+                if (!FragmentReaches(fr, top, bottom))
+                    continue;
+                FragmentItems(fr, dx, dy);
+            }
+    }
+
+    // Whether what a fragment paints may reach the band [top, bottom): text draws
+    // within its content area and glyphs reach at most half as far again beyond it; an
+    // inline box's part draws its padding and border around it. Atomic inlines and
+    // markers look at the region themselves.
+    bool FragmentReaches(const Fragment& f, float top, float bottom) const {
+        switch (f.kind) {
+        case Fragment::kText:
+            return f.y + f.height * 1.5f > top && f.y - f.height * 0.5f < bottom;
+        case Fragment::kInlineBox: {
+            const Box& b = B(f.box);
+            return f.y + f.height + b.padding.bottom + b.border.bottom > top &&
+                   f.y - b.padding.top - b.border.top < bottom;
+        }
+        default:
+            return true;
+        }
     }
 
     void Decorations(const Fragment& f, const ComputedStyle& s, float dx, float dy, BoxId id) {
@@ -502,6 +538,11 @@ PaintList BuildPaintList(const BoxTree& tree, const PaintOptions& options) {
     PaintList list;
     Painter(tree, options, list).Run();
     return list;
+}
+
+Color CanvasColor(const BoxTree& tree) {
+    BoxId body = kNoBox;
+    return tree.size() ? Painter::Canvas(tree, &body) : Color{};
 }
 
 } // namespace engine

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/box_tree.h"
+#include "platform/engine/paint_index.h"
 
 namespace engine {
 
@@ -33,8 +34,8 @@ struct PaintItem {
         kReplaced,        // the image or form control of box's node in `rect` (content box)
         kPushClip,        // clip what follows to `rect` (intersected with the current clip)
         kPopClip,
-        kPushOpacity,     // what follows up to kPopOpacity is one group, laid over what
-        kPopOpacity,      // is below it at the opacity color.a / 255
+        kPushOpacity, // what follows up to kPopOpacity is one group, laid over what
+        kPopOpacity,  // is below it at the opacity color.a / 255
 
     };
     Kind kind = kBackground;
@@ -70,8 +71,15 @@ struct PaintOptions {
     float scroll_x = 0, scroll_y = 0; // where the window's top left sits on the page
     // Hit testing also wants the boxes that draw nothing (transparent backgrounds).
     bool include_transparent = false;
+    // The laid-out tree's index of boxes with many children (null: each child is
+    // looked at); it must have been built for the tree as it is laid out now.
+    const PaintIndex* index = nullptr;
 };
 
 PaintList BuildPaintList(const BoxTree& tree, const PaintOptions& options);
+
+// The canvas colour of a laid-out tree: the root's background, or the body's when the
+// root has none (what BuildPaintList gives as the list's canvas).
+Color CanvasColor(const BoxTree& tree);
 
 } // namespace engine

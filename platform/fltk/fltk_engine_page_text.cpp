@@ -36,7 +36,8 @@ void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::Pai
     if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
         return; // text of size zero takes no room and shows nothing
     const engine::FontDesc font = engine::FontOf(*it.style);
-    FltkTextMeasurer measurer;
+    // The words are placed by the widths layout measured, kept in the page's measurer.
+    engine::TextMeasurer& measurer = m_doc.Measurer();
     FltkTextMeasurer::Select(font);
     fl_color(ToFl(it.color));
     // Letter-spacing goes inside each word as it was measured (optional ligatures off).

@@ -2,10 +2,13 @@
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Tree.H>
 #include <FL/Fl_Window.H>
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/fltk/fltk_bars.h"
 #include "platform/fltk/fltk_peers.h"
@@ -25,6 +28,25 @@ Rect ScreenRectOf(Fl_Widget* w) {
             break;
     }
     return Rect{x, y, x + w->w(), y + w->h()};
+}
+
+// The top-level window titled `title` that is shown.
+Fl_Window* ShownWindow(const std::string& title) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->shown() && w->label() && title == w->label())
+            return w;
+    return nullptr;
+}
+
+// Calls `each` for the widgets of `group` and of the groups in it, in order, until it
+// answers true; answers whether it did.
+bool FindInside(Fl_Group* group, const std::function<bool(Fl_Widget*)>& each) {
+    for (int i = 0; group && i < group->children(); ++i) {
+        Fl_Widget* w = group->child(i);
+        if (each(w) || (w->as_group() && FindInside(w->as_group(), each)))
+            return true;
+    }
+    return false;
 }
 
 FltkFramePeer* FramePeerOf(Window& frame) {
@@ -85,6 +107,40 @@ Rect FltkOpenMenuItemScreenRect(size_t index, size_t count) {
         return Rect{w->x(), top, w->x() + w->w(), bottom};
     }
     return {};
+}
+
+Rect FltkDialogTreeItemScreenRect(const std::string& title, const std::string& label) {
+    Rect found;
+    FindInside(ShownWindow(title), [&](Fl_Widget* w) {
+        auto* tree = dynamic_cast<Fl_Tree*>(w);
+        if (!tree || !tree->visible_r())
+            return false;
+        // Items are placed in the window's coordinates, as the tree's own widget is.
+        const Rect area = ScreenRectOf(tree);
+        const int dx = area.left - tree->x(), dy = area.top - tree->y();
+        for (Fl_Tree_Item* item = tree->first(); item; item = tree->next(item)) {
+            if (!item->label() || label != item->label() || !item->visible_r() || item->h() <= 0)
+                continue;
+            found = Rect{dx + item->label_x(), dy + item->y(),
+                         dx + item->label_x() + std::max(item->label_w(), 8),
+                         dy + item->y() + item->h()};
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+Rect FltkDialogFieldScreenRect(const std::string& title, size_t index) {
+    Rect found;
+    FindInside(ShownWindow(title), [&](Fl_Widget* w) {
+        auto* field = dynamic_cast<Fl_Input_*>(w);
+        if (!field || field->readonly() || !field->visible_r() || index-- > 0)
+            return false;
+        found = ScreenRectOf(field);
+        return true;
+    });
+    return found;
 }
 
 bool FltkReadScreen(const Rect& rect, Bitmap& out) {

@@ -269,7 +269,7 @@ engine::NodeId EnginePaneDocument::LabelledControlAt(float x, float y) const {
     if (!m_tree || !m_doc || m_tree->size() == 0)
         return engine::kNoNode;
     const engine::Document& doc = *m_doc;
-    const engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    const engine::HitResult hit = engine::HitTest(*m_tree, x, y, 0, 0, Index());
     engine::NodeId label = hit.node;
     while (label != engine::kNoNode &&
            !(doc.is_element(label) && doc.tag(label) == engine::Tag::label))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "platform/device_fs.h"
 #include "platform/engine/cascade.h"
@@ -320,12 +321,24 @@ void EnginePaneDocument::Complete() {
     m_parts = PageParts(kMaxNesting); // its positions are no longer needed
 }
 
+namespace {
+// The parser's tree is many small blocks, freed at once after each part is copied into
+// the document; the heap keeps those pages though nothing uses them, and what is built
+// next (styles, boxes, lines) comes mostly from mapped stores of its own. Handing the
+// free pages back keeps a page's peak at what it holds.
+void ReturnParserPages() {
+    malloc_trim(0);
+}
+} // namespace
+
 void EnginePaneDocument::Parse() {
     m_grower.reset();
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
     m_parsedStyles.clear(); // of the elements of the document before
+    // The parts parsed before go first: the page is not held twice while it is parsed.
+    m_doc.reset();
     const std::string& text = Source();
     // Elements nested deeper than the cap become text before parsing, as in the
     // litehtml pane: the parser's time grows with the square of the depth left open.
@@ -340,6 +353,7 @@ void EnginePaneDocument::Parse() {
         m_doc = std::make_unique<engine::Document>(
             engine::Document::Parse(LimitNesting(text, kMaxNesting)));
     }
+    ReturnParserPages();
     Scan();
 }
 
@@ -382,6 +396,7 @@ void EnginePaneDocument::FirstPart(std::string_view part, int width) {
     m_styles.reset();
     m_parsedStyles.clear(); // of the elements of the document before
     m_doc = std::make_unique<engine::Document>(engine::Document::ParseFirst(part, m_open));
+    ReturnParserPages();
     if (m_ended)
         m_doc->Reserve(m_pieces.size());
     m_partCount = 1;
@@ -395,7 +410,9 @@ void EnginePaneDocument::NextPart(std::string_view part, int width) {
     const engine::NodeId first = static_cast<engine::NodeId>(m_doc->size());
     if (m_ended)
         m_doc->Reserve(m_pieces.size() - m_parsedTo);
-    if (!m_doc->AppendPart(part, m_open)) {
+    const bool appended = m_doc->AppendPart(part, m_open);
+    ReturnParserPages();
+    if (!appended) {
         m_partsFailed = true;
         return;
     }
@@ -854,13 +871,24 @@ int EnginePaneDocument::AnchorY(const std::string& name) const {
 
 engine::Color EnginePaneDocument::CanvasColour() const {
     if (m_tree && m_tree->size()) {
-        engine::PaintOptions po;
-        po.region = {0, 0, 1, 1};
-        engine::PaintList list = engine::BuildPaintList(*m_tree, po);
-        if (!list.canvas.transparent())
-            return list.canvas;
+        const engine::Color canvas = engine::CanvasColor(*m_tree);
+        if (!canvas.transparent())
+            return canvas;
     }
     return engine::Color::Rgb(255, 255, 255);
+}
+
+const engine::PaintIndex* EnginePaneDocument::Index() const {
+    if (!m_tree)
+        return nullptr;
+    if (m_indexedTree != m_tree.get() || m_indexedLayout != m_layoutCount ||
+        m_indexedSize != m_tree->size()) {
+        m_paintIndex.Build(*m_tree);
+        m_indexedTree = m_tree.get();
+        m_indexedLayout = m_layoutCount;
+        m_indexedSize = m_tree->size();
+    }
+    return &m_paintIndex;
 }
 
 engine::PaintList EnginePaneDocument::Paint(float x, float y, float w, float h, float sx,
@@ -871,13 +899,14 @@ engine::PaintList EnginePaneDocument::Paint(float x, float y, float w, float h, 
     po.region = {x, y, w, h};
     po.scroll_x = sx;
     po.scroll_y = sy;
+    po.index = Index();
     return engine::BuildPaintList(*m_tree, po);
 }
 
 std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
     if (!m_tree || m_tree->size() == 0)
         return {};
-    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y, 0, 0, Index());
     engine::NodeId link =
         hit.node == engine::kNoNode ? engine::kNoNode : engine::LinkAt(*m_doc, hit.node);
     if (link == engine::kNoNode)
@@ -893,7 +922,7 @@ std::string EnginePaneDocument::LinkAt(float x, float y, size_t* index) const {
 std::string EnginePaneDocument::ImageAt(float x, float y) const {
     if (!m_tree || m_tree->size() == 0)
         return {};
-    engine::HitResult hit = engine::HitTest(*m_tree, x, y);
+    engine::HitResult hit = engine::HitTest(*m_tree, x, y, 0, 0, Index());
     auto it = m_imageOfNode.find(hit.element);
     return it == m_imageOfNode.end() || it->second >= m_images.size() ? std::string()
                                                                       : m_images[it->second].src;

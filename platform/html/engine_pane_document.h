@@ -197,6 +197,9 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     void LayoutGrown(int width, const std::vector<engine::BoxId>& grown);
     void MeasureContent();
     engine::LayoutOptions LayoutOptionsFor(int width);
+    // The paint index of the tree as it is laid out now: made again by the first paint
+    // or hit test after a layout.
+    const engine::PaintIndex* Index() const;
     // Adds a sheet (and first what it imports, under `imports`: the media lists of the
     // @import rules that brought it in) to the cascade's list.
     void AddSheet(const engine::StyleSheet& sheet, const std::string& url, const std::string& media,
@@ -233,6 +236,10 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     int m_zoom = 100;
     unsigned m_layoutCount = 0, m_treeCount = 0, m_pageCount = 0;
     int m_contentHeight = 0, m_contentWidth = 0;
+    mutable engine::PaintIndex m_paintIndex;
+    mutable const engine::BoxTree* m_indexedTree = nullptr;
+    mutable unsigned m_indexedLayout = 0;
+    mutable size_t m_indexedSize = 0;
 
     // Destroyed tree first, then styles, then sheets and document: each points into the
     // ones after it. The parsed sheets live as long as the page (by <style> element and

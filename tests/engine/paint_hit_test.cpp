@@ -46,6 +46,123 @@ TEST(PaintList, OnlyTheRegionIsPainted) {
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "para 1999"), texts.end());
 }
 
+// A long page whose boxes do not lie in tree order: an absolute box placed at the top
+// from late in the tree, a box fixed to the window, a tall float, a relatively moved box, a block
+// its negative margin pulls up over the ones before, text taller than its lines, inline boxes with
+// thick padding, and a nested run of many blocks.
+struct UnorderedPage {
+    LayoutFixture f;
+    UnorderedPage() {
+        for (int i = 0; i < 200; ++i) {
+            Mod mod = nullptr;
+            if (i == 150)
+                mod = [](ComputedStyle& s) {
+                    s.position = Position::Absolute;
+                    s.offset.top = Px(5);
+                    s.width = Px(90);
+                };
+            else if (i == 170)
+                mod = [](ComputedStyle& s) {
+                    s.position = Position::Fixed;
+                    s.offset.top = Px(0);
+                    s.height = Px(30);
+                    s.background_color = Color::Rgb(4, 5, 6);
+                };
+            else if (i == 40)
+                mod = [](ComputedStyle& s) {
+                    s.float_ = Float::Left;
+                    s.width = Px(60);
+                    s.height = Px(700);
+                };
+            else if (i == 60)
+                mod = [](ComputedStyle& s) {
+                    s.position = Position::Relative;
+                    s.offset.top = Px(-100);
+                };
+            else if (i == 90)
+                mod = [](ComputedStyle& s) { s.margin.top = Px(-400); };
+            else if (i == 120)
+                mod = [](ComputedStyle& s) {
+                    s.font_size = 60;
+                    s.line_height = {LineHeight::kPx, 4};
+                };
+            BoxId b = f.Block(f.root, mod);
+            if (i == 100) {
+                BoxId span = f.Span(b, [](ComputedStyle& s) {
+                    s.padding = All(Px(30));
+                    s.border_top = s.border_bottom = Solid(4);
+                    s.background_color = Color::Rgb(1, 2, 3);
+                });
+                f.Text(span, "padded words");
+            } else if (i == 130) {
+                for (int k = 0; k < 40; ++k)
+                    f.Text(f.Block(b), "nested " + std::to_string(k));
+            } else {
+                f.Text(b, "block " + std::to_string(i) + " with a few words");
+            }
+        }
+        f.Run();
+        index.Build(f.tree);
+    }
+    // The band (y, h) of the page with the window's top at `scroll`.
+    PaintList Paint(float y, float h, bool indexed, float scroll = 0) const {
+        PaintOptions o;
+        o.region = {0, y, 800, h};
+        o.scroll_y = scroll;
+        o.index = indexed ? &index : nullptr;
+        return BuildPaintList(f.tree, o);
+    }
+    PaintIndex index;
+};
+
+std::string Describe(const PaintList& list, const PaintItem& it) {
+    return std::to_string(int(it.kind)) + " box " + std::to_string(it.box) + " at " +
+           std::to_string(it.rect.x) + "," + std::to_string(it.rect.y) + " " +
+           std::string(list.text(it));
+}
+
+TEST(PaintList, ABandPaintsWhatTheWholePageDrawsOverIt) {
+    UnorderedPage page;
+    ASSERT_FALSE(page.index.empty());
+    const PaintList whole = page.Paint(-1000, 1e6f, false);
+    const float bottom = page.f[page.f.root].extent_bottom;
+    for (float height : {1.f, 40.f, 600.f}) {
+        for (float y = -600; y < bottom + 100; y += 37) {
+            SCOPED_TRACE("band " + std::to_string(y) + " +" + std::to_string(height));
+            // The index leaves out only children that draw nothing there, the box fixed
+            // to the window at the band's top among what it keeps.
+            const float scroll = y;
+            const PaintList with = page.Paint(y, height, true, scroll);
+            const PaintList without = page.Paint(y, height, false, scroll);
+            ASSERT_EQ(with.items.size(), without.items.size());
+            for (size_t i = 0; i < with.items.size(); ++i)
+                ASSERT_EQ(Describe(with, with.items[i]), Describe(without, without.items[i]));
+            EXPECT_NE(std::find_if(with.items.begin(), with.items.end(),
+                                   [&](const PaintItem& it) { return it.fixed; }),
+                      with.items.end());
+            // Whatever the whole page draws across the band is in the band's list.
+            const PaintList unscrolled = page.Paint(y, height, true);
+            std::vector<std::string> band;
+            for (const PaintItem& it : unscrolled.items)
+                band.push_back(Describe(unscrolled, it));
+            for (const PaintItem& it : whole.items) {
+                if (it.kind == PaintItem::kPushClip || it.kind == PaintItem::kPopClip ||
+                    !PaintRect{0, y, 800, height}.Intersects(it.rect.y, it.rect.y + it.rect.height))
+                    continue;
+                const std::string d = Describe(whole, it);
+                EXPECT_NE(std::find(band.begin(), band.end(), d), band.end()) << d;
+            }
+        }
+    }
+    // The hit test finds the same with the index as without.
+    for (float y = -600; y < bottom; y += 23)
+        for (float x : {2.f, 40.f, 300.f}) {
+            const HitResult a = HitTest(page.f.tree, x, y, 0, 0, &page.index);
+            const HitResult b = HitTest(page.f.tree, x, y);
+            EXPECT_EQ(a.box, b.box) << x << "," << y;
+        }
+}
+
 TEST(PaintList, StackingOrder) {
     LayoutFixture f(Background(0, 0, 0)); // the root paints the canvas itself
     auto h = [](Mod more) {

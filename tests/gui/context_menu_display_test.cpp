@@ -6,6 +6,9 @@
 // Save Image As opens the download form and writes the picture, Source Code... opens
 // the source editor; Edit > Copy copies the page's selection, or the URL box's while it
 // has the focus, and so does the Copy that heads the page's menu while text is selected.
+// A text field's own menu cuts, copies, pastes and selects its text, and no form widget
+// opens the page's menu. Save Page As, Save Link As and Save Image As write into the
+// folder clicked in the file browser's tree, under the name typed there.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +270,7 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
          HtmlAnswer("<html><body style='margin:20px; font-size:20px'>"
                     "<form action='sent.html'><p><input name=q "
                     "value='field words' style='width:300px; font-size:20px'></p>"
+                    "<p><input type=password name=p value='secret'></p>"
                     "<p><input type=submit value='Send it'></p></form></body></html>")},
         {"/sent.html", HtmlAnswer("<p>sent</p>")},
     }));
@@ -294,6 +298,7 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             };
             auto widget = [&](size_t i) { return OnUi([&] { return onScreen(i); }); };
             auto shown = [&] { return FltkPaneFormWidgetValue(pane, 0); };
+            auto password = [&] { return FltkPaneFormWidgetValue(pane, 1); };
             auto value = [&] { return OnUi(shown); };
             // The field's menu: Cut, Copy, Paste, Select All.
             auto fieldMenu = [&](size_t index, const std::string& name) {
@@ -301,7 +306,7 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             };
             if (!WaitUntil([&] {
                     return !doc.m_bBusy && frame.IsVisible() &&
-                           FltkPaneFormWidgetCount(pane) == 2 && onScreen(0).Width() > 0;
+                           FltkPaneFormWidgetCount(pane) == 3 && onScreen(0).Width() > 0;
                 }))
                 return fail("the form never came");
 
@@ -340,8 +345,21 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             if (!Pick(0, 4) || !WaitUntil([&] { return shown().empty(); }))
                 fail("Cut from the menu key's menu left \"" + value() + "\"");
 
+            // A password's words never leave its field: Cut does nothing there.
+            if (MenuAt(frame, widget(1), 4, "field_7_password").Width() <= 0 || !Pick(3, 4))
+                return fail("no menu over the password field");
+            if (MenuAt(frame, widget(1), 4, "field_8_password_cut").Width() <= 0 || !Pick(0, 4))
+                return fail("no menu over the password field");
+            Xdo("key Escape"); // the menu stays open when its item is off
+            if (!WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, 4).Width() == 0; }))
+                return fail("the password field's menu did not close");
+            if (std::string left = OnUi(password); left != "secret")
+                fail("Cut in the password field left \"" + left + "\"");
+            if (Clipboard() == "secret")
+                fail("the password went to the clipboard");
+
             // A right click on the button opens no menu and sends no form.
-            Rect button = widget(1);
+            Rect button = widget(2);
             if (!MovePointer(button.left + 10, (button.top + button.bottom) / 2) || !Xdo("click 3"))
                 return fail("no click on the button");
             if (WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, 1).Width() > 0; }, 1500)) {
@@ -351,6 +369,137 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             }
             if (doc.m_strUrl != server.WideUrl("/form.html"))
                 fail("the right click sent the form");
+        });
+    };
+    int code = RunBrowser(run);
+    if (driver.joinable())
+        driver.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failure, "");
+}
+
+TEST(ContextMenuDisplayTest, TheSaveItemsTakeTheFolderAndTheNameChosenInTheFileBrowser) {
+    REQUIRE_DISPLAY();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is missing";
+    ASSERT_TRUE(UseOwnDisplay()) << "Xvfb did not start";
+    TempEnvironment env;
+    std::filesystem::create_directories(env.Root() + "/Temp");
+    for (const char* folder : {"/Kept", "/Other"})
+        std::filesystem::create_directories(env.Root() + folder);
+    env.WriteFile(env.Registry(),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vorna Development\\Wavelark]\n"
+                  "\"Splash\"=dword:00000000\n");
+    const std::string page = "<html><body style='margin:0; font-size:24px'>"
+                             "<p><a id=go href='notes.txt'>The notes</a></p>"
+                             "<p id=plain>Plain words of the page.</p>"
+                             "<p><img id=pic src='pic.png'></p></body></html>";
+    const std::string notes = "The notes, as the server has them.\n";
+    const std::string picture = EncodePng(Picture());
+    LoopbackServer server(LoopbackServer::Routes({
+        {"/a.html", HtmlAnswer(page)},
+        {"/notes.txt", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                           std::to_string(notes.size()) + "\r\n\r\n" + notes},
+        {"/pic.png", "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                         std::to_string(picture.size()) + "\r\n\r\n" + picture},
+    }));
+
+    std::string failure;
+    std::thread driver;
+    BrowserRun run;
+    run.args = {server.Url("/a.html")};
+    run.started = [&](CMainFrame& frame, CWavelarkView& view, CWavelarkDoc& doc) {
+        driver = std::thread([&] {
+            struct Close {
+                CMainFrame& frame;
+                ~Close() { frame.PostMessage(WM_CLOSE); }
+            } close{frame};
+            auto fail = [&](const std::string& why) {
+                if (failure.empty())
+                    failure = why;
+            };
+            auto element = [&](const std::string& id) {
+                return OnUi([&] {
+                    Rect pane = FltkScreenRect(*view.DocPane());
+                    Rect r = FltkPaneElementRect(*view.DocPane(), id);
+                    return Rect{pane.left + r.left, pane.top + r.top, pane.left + r.right,
+                                pane.top + r.bottom};
+                });
+            };
+            auto holds = [&](const std::string& path, const std::string& bytes) {
+                return WaitUntil(
+                    [&] {
+                        std::ifstream in(env.Root() + path, std::ios::binary);
+                        std::stringstream s;
+                        s << in.rdbuf();
+                        return s.str() == bytes;
+                    },
+                    10000);
+            };
+            // In the file browser titled `title`: a click on the folder "Kept" in its
+            // tree, the name typed into its name field, the screenshot, Enter for OK.
+            auto choose = [&](const std::string& title, const std::string& name,
+                              const std::string& shot) {
+                auto dialog = WindowNamed(title);
+                if (!dialog)
+                    return title + " did not open";
+                Rect folder;
+                if (!WaitUntil([&] {
+                        folder = FltkDialogTreeItemScreenRect(title, "Kept");
+                        return folder.Width() > 0;
+                    }) ||
+                    !ClickIn(folder))
+                    return "no folder Kept in the tree of " + title;
+                Rect field = OnUi([&] { return FltkDialogFieldScreenRect(title, 0); });
+                if (!ClickIn(field) || !Xdo("key ctrl+a") || !Xdo("type --delay 20 '" + name + "'"))
+                    return "no name field in " + title;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                SaveWindow(frame, shot);
+                Bitmap whole;
+                Rect at{dialog->x, dialog->y, dialog->x + dialog->width,
+                        dialog->y + dialog->height};
+                if (OnUi([&] { return FltkReadScreen(at, whole); }))
+                    SaveScreenshot(whole, "context_" + shot + "_dialog");
+                if (!Xdo("key Return") || !WaitUntil([&] { return !WindowNamed(title, 0); }))
+                    return title + " did not close with Enter";
+                return std::string();
+            };
+            if (!WaitUntil([&] {
+                    return !doc.m_bBusy && frame.IsVisible() &&
+                           doc.m_strUrl == server.WideUrl("/a.html") &&
+                           FltkPaneElementRect(*view.DocPane(), "pic").Width() == 120;
+                }))
+                return fail("the page with its picture never came");
+
+            // Save Page As..., the last item of the page's menu: the page as it came.
+            if (MenuAt(frame, element("plain"), 5, "save_1_page_menu").Width() <= 0 || !Pick(4, 5))
+                return fail("no menu over the page");
+            if (std::string why = choose("Save Page", "kept page.html", "save_2_page");
+                !why.empty())
+                return fail(why);
+            if (!holds("/Kept/kept page.html", page))
+                fail("the page was not saved in the folder chosen");
+
+            // Save Link As..., the last item of the link's menu: what the link leads to.
+            if (MenuAt(frame, element("go"), 3, "save_3_link_menu").Width() <= 0 || !Pick(2, 3))
+                return fail("no menu over the link");
+            if (std::string why = choose("Download File", "read later.txt", "save_4_link");
+                !why.empty())
+                return fail(why);
+            if (!holds("/Kept/read later.txt", notes))
+                fail("the link's target was not saved in the folder chosen");
+
+            // Save Image As..., the last item of the picture's menu: the picture's bytes.
+            if (MenuAt(frame, element("pic"), 2, "save_5_image_menu").Width() <= 0 || !Pick(1, 2))
+                return fail("no menu over the picture");
+            if (std::string why = choose("Download File", "the picture.png", "save_6_image");
+                !why.empty())
+                return fail(why);
+            if (!holds("/Kept/the picture.png", picture))
+                fail("the picture was not saved in the folder chosen");
+            if (std::filesystem::exists(env.Root() + "/kept page.html") ||
+                std::filesystem::exists(env.Root() + "/read later.txt") ||
+                std::filesystem::exists(env.Root() + "/the picture.png"))
+                fail("a file went to the top folder");
         });
     };
     int code = RunBrowser(run);

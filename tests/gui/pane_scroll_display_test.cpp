@@ -42,6 +42,36 @@ std::string FormPage() {
     return html + "</body></html>";
 }
 
+// Many blocks whose boxes do not follow their order on the page: floats beside the text,
+// a box placed at the top from the end of the page, relatively moved paragraphs, text
+// taller than its line, inline boxes whose padding reaches into the lines around them,
+// and a block its negative margin pulls up. (No text over other text: where glyphs
+// overlap, the screen and an image blend them differently.)
+std::string FloatPage() {
+    std::string html = "<html><body style='background:#f4f0e8'>";
+    for (int i = 0; i < 40; ++i) {
+        if (i % 9 == 2)
+            html += "<div style='float:" + std::string(i % 2 ? "right" : "left") +
+                    "; width:120px; height:170px; background:#b8d8b0; border:2px solid "
+                    "#306030'>Float " +
+                    std::to_string(i) + "</div>";
+        if (i % 13 == 7)
+            html += "<p style='font-size:30px; line-height:9px'>Tall words</p>";
+        std::string style;
+        if (i % 11 == 5)
+            style = " style='position:relative; top:6px; left:30px; color:#2040a0'";
+        else if (i == 20)
+            style = " style='margin-top:-12px; background:#e0d0f0'";
+        html += "<p" + style + ">Paragraph " + std::to_string(i) +
+                ": words and <span style='background:#f0c8c8; padding:14px 2px; border:1px "
+                "solid #a04040'>padded words</span> and more words to fill a line or two of "
+                "the page.</p>";
+    }
+    html += "<div style='position:absolute; top:30px; right:40px; width:150px; height:90px; "
+            "background:#d0a040'>Placed box</div>";
+    return html + "</body></html>";
+}
+
 // A page wider than the pane: a link across the whole width where the pointer is, and
 // coloured cells.
 std::string WidePage() {
@@ -165,6 +195,7 @@ TEST_F(PaneScrollDisplayTest, EveryWheelStepShowsWhatAWholeDrawingShows) {
     };
     std::vector<Case> cases = {
         {"form", FormPage(), {{"click 5", 7}, {"click 4", 3}, {"click 5", 5}, {"click 4", 10}}},
+        {"floats", FloatPage(), {{"click 5", 12}, {"click 4", 5}, {"click 5", 4}, {"click 4", 12}}},
         // Sideways: the wheel's own buttons (6 left, 7 right) and Shift with the wheel.
         {"wide",
          WidePage(),
