@@ -58,9 +58,11 @@ uint16_t ImageBitDepth(const std::u16string& url) {
 bool CWavelarkView::Decode(const uint8_t* data, uint32_t length, uint32_t* bytesLeft,
                            uint16_t bitDepth, Bitmap& bitmap) {
     ImageSource source{data, length, 0, bytesLeft};
+    if (!m_pImageBuffer) // made with the first picture: a page without any needs none
+        m_pImageBuffer = std::make_unique<uint8_t[]>(kImageBufferSize);
     DecompressImageInfo info;
     info.buffer = m_pImageBuffer.get();
-    info.bufferSize = m_pImageBuffer ? kImageBufferSize : 0;
+    info.bufferSize = kImageBufferSize;
     info.bitDepth = bitDepth;
     info.param = &source;
     info.maxWidth = kMaxImageSide;

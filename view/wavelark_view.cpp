@@ -26,7 +26,6 @@ CWavelarkView::CWavelarkView() {
             m_wndDocPane->Show(true);
         if (m_wndListPane)
             m_wndListPane->Show(false);
-        m_pImageBuffer = std::make_unique<uint8_t[]>(kImageBufferSize);
         m_strAnchor.clear();
         return 0;
     });

@@ -529,6 +529,11 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                                                                                        : w.length;
                     const bool whole = cut_from == 0 && cut_to == w.length;
                     float ww = whole ? w.width : piece_width(w, cut_from, cut_to);
+                    // Spaces that may not hang must fit with their word.
+                    const float fit_w =
+                        ww + (ts.white_space == WhiteSpace::BreakSpaces && cut_to == w.length
+                                  ? w.spaces * run.space_width
+                                  : 0);
                     const bool opp = has && ((pending > 0 && pending_wraps) || opp_next);
                     if (opp) {
                         last_opp = p;
@@ -538,7 +543,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     }
                     const bool gap = has && pending > 0;
                     const float at = has ? x + pending : x;
-                    if (!emit && has && at + ww > avail + kEps && have_opp) {
+                    if (!emit && has && at + fit_w > avail + kEps && have_opp) {
                         r.end = last_opp;
                         r.has_content = true;
                         r.width = opp_x;
@@ -875,6 +880,18 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                                          : 0));
         }
         line_w = right;
+        if (!r.forced && frag_count > 0) {
+            // Under pre-wrap the spaces that end a wrapped line hang past its end: they
+            // take no part in its alignment (break-spaces keeps them in the line).
+            const Fragment& f = tree.fragments_[frag_first + frag_count - 1];
+            if (f.kind == Fragment::kText && style(f.box).white_space == WhiteSpace::PreWrap &&
+                !f.cut_end) {
+                const TextRun& run = tree.runs_.run(box(f.box).run);
+                const float hang = tree.runs_.word(f.word_end - 1).spaces * run.space_width;
+                if (f.x + f.width >= right - kEps)
+                    line_w = std::max(f.x, right - hang);
+            }
+        }
 
         // Horizontal alignment.
         const float avail = band.right - band.left;

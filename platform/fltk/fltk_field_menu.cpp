@@ -61,7 +61,8 @@ bool FltkFieldContextMenu(Fl_Input_& field, int x, int y) {
         break;
     case kSelectAll:
         field.position(field.size(), 0);
-        field.copy(0); // a selection goes to PRIMARY, as one made with the mouse
+        if (!secret)
+            field.copy(0); // a selection goes to PRIMARY, as one made with the mouse
         break;
     }
     return true;

@@ -150,12 +150,12 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
     const bool kept = utf8.size() <= sizeof(KeptWidth::word);
     KeptWidth* slot = nullptr;
     const uint32_t facePx = uint32_t(face) << 16 | uint32_t(px);
-    if (kept) {
+    if (kept && !m_widths)
+        m_widths.reset(static_cast<KeptWidth*>(std::calloc(kKeptSlots, sizeof(KeptWidth))));
+    if (kept && m_widths) { // without room for the table, widths are measured each time
         uint64_t h = 1469598103934665603ull ^ facePx;
         for (char c : utf8)
             h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        if (m_widths.empty())
-            m_widths.resize(kKeptSlots);
         slot = &m_widths[(h ^ (h >> 29)) & (kKeptSlots - 1)];
         if (slot->length == utf8.size() && slot->facePx == facePx &&
             std::memcmp(slot->word, utf8.data(), utf8.size()) == 0)

@@ -8,6 +8,8 @@
 #include "platform/engine/text_metrics.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -21,16 +23,21 @@ class FltkTextMeasurer : public engine::TextMeasurer {
     static void Select(const engine::FontDesc& font);
 
   private:
+    // All zero is an empty slot (no word is empty), so that the table is made of
+    // zeroed pages that take memory only as words come into them.
     struct KeptWidth {
-        uint32_t facePx = 0;
-        float width = 0;
-        uint8_t length = 0xff; // of word; none kept yet
-        char word[23] = {};
+        uint32_t facePx;
+        float width;
+        uint8_t length; // of word; 0: none kept yet
+        char word[23];
+    };
+    struct FreeSlots {
+        void operator()(KeptWidth* p) const { std::free(p); }
     };
     static constexpr size_t kKeptSlots = 1 << 12;
     std::unordered_map<uint32_t, engine::FontMetrics> m_metrics;
-    std::vector<KeptWidth> m_widths;                // made on first use
-    static constexpr int kFaces = 16, kSizes = 201; // the faces Select picks, 0..200 px
+    std::unique_ptr<KeptWidth[], FreeSlots> m_widths; // made on first use
+    static constexpr int kFaces = 16, kSizes = 201;   // the faces Select picks, 0..200 px
     float XHeight(int face, int size, float ascent);
     std::vector<float> m_xHeights; // per face and size; -1 until measured
 };

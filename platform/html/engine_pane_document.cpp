@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "platform/device_fs.h"
 #include "platform/engine/cascade.h"
@@ -303,12 +304,24 @@ void EnginePaneDocument::Complete() {
     m_parts = PageParts(kMaxNesting); // its positions are no longer needed
 }
 
+namespace {
+// The parser's tree is many small blocks, freed at once after each part is copied into
+// the document; the heap keeps those pages though nothing uses them, and what is built
+// next (styles, boxes, lines) comes mostly from mapped stores of its own. Handing the
+// free pages back keeps a page's peak at what it holds.
+void ReturnParserPages() {
+    malloc_trim(0);
+}
+} // namespace
+
 void EnginePaneDocument::Parse() {
     m_grower.reset();
     m_tree.reset();
     ++m_treeCount;
     m_styles.reset();
     m_parsedStyles.clear(); // of the elements of the document before
+    // The parts parsed before go first: the page is not held twice while it is parsed.
+    m_doc.reset();
     const std::string& text = Source();
     // Elements nested deeper than the cap become text before parsing, as in the
     // litehtml pane: the parser's time grows with the square of the depth left open.
@@ -323,6 +336,7 @@ void EnginePaneDocument::Parse() {
         m_doc = std::make_unique<engine::Document>(
             engine::Document::Parse(LimitNesting(text, kMaxNesting)));
     }
+    ReturnParserPages();
     Scan();
 }
 
@@ -365,6 +379,7 @@ void EnginePaneDocument::FirstPart(std::string_view part, int width) {
     m_styles.reset();
     m_parsedStyles.clear(); // of the elements of the document before
     m_doc = std::make_unique<engine::Document>(engine::Document::ParseFirst(part, m_open));
+    ReturnParserPages();
     if (m_ended)
         m_doc->Reserve(m_pieces.size());
     m_partCount = 1;
@@ -378,7 +393,9 @@ void EnginePaneDocument::NextPart(std::string_view part, int width) {
     const engine::NodeId first = static_cast<engine::NodeId>(m_doc->size());
     if (m_ended)
         m_doc->Reserve(m_pieces.size() - m_parsedTo);
-    if (!m_doc->AppendPart(part, m_open)) {
+    const bool appended = m_doc->AppendPart(part, m_open);
+    ReturnParserPages();
+    if (!appended) {
         m_partsFailed = true;
         return;
     }

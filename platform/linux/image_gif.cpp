@@ -96,6 +96,8 @@ int ReadFrame(GifFileType* gif, RowSink& sink, int transparent) {
 } // namespace
 
 int DecodeGif(ByteSource& src, RowSink& sink) {
+    if (!GifLibraryLoaded())
+        return kImageErrNoLibrary;
     int error = 0;
     GifCloser closer{DGifOpen(&src, ReadBytes, &error)};
     GifFileType* gif = closer.gif;

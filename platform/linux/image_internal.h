@@ -89,6 +89,14 @@ class RowSink {
 // failure result.
 int DecodeGif(ByteSource& src, RowSink& sink);
 int DecodeJpeg(ByteSource& src, RowSink& sink);
+// The JPEG and GIF libraries are opened with the first picture of their format; true
+// when open. A reader without its library answers kImageErrNoLibrary. The Set functions
+// make the next picture open the library by this file name (null: the usual one), for
+// the tests of a missing library.
+bool JpegLibraryLoaded();
+bool GifLibraryLoaded();
+void SetJpegLibraryName(const char* name);
+void SetGifLibraryName(const char* name);
 int DecodePng(ByteSource& src, RowSink& sink);
 int DecodeBmp(ByteSource& src, RowSink& sink);
 

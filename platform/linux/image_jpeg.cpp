@@ -160,6 +160,8 @@ void ReadImage(JpegContext* c, uint32_t maxW, uint32_t maxH) {
 } // namespace
 
 int DecodeJpeg(ByteSource& src, RowSink& sink) {
+    if (!JpegLibraryLoaded())
+        return kImageErrNoLibrary;
     JpegContext c;
     c.src = &src;
     c.sink = &sink;

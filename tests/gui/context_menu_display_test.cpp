@@ -270,6 +270,7 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
          HtmlAnswer("<html><body style='margin:20px; font-size:20px'>"
                     "<form action='sent.html'><p><input name=q "
                     "value='field words' style='width:300px; font-size:20px'></p>"
+                    "<p><input type=password name=p value='secret'></p>"
                     "<p><input type=submit value='Send it'></p></form></body></html>")},
         {"/sent.html", HtmlAnswer("<p>sent</p>")},
     }));
@@ -297,6 +298,7 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             };
             auto widget = [&](size_t i) { return OnUi([&] { return onScreen(i); }); };
             auto shown = [&] { return FltkPaneFormWidgetValue(pane, 0); };
+            auto password = [&] { return FltkPaneFormWidgetValue(pane, 1); };
             auto value = [&] { return OnUi(shown); };
             // The field's menu: Cut, Copy, Paste, Select All.
             auto fieldMenu = [&](size_t index, const std::string& name) {
@@ -304,7 +306,7 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             };
             if (!WaitUntil([&] {
                     return !doc.m_bBusy && frame.IsVisible() &&
-                           FltkPaneFormWidgetCount(pane) == 2 && onScreen(0).Width() > 0;
+                           FltkPaneFormWidgetCount(pane) == 3 && onScreen(0).Width() > 0;
                 }))
                 return fail("the form never came");
 
@@ -343,8 +345,21 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             if (!Pick(0, 4) || !WaitUntil([&] { return shown().empty(); }))
                 fail("Cut from the menu key's menu left \"" + value() + "\"");
 
+            // A password's words never leave its field: Cut does nothing there.
+            if (MenuAt(frame, widget(1), 4, "field_7_password").Width() <= 0 || !Pick(3, 4))
+                return fail("no menu over the password field");
+            if (MenuAt(frame, widget(1), 4, "field_8_password_cut").Width() <= 0 || !Pick(0, 4))
+                return fail("no menu over the password field");
+            Xdo("key Escape"); // the menu stays open when its item is off
+            if (!WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, 4).Width() == 0; }))
+                return fail("the password field's menu did not close");
+            if (std::string left = OnUi(password); left != "secret")
+                fail("Cut in the password field left \"" + left + "\"");
+            if (Clipboard() == "secret")
+                fail("the password went to the clipboard");
+
             // A right click on the button opens no menu and sends no form.
-            Rect button = widget(1);
+            Rect button = widget(2);
             if (!MovePointer(button.left + 10, (button.top + button.bottom) / 2) || !Xdo("click 3"))
                 return fail("no click on the button");
             if (WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, 1).Width() > 0; }, 1500)) {

@@ -1,5 +1,6 @@
 // Damaged, truncated, oversized and random input answers a failure, never a crash.
 #include "image_test_util.h"
+#include "platform/linux/image_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,37 @@ TEST(ImageFailure, RandomBytesNeverCrash) {
                 EXPECT_TRUE(bitmap.pixels.empty());
             }
         }
+    }
+}
+
+// The JPEG and GIF libraries are opened with the first picture of their format: when one
+// cannot be, its pictures fail as such, the other formats decode as ever, and with the
+// library back its pictures decode again.
+TEST(ImageFailure, AMissingFormatLibraryFailsOnlyItsFormat) {
+    struct LibraryCase {
+        const char* file;
+        const char* other;
+        void (*set_name)(const char*);
+    } cases[] = {
+        {"baseline.jpg", "pattern.gif", image::SetJpegLibraryName},
+        {"pattern.gif", "baseline.jpg", image::SetGifLibraryName},
+    };
+    for (const LibraryCase& c : cases) {
+        c.set_name("libwavelark-no-such-picture-library.so.0");
+        Bitmap missing, other, png;
+        missing.width = 9; // must be cleared
+        const int result = Decode(ReadFixture(c.file), missing);
+        const int otherResult = Decode(ReadFixture(c.other), other);
+        const int pngResult = Decode(ReadFixture("rgb.png"), png);
+        c.set_name(nullptr);
+        EXPECT_EQ(result, kImageErrNoLibrary) << c.file;
+        EXPECT_EQ(missing.width, 0) << c.file;
+        EXPECT_TRUE(missing.pixels.empty()) << c.file;
+        EXPECT_EQ(otherResult, kImageOk) << c.other;
+        EXPECT_EQ(pngResult, kImageOk);
+        Bitmap again;
+        EXPECT_EQ(Decode(ReadFixture(c.file), again), kImageOk) << c.file;
+        EXPECT_TRUE(again.IsValid()) << c.file;
     }
 }
 
