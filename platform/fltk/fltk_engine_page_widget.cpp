@@ -58,9 +58,9 @@ void EnginePageWidget::PictureArrived(uint32_t cookie) {
     for (const PaneImage& i : m_doc.Images())
         if (i.cookie == cookie)
             image = &i;
-    // A background may lie under anything; a page drawn without its kept pixels is
-    // drawn whole anyway.
-    if (!image || image->background || !m_doc.Tree() || HasFixedBoxes()) {
+    // A background may lie under anything: the page is drawn again. (A page drawn
+    // without its kept pixels is drawn whole at any damage.)
+    if (!image || image->background || !m_doc.Tree()) {
         redraw();
         return;
     }

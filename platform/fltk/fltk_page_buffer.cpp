@@ -27,7 +27,8 @@ void FltkPageBuffer::Repaint(int x, int y, int w, int h) {
     m_dirty = true;
 }
 
-void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint) {
+void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint,
+                          const StillRows& still) {
     if (w <= 0 || h <= 0)
         return;
     if (!m_pixmap || w != m_w || h != m_h) {
@@ -59,6 +60,19 @@ void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Pain
                 paint(0, dy > 0 ? keptH : 0, w, std::abs(dy));
             if (dx)
                 paint(dx > 0 ? keptW : 0, toY, std::abs(dx), keptH);
+            // What stays in its place on the window moved with the rest: painted again
+            // where it was taken, then where it stays.
+            auto rows = [&](int top, int bottom) {
+                top = std::max(top, 0);
+                bottom = std::min(bottom, h);
+                if (bottom > top)
+                    paint(0, top, w, bottom - top);
+            };
+            for (const auto& [top, bottom] : still) {
+                if (dy)
+                    rows(top - dy, bottom - dy);
+                rows(top, bottom);
+            }
         }
         if (!whole && m_dirty) {
             // What changed in place (a picture that came), where it shows now.
