@@ -752,8 +752,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             case Item::kAbs:
                 if (emit) {
                     Box& ab = box(it.box);
-                    ab.static_x = x;
-                    ab.static_y = line_y;
+                    tree.static_position(it.box) = {x, line_y};
                     ab.flags |= Box::kStaticSet;
                     if (std::find(absolutes_.begin(), absolutes_.end(), it.box) == absolutes_.end())
                         absolutes_.push_back(it.box);
@@ -810,8 +809,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 float_done[d] = 1;
             }
             for (BoxId a : absolutes_)
-                if (box(a).static_y == line_y)
-                    box(a).static_x += band.left;
+                if (BoxTree::StaticPosition& at = tree.static_position(a); at.y == line_y)
+                    at.x += band.left;
             break;
         }
         // A line that does not fit beside the floats moves below them.
@@ -1086,11 +1085,11 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 mb.y = f.y;
                 mb.width = f.width;
                 mb.height = f.height;
-                mb.baseline = f.baseline;
+                tree.marker_baseline(f.box) = f.baseline;
             }
         }
         for (size_t a = abs_before; a < absolutes_.size(); ++a)
-            box(absolutes_[a]).static_x += line_x;
+            tree.static_position(absolutes_[a]).x += line_x;
 
         LineBox line;
         line.x = line_x;
