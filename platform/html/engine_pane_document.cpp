@@ -17,6 +17,7 @@
 #include "platform/html/page_text.h"
 #include "platform/page_charset.h"
 #include "platform/text.h"
+#include "platform/text/char_widths.h"
 
 namespace {
 constexpr size_t kMaxSheets = 64;
@@ -110,7 +111,7 @@ engine::FontMetrics FixedTextMeasurer::Metrics(const engine::FontDesc& font) {
 
 float FixedTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
     const float size = std::clamp(font.size, 1.f, 2000.f);
-    return float(engine::CodePoints(utf8)) * size * (IsMono(font.family) ? 0.6f : 0.5f);
+    return float(text::TextColumns(utf8)) * size * (IsMono(font.family) ? 0.6f : 0.5f);
 }
 
 EnginePaneDocument::EnginePaneDocument() = default;

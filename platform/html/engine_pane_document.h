@@ -31,7 +31,8 @@ struct LayoutOptions;
 } // namespace engine
 
 // Fixed metrics: an em's ascent over a quarter em's descent, half an em a character
-// (six tenths in monospace), for a pane without a window.
+// (six tenths in monospace), for a pane without a window. East Asian wide characters take
+// twice that and combining marks nothing (platform/text/char_widths.h).
 class FixedTextMeasurer : public engine::TextMeasurer {
   public:
     engine::FontMetrics Metrics(const engine::FontDesc& font) override;

@@ -46,7 +46,7 @@ struct WholePage {
         for (const engine::PageSheet& ps : engine::FindPageSheets(doc)) {
             parsed.push_back(
                 std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(ps.text)));
-            sheets.push_back({parsed.back().get(), std::string(ps.media), "", nullptr});
+            sheets.push_back({parsed.back().get(), std::string(ps.media), "", nullptr, {}});
         }
         engine::StyleOptions options;
         options.viewport_width = kWidth;
