@@ -314,7 +314,7 @@ def main():
                            "WAVELARK_REGISTRY": os.path.join(home, "registry.reg"),
                            "LANG": "C.UTF-8"}
                     # The choice of Wavelark's text shaping goes through.
-                    for knob in ("WAVELARK_SHAPE_ALL",):
+                    for knob in ("WAVELARK_LATIN_SHAPING",):
                         if knob in os.environ:
                             env[knob] = os.environ[knob]
                     ignore = ()

@@ -283,9 +283,7 @@ void Layout::ShiftSubtree(BoxId id, float dx, float dy) {
         Box& b = box(cur);
         b.x += dx;
         b.y += dy;
-        b.static_x += dx;
-        b.static_y += dy;
-        b.baseline += dy;
+        tree.ShiftPlaced(cur, dx, dy);
         for (uint32_t l = b.first_line; l < b.first_line + b.line_count; ++l) {
             LineBox& line = tree.lines_[l];
             line.x += dx;
@@ -525,8 +523,7 @@ void Layout::BlockChildren(BoxId id, FlowState& flow, float content_height) {
             continue; // outside markers are placed with their item
         if (BoxOutOfFlow(cb)) {
             Box& a = box(c);
-            a.static_x = cx;
-            a.static_y = flow.y + flow.margin.value();
+            tree.static_position(c) = {cx, flow.y + flow.margin.value()};
             a.flags |= Box::kStaticSet;
             absolutes_.push_back(c);
             continue;
@@ -619,7 +616,7 @@ void Layout::PlaceOutsideMarker(BoxId item) {
     m.x = it.style->direction == Direction::Rtl ? it.content_x() + it.content_width()
                                                 : it.content_x() - w;
     m.y = baseline - fm.ascent;
-    m.baseline = baseline;
+    tree.marker_baseline(marker) = baseline;
 }
 
 const LineBox* Layout::FirstLine(BoxId id) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/computed_style.h"
@@ -61,8 +62,7 @@ class ReplacedSizer {
 };
 
 struct Box {
-    BoxKind kind = BoxKind::Block;
-    uint8_t flags = 0;
+    // Bits of `flags`.
     enum : uint8_t {
         kAnonymous = 1,     // made by the tree, not by an element: no edges of its own
         kInlineContent = 2, // a block container whose children are all inline-level
@@ -90,10 +90,9 @@ struct Box {
     // The vertical extent of the box and everything drawn inside it (for the paint and
     // hit-test walks, which skip what lies outside the region they look at).
     float extent_top = 0, extent_bottom = 0;
-    // Static position of an out-of-flow box.
-    float static_x = 0, static_y = 0;
-    // Markers: the page y of their text's baseline.
-    float baseline = 0;
+    // Last, so that the record packs without padding.
+    BoxKind kind = BoxKind::Block;
+    uint8_t flags = 0;
 
     bool anonymous() const { return flags & kAnonymous; }
     bool inline_content() const { return flags & kInlineContent; }
@@ -188,6 +187,34 @@ class BoxTree {
 
     size_t memory_bytes() const;
 
+    // Where an out-of-flow box would have stood in the flow (its static position), and
+    // the page y of a marker's text baseline. Few boxes have either: they are kept
+    // beside the boxes, not in each of them.
+    struct StaticPosition {
+        float x = 0, y = 0;
+    };
+    StaticPosition& static_position(BoxId id) { return static_positions_[id]; }
+    float& marker_baseline(BoxId id) { return marker_baselines_[id]; }
+    float marker_baseline(BoxId id) const {
+        auto it = marker_baselines_.find(id);
+        return it == marker_baselines_.end() ? 0.f : it->second;
+    }
+    // Moves the static position and the marker baseline of `id`, where it has them.
+    void ShiftPlaced(BoxId id, float dx, float dy) {
+        const Box& b = boxes_[id];
+        if (b.kind == BoxKind::Marker) {
+            auto it = marker_baselines_.find(id);
+            if (it != marker_baselines_.end())
+                it->second += dy;
+        } else if (!static_positions_.empty() && BoxOutOfFlow(b)) {
+            auto it = static_positions_.find(id);
+            if (it != static_positions_.end()) {
+                it->second.x += dx;
+                it->second.y += dy;
+            }
+        }
+    }
+
     // ::first-line styles of block containers, set in box order.
     void SetFirstLineStyle(BoxId block, const ComputedStyle* style) {
         first_line_.push_back({block, style});
@@ -260,6 +287,8 @@ class BoxTree {
     };
     std::vector<DerivedFirstLine> first_line_text_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
+    std::unordered_map<BoxId, StaticPosition> static_positions_;
+    std::unordered_map<BoxId, float> marker_baselines_;
     TextRuns runs_;
     PodArray<LineBox> lines_;
     PodArray<Fragment> fragments_;

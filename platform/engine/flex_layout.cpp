@@ -114,8 +114,7 @@ void Layout::FlexBox(BoxId flex, float content_height) {
     for (BoxId c = fb.first_child; c != kNoBox; c = box(c).next_sibling) {
         Box& b = box(c);
         if (BoxOutOfFlow(b)) {
-            b.static_x = cx;
-            b.static_y = cy;
+            tree.static_position(c) = {cx, cy};
             b.flags |= Box::kStaticSet;
             absolutes_.push_back(c);
             continue;

@@ -959,8 +959,7 @@ void Layout::GridBox(BoxId grid, float content_height) {
     pass.Place(cw, content_height);
     for (BoxId a : pass.absolutes) {
         Box& b = box(a);
-        b.static_x = cx;
-        b.static_y = cy;
+        tree.static_position(a) = {cx, cy};
         b.flags |= Box::kStaticSet;
         absolutes_.push_back(a);
     }

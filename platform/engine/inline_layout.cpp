@@ -510,8 +510,13 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 // The width of bytes [from, to) of a word alone.
                 auto piece_width = [&](const Word& w, uint32_t from, uint32_t to) {
                     const std::string_view t = tree.runs_.word_text(run, w).substr(from, to - from);
-                    return measurer.Width(FontOf(ts), t) + ts.letter_spacing * float(CodePoints(t));
+                    return measurer.SpacedWidth(FontOf(ts), t, ts.letter_spacing);
                 };
+                // Per run, not per word: whether its spaces must fit (break-spaces), whether
+                // its words may be cut, whether this line ends inside one of its words.
+                const bool spaces_fit = ts.white_space == WhiteSpace::BreakSpaces;
+                const bool may_cut = !emit && run.wraps && WrapsAnywhere(ts);
+                const bool stop_inside = emit && stop.cut && stop.item == p.item;
                 if (p.word == 0 && p.cut == 0 && run.leading_space && !run.preserves && has &&
                     pending == 0) {
                     pending = run.space_width;
@@ -524,28 +529,39 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     // A word cut by an earlier line goes on from its cut; one this line
                     // cuts ends where the measuring scan cut it.
                     const uint32_t cut_from = p.cut;
-                    const uint32_t cut_to =
-                        emit && stop.item == p.item && stop.word == p.word && stop.cut ? stop.cut
-                                                                                       : w.length;
-                    const bool whole = cut_from == 0 && cut_to == w.length;
-                    float ww = whole ? w.width : piece_width(w, cut_from, cut_to);
-                    const bool opp = has && ((pending > 0 && pending_wraps) || opp_next);
-                    if (opp) {
-                        last_opp = p;
-                        have_opp = true;
-                        opp_x = x + (pending > 0 && pending_wraps ? 0 : hyphen_next);
-                        opp_hyphen = pending > 0 && pending_wraps ? 0 : hyphen_next;
+                    uint32_t cut_to = w.length;
+                    float ww = w.width;
+                    bool whole = true;
+                    if (__builtin_expect(cut_from != 0 || stop_inside, 0)) {
+                        if (stop_inside && stop.word == p.word)
+                            cut_to = stop.cut;
+                        whole = cut_from == 0 && cut_to == w.length;
+                        if (!whole)
+                            ww = piece_width(w, cut_from, cut_to);
+                    }
+                    // Spaces that may not hang must fit with their word.
+                    float fit_w = ww;
+                    if (__builtin_expect(spaces_fit, 0) && cut_to == w.length)
+                        fit_w += w.spaces * run.space_width;
+                    if (has) {
+                        const bool space_opp = pending > 0 && pending_wraps;
+                        if (space_opp || opp_next) {
+                            last_opp = p;
+                            have_opp = true;
+                            opp_hyphen = space_opp ? 0 : hyphen_next;
+                            opp_x = x + opp_hyphen;
+                        }
                     }
                     const bool gap = has && pending > 0;
                     const float at = has ? x + pending : x;
-                    if (!emit && has && at + ww > avail + kEps && have_opp) {
+                    if (!emit && has && at + fit_w > avail + kEps && have_opp) {
                         r.end = last_opp;
                         r.has_content = true;
                         r.width = opp_x;
                         r.hyphen = opp_hyphen;
                         return r;
                     }
-                    if (!emit && at + ww > avail + kEps && run.wraps && WrapsAnywhere(ts)) {
+                    if (may_cut && at + ww > avail + kEps) {
                         // Nothing else lets the line fit: the word breaks at the last
                         // character boundary that does (after one character at least when
                         // the line holds nothing else).
@@ -605,7 +621,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     x = at + ww;
                     has = true;
                     pending = 0;
-                    if (cut_to < w.length) {
+                    if (!whole && cut_to < w.length) {
                         // The head of a cut word ends the line.
                         r.end = {p.item, p.word, cut_to};
                         r.has_content = true;
@@ -614,8 +630,13 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                             close_open();
                         return r;
                     }
-                    opp_next = w.soft_break && run.wraps;
-                    hyphen_next = opp_next && w.hyphen ? measurer.Width(FontOf(ts), "-") : 0;
+                    opp_next = false;
+                    hyphen_next = 0;
+                    if (w.soft_break && run.wraps) {
+                        opp_next = true;
+                        if (w.hyphen)
+                            hyphen_next = measurer.Width(FontOf(ts), "-");
+                    }
                     if (w.spaces) {
                         if (run.preserves) {
                             x += w.spaces * run.space_width;
@@ -747,8 +768,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             case Item::kAbs:
                 if (emit) {
                     Box& ab = box(it.box);
-                    ab.static_x = x;
-                    ab.static_y = line_y;
+                    tree.static_position(it.box) = {x, line_y};
                     ab.flags |= Box::kStaticSet;
                     if (std::find(absolutes_.begin(), absolutes_.end(), it.box) == absolutes_.end())
                         absolutes_.push_back(it.box);
@@ -805,8 +825,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 float_done[d] = 1;
             }
             for (BoxId a : absolutes_)
-                if (box(a).static_y == line_y)
-                    box(a).static_x += band.left;
+                if (BoxTree::StaticPosition& at = tree.static_position(a); at.y == line_y)
+                    at.x += band.left;
             break;
         }
         // A line that does not fit beside the floats moves below them.
@@ -875,6 +895,18 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                                          : 0));
         }
         line_w = right;
+        if (!r.forced && frag_count > 0) {
+            // Under pre-wrap the spaces that end a wrapped line hang past its end: they
+            // take no part in its alignment (break-spaces keeps them in the line).
+            const Fragment& f = tree.fragments_[frag_first + frag_count - 1];
+            if (f.kind == Fragment::kText && style(f.box).white_space == WhiteSpace::PreWrap &&
+                !f.cut_end) {
+                const TextRun& run = tree.runs_.run(box(f.box).run);
+                const float hang = tree.runs_.word(f.word_end - 1).spaces * run.space_width;
+                if (f.x + f.width >= right - kEps)
+                    line_w = std::max(f.x, right - hang);
+            }
+        }
 
         // Horizontal alignment.
         const float avail = band.right - band.left;
@@ -1069,11 +1101,11 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 mb.y = f.y;
                 mb.width = f.width;
                 mb.height = f.height;
-                mb.baseline = f.baseline;
+                tree.marker_baseline(f.box) = f.baseline;
             }
         }
         for (size_t a = abs_before; a < absolutes_.size(); ++a)
-            box(absolutes_[a]).static_x += line_x;
+            tree.static_position(absolutes_[a]).x += line_x;
 
         LineBox line;
         line.x = line_x;

@@ -526,7 +526,7 @@ class Painter {
         }
         if (b.style->visibility != Visibility::Visible)
             return;
-        Text(id, b, text, b.x, b.baseline, Dx(b), Dy(b), b.width, b.y, b.height);
+        Text(id, b, text, b.x, tree.marker_baseline(id), Dx(b), Dy(b), b.width, b.y, b.height);
         // In a right-to-left list the number reads in the list's direction (".1").
         list.items.back().rtl = b.style->direction == Direction::Rtl;
     }

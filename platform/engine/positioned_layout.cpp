@@ -58,10 +58,9 @@ void Layout::Absolutes() {
                 }
         ResolveEdges(id, cb.w);
         Box& b = box(id);
-        if (!(b.flags & Box::kStaticSet)) {
-            b.static_x = cb.x;
-            b.static_y = cb.y;
-        }
+        if (!(b.flags & Box::kStaticSet))
+            tree.static_position(id) = {cb.x, cb.y};
+        const BoxTree::StaticPosition at = tree.static_position(id);
         auto off = [&](const Length& l, float basis, bool& set) {
             set = !l.is_auto();
             return set ? l.Resolve(basis) : 0.f;
@@ -88,7 +87,7 @@ void Layout::Absolutes() {
         else if (has_r)
             x = cb.x + cb.w - right - b.margin.right - w;
         else
-            x = b.static_x + b.margin.left;
+            x = at.x + b.margin.left;
 
         float height = kIndefinite;
         const float vedges = b.border.top + b.border.bottom + b.padding.top + b.padding.bottom;
@@ -112,9 +111,8 @@ void Layout::Absolutes() {
         else if (has_b)
             y = cb.y + cb.h - bottom - bb.margin.bottom - bb.height;
         else
-            y = bb.static_y + bb.margin.top;
+            y = at.y + bb.margin.top;
         ShiftSubtree(id, 0, y - bb.y);
-        box(id).static_x -= 0;
     }
 }
 

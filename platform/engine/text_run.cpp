@@ -174,6 +174,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
     };
 
     const uint32_t n = uint32_t(text.size());
+    const bool break_all_run = run.wraps && style.word_break == WordBreak::BreakAll;
     uint32_t i = 0;
     bool have_word = false; // the last pushed word may still take spaces or a break
     while (i < n) {
@@ -198,7 +199,9 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
                 continue;
             }
             if (run.preserves) {
-                if (!have_word) {
+                if (!have_word || (ws == WhiteSpace::BreakSpaces && words_.back().spaces)) {
+                    // Under break-spaces a line may break after each space: every space
+                    // after the first one a word's own is an empty word of its own.
                     push_word(i, 0);
                     have_word = true;
                 }
@@ -214,17 +217,19 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
         }
         // A word: up to the next white space.
         uint32_t start = i;
+        unsigned char high = 0; // any byte of the word from 0x80 on: not plain ASCII
         while (i < n && !IsSpace(run.text[i]))
-            ++i;
+            high |= uint8_t(run.text[i++]);
         if (have_word && words_.back().spaces == 0 && words_.back().length == 0 &&
             !words_.back().break_after()) {
             // An empty placeholder took nothing: reuse it for this word.
             words_.pop_back();
         }
         const std::string_view span(run.text + start, i - start);
-        const bool rules = run.wraps && text::NeedsLineBreakRules(span);
-        const bool break_all = run.wraps && style.word_break == WordBreak::BreakAll;
-        const bool shy = span.find("\xC2\xAD") != std::string_view::npos;
+        const bool wide = high & 0x80;
+        const bool rules = wide && run.wraps && text::NeedsLineBreakRules(span);
+        const bool break_all = break_all_run;
+        const bool shy = wide && span.find("\xC2\xAD") != std::string_view::npos;
         if (rules || break_all || shy) {
             // Breaks inside the span (CJK, word-break, soft hyphens): each piece a word of
             // its own, joined to the next by a break opportunity without a space.

@@ -10,14 +10,19 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/linux/harfbuzz_loader.h"
 #include "platform/text/bidi.h"
 #include "platform/text/font_fallback.h"
+#include "platform/text/layout_starts.h"
 
 namespace {
 
@@ -121,25 +126,38 @@ const hb_feature_t kNoLigatures[] = {
 };
 constexpr unsigned kNoLigatureCount = sizeof kNoLigatures / sizeof kNoLigatures[0];
 
+hb_buffer_t* Buffer() {
+    static hb_buffer_t* buffer = nullptr; // kept: made once, cleared per run
+    if (!buffer)
+        buffer = hb_buffer_create();
+    return buffer;
+}
+
 // HarfBuzz's view of an Xft font: its tables read through the FreeType face (held by a
 // reference of its own, so Xft closing its face leaves it be), glyph advances from the
 // tables (HarfBuzz's own font functions, at the Xft font's pixel size: several times
 // faster than loading each glyph through FreeType).
 //
 // Latin text (below U+0300) is laid out from tables made once per font: each
-// character's glyph and advance, and whether any of the font's substitutions or
-// positionings for Latin (or for no script in particular) can touch its glyph. A word of
-// untouched characters comes out of shaping as the sum of their advances, so it is
-// summed; any other word is shaped, with the shape plans for left-to-right Latin kept.
+// character's glyph and advance, and which printable ASCII characters no substitution
+// and no positioning but pair kerning of the font's default features can start at
+// ("pairable"). A word of pairable characters comes out of shaping as its advances plus
+// the kerning of each neighbouring pair: the pairs are shaped once each, when first met,
+// and kept. Any other word is shaped, with the shape plans for left-to-right Latin kept.
 constexpr char32_t kLatinEnd = 0x0300;
+constexpr int16_t kPairUnknown = INT16_MIN, kPairShaped = INT16_MIN + 1;
 struct ShapingFont {
     FT_Face face = nullptr;
     hb_font_t* font = nullptr;
     hb_shape_plan_t* latin_plan[2] = {}; // all default features; optional ligatures off
     hb_segment_properties_t latin_props = HB_SEGMENT_PROPERTIES_DEFAULT;
     unsigned glyph[kLatinEnd] = {}; // 0: the font has no glyph for it
-    float advance[kLatinEnd] = {};
-    uint64_t plain[kLatinEnd / 64] = {}; // has a glyph that shaping leaves alone
+    int advance[kLatinEnd] = {};    // in 1/64 px
+    uint64_t pairable[2] = {};      // of the characters below U+0080
+    // The kerning of each pair of characters below U+0080 in 1/64 px, made on first
+    // use; kPairUnknown until shaped, kPairShaped where the pair does more than kern.
+    std::unique_ptr<int16_t[]> pairs;
+    std::vector<uint16_t> shaped_pairs; // begin longer ligatures: those words are shaped
 };
 std::unordered_map<XftFont*, ShapingFont> g_shaping_fonts;
 
@@ -152,15 +170,53 @@ FltkLatinShaping g_latin = [] {
     return FltkLatinShaping::kDefault;
 }();
 
-// The glyphs that any Latin or script-neutral lookup of `table` reads or writes.
-void TouchedGlyphs(hb_face_t* face, hb_tag_t table, hb_set_t* touched) {
+// The features shaping applies to left-to-right Latin text by default.
+const hb_tag_t kDefaultFeatures[] = {HB_TAG('a', 'b', 'v', 'm'),
+                                     HB_TAG('b', 'l', 'w', 'm'),
+                                     HB_TAG('c', 'c', 'm', 'p'),
+                                     HB_TAG('l', 'o', 'c', 'l'),
+                                     HB_TAG('m', 'a', 'r', 'k'),
+                                     HB_TAG('m', 'k', 'm', 'k'),
+                                     HB_TAG('r', 'l', 'i', 'g'),
+                                     HB_TAG('c', 'a', 'l', 't'),
+                                     HB_TAG('c', 'l', 'i', 'g'),
+                                     HB_TAG('c', 'u', 'r', 's'),
+                                     HB_TAG('d', 'i', 's', 't'),
+                                     HB_TAG('k', 'e', 'r', 'n'),
+                                     HB_TAG('l', 'i', 'g', 'a'),
+                                     HB_TAG('r', 'c', 'l', 't'),
+                                     HB_TAG('l', 't', 'r', 'a'),
+                                     HB_TAG('l', 't', 'r', 'm'),
+                                     HB_TAG('r', 'v', 'r', 'n'),
+                                     HB_TAG('r', 'a', 'n', 'd'),
+                                     HB_TAG('H', 'a', 'r', 'f'),
+                                     HB_TAG('H', 'A', 'R', 'F'),
+                                     HB_TAG('B', 'u', 'z', 'z'),
+                                     HB_TAG('B', 'U', 'Z', 'Z'),
+                                     HB_TAG_NONE};
+
+// Marks in `starts` the glyphs of `relevant` where a default Latin lookup of `table`
+// other than pair kerning may act; false when the table cannot be read.
+bool LatinStarts(hb_face_t* face, hb_tag_t table, const std::vector<bool>& relevant,
+                 std::vector<bool>& starts, std::vector<std::pair<unsigned, unsigned>>& pairs) {
     const hb_tag_t scripts[] = {HB_TAG('l', 'a', 't', 'n'), HB_TAG('D', 'F', 'L', 'T'),
                                 HB_TAG('d', 'f', 'l', 't'), HB_TAG_NONE};
-    hb_set_t* lookups = hb_set_create();
-    hb_ot_layout_collect_lookups(face, table, scripts, nullptr, nullptr, lookups);
-    for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);)
-        hb_ot_layout_lookup_collect_glyphs(face, table, l, touched, touched, touched, touched);
-    hb_set_destroy(lookups);
+    hb_set_t* set = hb_set_create();
+    hb_ot_layout_collect_lookups(face, table, scripts, nullptr, kDefaultFeatures, set);
+    std::vector<unsigned> lookups;
+    for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(set, &l);)
+        lookups.push_back(l);
+    hb_set_destroy(set);
+    if (lookups.empty())
+        return true;
+    hb_blob_t* blob = hb_face_reference_table(face, table);
+    unsigned size = 0;
+    const char* data = hb_blob_get_data(blob, &size);
+    const bool ok =
+        data && text::LayoutStarts(reinterpret_cast<const uint8_t*>(data), size,
+                                   table == HB_OT_TAG_GPOS, lookups, relevant, starts, pairs);
+    hb_blob_destroy(blob);
+    return ok;
 }
 
 void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
@@ -171,28 +227,24 @@ void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
     sf.latin_plan[0] = hb_shape_plan_create_cached(face, &sf.latin_props, nullptr, 0, nullptr);
     sf.latin_plan[1] =
         hb_shape_plan_create_cached(face, &sf.latin_props, kNoLigatures, kNoLigatureCount, nullptr);
-    // Kerning from the old table applies when the positioning table has none of its own;
-    // the other systems of tables shape everything their own way.
-    hb_set_t* touched = hb_set_create();
-    bool all = false;
     auto has_table = [&](hb_tag_t tag) {
         hb_blob_t* blob = hb_face_reference_table(face, tag);
         const bool has = hb_blob_get_length(blob) > 0;
         hb_blob_destroy(blob);
         return has;
     };
-    if (has_table(HB_TAG('m', 'o', 'r', 'x')) || has_table(HB_TAG('m', 'o', 'r', 't')) ||
-        has_table(HB_TAG('k', 'e', 'r', 'x')) || has_table(HB_TAG('t', 'r', 'a', 'k')))
-        all = true;
+    // Kerning from the old table applies when the positioning table has none of its own;
+    // the other systems of tables shape everything their own way: nothing is pairable.
+    bool none = has_table(HB_TAG('m', 'o', 'r', 'x')) || has_table(HB_TAG('m', 'o', 'r', 't')) ||
+                has_table(HB_TAG('k', 'e', 'r', 'x')) || has_table(HB_TAG('t', 'r', 'a', 'k'));
     if (has_table(HB_TAG('k', 'e', 'r', 'n'))) {
         hb_set_t* kern = hb_set_create();
         const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
         hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, kern);
-        all = all || hb_set_is_empty(kern);
+        none = none || hb_set_is_empty(kern);
         hb_set_destroy(kern);
     }
-    TouchedGlyphs(face, HB_OT_TAG_GSUB, touched);
-    TouchedGlyphs(face, HB_OT_TAG_GPOS, touched);
+    std::vector<bool> relevant(0x10000, false), starts;
     for (char32_t c = 0; c < kLatinEnd; ++c) {
         // Xft's glyph, which is the one drawn: the same as HarfBuzz's from the font's
         // character map.
@@ -202,15 +254,48 @@ void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
         sf.glyph[c] = g;
         if (!g)
             continue;
-        sf.advance[c] = float(hb_font_get_glyph_h_advance(sf.font, g)) / 64.f;
-        // Controls and the soft hyphen are hidden by shaping, and a mark is placed on the
-        // glyph before it: those go through shaping too.
-        const bool hidden = c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD;
-        const bool mark = hb_ot_layout_get_glyph_class(face, g) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
-        if (!all && !hidden && !mark && !hb_set_has(touched, g))
-            sf.plain[c / 64] |= uint64_t(1) << (c % 64);
+        sf.advance[c] = hb_font_get_glyph_h_advance(sf.font, g);
+        // Controls are hidden by shaping, and a mark is placed on the glyph before it.
+        const bool printable = c >= 0x20 && c < 0x7F;
+        if (printable && g < relevant.size() &&
+            hb_ot_layout_get_glyph_class(face, g) != HB_OT_LAYOUT_GLYPH_CLASS_MARK)
+            relevant[g] = true;
     }
-    hb_set_destroy(touched);
+    std::vector<std::pair<unsigned, unsigned>> pairs; // glyphs that begin long ligatures
+    if (none || !LatinStarts(face, HB_OT_TAG_GSUB, relevant, starts, pairs) ||
+        !LatinStarts(face, HB_OT_TAG_GPOS, relevant, starts, pairs))
+        return;
+    for (const auto& [first, second] : pairs)
+        for (char32_t a = 0x20; a < 0x7F; ++a)
+            for (char32_t b = 0x20; b < 0x7F; ++b)
+                if (sf.glyph[a] == first && sf.glyph[b] == second)
+                    sf.shaped_pairs.push_back(uint16_t(a * 128 + b));
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        const unsigned g = sf.glyph[c];
+        if (g && g < relevant.size() && relevant[g] && !(g < starts.size() && starts[g]))
+            sf.pairable[c / 64] |= uint64_t(1) << (c % 64);
+    }
+}
+
+// The kerning of the pair `a` `b` (both pairable), as shaping the two alone gives it.
+int16_t PairKerning(ShapingFont& sf, char32_t a, char32_t b) {
+    hb_buffer_t* buffer = Buffer();
+    if (!buffer)
+        return kPairShaped;
+    const uint32_t pair[2] = {uint32_t(a), uint32_t(b)};
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, pair, 2, 0, 2);
+    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
+    hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    if (count != 2 || info[0].codepoint != sf.glyph[a] || info[1].codepoint != sf.glyph[b] ||
+        pos[1].x_advance != sf.advance[b] || pos[0].x_offset || pos[0].y_offset ||
+        pos[1].x_offset || pos[1].y_offset || pos[0].y_advance || pos[1].y_advance)
+        return kPairShaped;
+    const int kern = pos[0].x_advance - sf.advance[a];
+    return kern > INT16_MIN + 1 && kern <= INT16_MAX ? int16_t(kern) : kPairShaped;
 }
 
 ShapingFont* ShapingFor(XftFont* xft) {
@@ -274,13 +359,6 @@ float Unshaped(XftFont* chosen, std::string_view utf8, float spacing, std::vecto
         x += float(info.xOff) + spacing;
     }
     return x;
-}
-
-hb_buffer_t* Buffer() {
-    static hb_buffer_t* buffer = nullptr; // kept: made once, cleared per run
-    if (!buffer)
-        buffer = hb_buffer_create();
-    return buffer;
 }
 
 // Appends the shaped glyphs of `buffer` (one run of `run_length` characters from
@@ -413,22 +491,44 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
     laid.advance = x;
 }
 
-// Latin text of the chosen font: summed where shaping would leave every glyph alone,
-// shaped with the font's kept plan otherwise.
+// Latin text of the chosen font: its advances and the kerning of its pairs where
+// shaping would do no more, shaped with the font's kept plan otherwise.
 float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars, float spacing,
             std::vector<FltkGlyph>* out) {
     const size_t n = chars.size();
-    bool plain = g_latin != FltkLatinShaping::kAlways;
-    for (size_t i = 0; plain && i < n; ++i)
-        plain = (sf.plain[chars[i] / 64] >> (chars[i] % 64)) & 1;
-    if (plain || g_latin == FltkLatinShaping::kOff) {
-        float x = 0;
-        for (char32_t c : chars) {
-            if (out)
-                out->push_back(FltkGlyph{chosen, sf.glyph[c], x, 0});
-            x += sf.advance[c] + spacing;
+    bool pairable = g_latin == FltkLatinShaping::kDefault;
+    for (size_t i = 0; pairable && i < n; ++i)
+        pairable = chars[i] < 0x80 && ((sf.pairable[chars[i] / 64] >> (chars[i] % 64)) & 1);
+    static std::vector<int> advances; // in 1/64 px, kerning included
+    if (pairable) {
+        if (!sf.pairs) {
+            sf.pairs.reset(new int16_t[128 * 128]);
+            std::fill_n(sf.pairs.get(), 128 * 128, kPairUnknown);
+            for (uint16_t pair : sf.shaped_pairs)
+                sf.pairs[pair] = kPairShaped;
         }
-        return x;
+        advances.resize(n);
+        for (size_t i = 0; pairable && i < n; ++i) {
+            advances[i] = sf.advance[chars[i]];
+            if (i + 1 == n)
+                break;
+            int16_t& kern = sf.pairs[chars[i] * 128 + chars[i + 1]];
+            if (kern == kPairUnknown)
+                kern = PairKerning(sf, chars[i], chars[i + 1]);
+            pairable = kern != kPairShaped;
+            advances[i] += kern;
+        }
+    }
+    if (pairable || g_latin == FltkLatinShaping::kOff) {
+        int x = 0; // 1/64 px, as shaping sums
+        float spaced = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (out)
+                out->push_back(FltkGlyph{chosen, sf.glyph[chars[i]], float(x) / 64.f + spaced, 0});
+            x += pairable ? advances[i] : sf.advance[chars[i]];
+            spaced += spacing;
+        }
+        return float(x) / 64.f + spaced;
     }
     hb_buffer_t* buffer = Buffer();
     hb_buffer_clear_contents(buffer);

@@ -44,6 +44,7 @@ struct HbApi {
     hb_position_t (*font_get_glyph_h_advance)(hb_font_t*, hb_codepoint_t);
     hb_blob_t* (*face_reference_table)(const hb_face_t*, hb_tag_t);
     unsigned (*blob_get_length)(hb_blob_t*);
+    const char* (*blob_get_data)(hb_blob_t*, unsigned*);
     void (*blob_destroy)(hb_blob_t*);
     hb_set_t* (*set_create)();
     void (*set_destroy)(hb_set_t*);
@@ -103,6 +104,7 @@ const HbApi* Open(const char* file) {
         Bind(lib, "hb_font_get_glyph_h_advance", api.font_get_glyph_h_advance) &&
         Bind(lib, "hb_face_reference_table", api.face_reference_table) &&
         Bind(lib, "hb_blob_get_length", api.blob_get_length) &&
+        Bind(lib, "hb_blob_get_data", api.blob_get_data) &&
         Bind(lib, "hb_blob_destroy", api.blob_destroy) &&
         Bind(lib, "hb_set_create", api.set_create) &&
         Bind(lib, "hb_set_destroy", api.set_destroy) && Bind(lib, "hb_set_has", api.set_has) &&
@@ -300,6 +302,14 @@ hb_blob_t* hb_face_reference_table(const hb_face_t* face, hb_tag_t tag) {
 unsigned hb_blob_get_length(hb_blob_t* blob) {
     const HbApi* api = Api();
     return api && blob ? api->blob_get_length(blob) : 0;
+}
+
+const char* hb_blob_get_data(hb_blob_t* blob, unsigned* length) {
+    if (const HbApi* api = Api(); api && blob)
+        return api->blob_get_data(blob, length);
+    if (length)
+        *length = 0;
+    return nullptr;
 }
 
 void hb_blob_destroy(hb_blob_t* blob) {

@@ -35,7 +35,8 @@ std::string Page() {
                        "<p id=first>The first paragraph of words.</p>"
                        "<p id=second>A second one, <span id=word>Wavelark</span> in it,<br>"
                        "broken in two lines.</p>"
-                       "<p><a id=link href='two.html'>a link to two</a></p>";
+                       "<p><a id=link href='two.html'>a link to two</a></p>"
+                       "<a href='three.html'><div id=inlink>a block in a link</div></a>";
     for (int i = 0; i < 60; ++i)
         html += "<p>Line " + std::to_string(i) + " of the long page.</p>";
     return html + "</body></html>";
@@ -43,7 +44,7 @@ std::string Page() {
 
 std::string PageText() {
     std::string text = "The first paragraph of words.\nA second one, Wavelark in it,\n"
-                       "broken in two lines.\na link to two";
+                       "broken in two lines.\na link to two\na block in a link";
     for (int i = 0; i < 60; ++i)
         text += "\nLine " + std::to_string(i) + " of the long page.";
     return text;
@@ -318,6 +319,8 @@ TEST_F(PanePointerDisplayTest, TheRightButtonAndTheMenuKeyAskForTheMenuOfWhatIsT
     } cases[] = {
         {"link", "click 3", "http://127.0.0.1:9/dir/two.html"},
         {"first", "click 3", ""},
+        // The middle of a block inside a link lies past its words: the block is the link.
+        {"inlink", "click 3", "http://127.0.0.1:9/dir/three.html"},
         {"link", "key Menu", "http://127.0.0.1:9/dir/two.html"},
         {"second", "key shift+F10", ""},
     };

@@ -371,6 +371,59 @@ TEST_F(ScriptsDisplayTest, ASelectionEndsInsideALigature) {
     EXPECT_GT(InkIn(shot, Rect{w.left + f, w.top, w.right, w.bottom}), 100);
 }
 
+// Words laid out the short way (the fonts' advances and the kerning of each pair, kept)
+// come out glyph for glyph as shaping each whole word gives them, in every face.
+TEST_F(ScriptsDisplayTest, KernedPairsAddUpToWhatShapingTheWordGives) {
+    std::vector<std::string> words = {
+        "AVATAR",  "Typography", "WAVE",  "Yo-yo",      "L'Ta", "office", "fjord", "affluent",
+        "baffle",  "ffi",        "T.V.",  "\"Quoted\"", "r.",   "y,",     "P.",    "LT",
+        "Kerning", "lorem",      "ipsum", "dolor",      "1/2",  "x--y"};
+    std::string printable;
+    for (char c = 0x21; c < 0x7F; ++c)
+        printable += c;
+    words.push_back(printable);
+    words.emplace_back(printable.rbegin(), printable.rend());
+    for (char a = 'A'; a <= 'z'; ++a) // every pair of letters, in words of their own
+        for (char b = 'A'; b <= 'z'; ++b)
+            words.push_back(std::string{a, b});
+    struct Face {
+        const char* family;
+        uint16_t weight;
+        bool italic;
+    };
+    for (const Face& f :
+         {Face{"sans-serif", 400, false}, Face{"sans-serif", 700, true}, Face{"serif", 400, false},
+          Face{"serif", 700, false}, Face{"monospace", 400, true}}) {
+        engine::FontDesc font;
+        font.family = f.family;
+        font.weight = f.weight;
+        font.italic = f.italic;
+        font.size = 17;
+        for (float spacing : {0.f, 2.5f}) {
+            size_t differ = 0;
+            for (const std::string& word : words) {
+                std::vector<FltkGlyph> shaped, laid;
+                FltkTextMeasurer::Select(font);
+                FltkSetLatinShaping(FltkLatinShaping::kAlways);
+                const float whole =
+                    FltkLayoutGlyphs(FltkCurrentXftFont(), word, false, &shaped, false, spacing);
+                FltkSetLatinShaping(FltkLatinShaping::kDefault);
+                const float sum =
+                    FltkLayoutGlyphs(FltkCurrentXftFont(), word, false, &laid, false, spacing);
+                bool same = whole == sum && shaped.size() == laid.size();
+                for (size_t i = 0; same && i < laid.size(); ++i)
+                    same = shaped[i].index == laid[i].index && shaped[i].x == laid[i].x &&
+                           shaped[i].y == laid[i].y;
+                if (!same && ++differ <= 5)
+                    ADD_FAILURE() << f.family << " " << f.weight << (f.italic ? " italic" : "")
+                                  << " spacing " << spacing << ": \"" << word << "\" " << whole
+                                  << " shaped, " << sum << " laid out";
+            }
+            EXPECT_EQ(differ, 0u);
+        }
+    }
+}
+
 // The shaping library is opened with the first text that needs it. Without it, text
 // goes unshaped: one glyph per character, each from a font that has it, in the
 // direction of its run; with it again, Arabic joins as ever.

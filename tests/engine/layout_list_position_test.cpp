@@ -50,14 +50,14 @@ TEST(ListMarkers, OutsideMarkerSitsLeftOfTheFirstLine) {
     f.Run();
     EXPECT_BOX(f, li, 40, 0, 760, 20);
     EXPECT_BOX(f, marker, 16, 2, 24, 16);
-    EXPECT_NEAR(f[marker].baseline, f.Lines(li)[0].baseline, 0.01);
+    EXPECT_NEAR(f.tree.marker_baseline(marker), f.Lines(li)[0].baseline, 0.01);
     // The item's own text starts at its content edge: the marker took room in the line,
     // pushing the words of items without a block inside to the right.
     ASSERT_EQ(f.FragmentsOf(text).size(), 1u);
     EXPECT_NEAR(f.FragmentsOf(text)[0].x, 40, 0.5);
     EXPECT_BOX(f, p, 40, 30, 760, 16);
     EXPECT_NEAR(f[marker2].x, 16, 0.5);
-    EXPECT_NEAR(f[marker2].baseline, f.Lines(p)[0].baseline, 0.01);
+    EXPECT_NEAR(f.tree.marker_baseline(marker2), f.Lines(p)[0].baseline, 0.01);
 }
 
 TEST(ListMarkers, InsideMarkerIsTheFirstThingOnTheLine) {

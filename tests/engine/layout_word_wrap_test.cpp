@@ -175,5 +175,69 @@ TEST(WordWrap, CutWordInsideAnInlineBoxKeepsTheBoxOnBothLines) {
     EXPECT_NEAR(boxes[1].x + boxes[1].width, 32 + 2, 0.5);
 }
 
+TEST(WordWrap, PreservedSpacesHangOrWrap) {
+    struct Case {
+        const char* fault;
+        WhiteSpace white_space;
+        TextAlign align;
+        float width;
+        const char* text;
+        std::vector<Piece> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"pre-wrap aligns a wrapped line by the spaces at its end",
+         WhiteSpace::PreWrap,
+         TextAlign::Right,
+         48,
+         "aaa bbb",
+         {{"aaa", 24, 0, 32}, {"bbb", 24, 16, 24}}},
+        {"pre-wrap spaces past the line's end push the next word further",
+         WhiteSpace::PreWrap,
+         TextAlign::Left,
+         40,
+         "aa      bb",
+         {{"aa", 0, 0, 64}, {"bb", 0, 16, 16}}},
+        {"break-spaces lets its spaces hang",
+         WhiteSpace::BreakSpaces,
+         TextAlign::Right,
+         48,
+         "aaa bbb",
+         {{"aaa", 16, 0, 32}, {"bbb", 24, 16, 24}}},
+        {"break-spaces does not wrap a run of spaces",
+         WhiteSpace::BreakSpaces,
+         TextAlign::Left,
+         40,
+         "aa      bb",
+         {{"aa  ", 0, 0, 40}, {"   bb", 0, 16, 40}}},
+        {"pre-wrap spaces before a newline hang",
+         WhiteSpace::PreWrap,
+         TextAlign::Right,
+         48,
+         "aa  \nb",
+         {{"aa", 16, 0, 32}, {"b", 40, 16, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        LayoutFixture f;
+        BoxId b = f.Block(f.root, Style(c.width, [&](ComputedStyle& s) {
+                              s.white_space = c.white_space;
+                              s.text_align = c.align;
+                          }));
+        f.Text(b, c.text);
+        f.Run();
+        const std::vector<Piece> got = TextPieces(f, b);
+        EXPECT_EQ(got.size(), c.pieces.size());
+        if (got.size() != c.pieces.size())
+            continue;
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("piece " + std::to_string(i) + " '" + got[i].words + "'");
+            EXPECT_EQ(got[i].words, c.pieces[i].words);
+            EXPECT_NEAR(got[i].x, c.pieces[i].x, 0.5);
+            EXPECT_NEAR(got[i].y, c.pieces[i].y, 0.5);
+            EXPECT_NEAR(got[i].width, c.pieces[i].width, 0.5);
+        }
+    }
+}
+
 } // namespace
 } // namespace engine::test
