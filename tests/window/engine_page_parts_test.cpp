@@ -141,6 +141,11 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
         table += "<tr><td id=c" + std::to_string(r) + ">row " + std::to_string(r) + "</td><td>" +
                  Words(r) + "</td></tr>\n";
     table += "</table>\n";
+    // One paragraph of lines broken by <br>, as release notes are written.
+    std::string notes = "<div class=chapter><div id=notes><p id=long>";
+    for (int i = 0; i < 2500; ++i)
+        notes += "release note " + std::to_string(i) + " " + Words(i).substr(0, 40) + "<br>\n";
+    notes += "</p></div></div>\n";
     std::string list = "<ol id=list>";
     for (int i = 0; i < 2500; ++i)
         list += "<li id=li" + std::to_string(i) + ">item " + Words(i).substr(0, 60) + "\n";
@@ -165,6 +170,8 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
              Paragraphs(0, 500),
          false},
         {"a long table", head + "<body>" + Paragraphs(0, 200) + table + Paragraphs(200, 900), true},
+        {"a long paragraph of broken lines",
+         head + "<body>" + Paragraphs(0, 100) + notes + "<p id=end>end</p>", true},
         {"floats above",
          head + "<body><div id=fl style='float:left;width:90px;height:300px'></div>" +
              Paragraphs(0, 1200) + "<div id=fr style='float:right;width:50px;height:40px'>" +
@@ -205,6 +212,12 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
             }
         }
         EXPECT_EQ(differing, 0);
+        // A block laid out again as the page grew leaves its lines from before behind for
+        // a while only: never as many as a quarter of the lines the tree holds.
+        size_t used = 0;
+        for (const engine::Box& b : doc.Tree()->boxes())
+            used += b.line_count;
+        EXPECT_LT((doc.Tree()->lines().size() - used) * 4, doc.Tree()->lines().size());
         // As tall as the page laid out in one go.
         const engine::Box& root = whole.tree.box(0);
         EXPECT_EQ(doc.ContentHeight(),
