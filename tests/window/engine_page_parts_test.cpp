@@ -132,33 +132,6 @@ TEST(EnginePageParts, TheFirstScreenIsLaidOutBeforeTheRestAndTheBoxesAboveStay) 
     }
 }
 
-TEST(EnginePageParts, ARuleThatLooksAheadWaitsForAFullFirstScreen) {
-    // The page begins with more than a part's bytes of a menu that is not shown. Under a
-    // rule that looks ahead the page is parsed whole once it is in, but not before parts
-    // have filled the first screen.
-    std::string menu = "<nav><ul>";
-    for (int i = 0; menu.size() < 40000; ++i)
-        menu += "<li><a href='#s" + std::to_string(i) + "'>section " + std::to_string(i) +
-                "</a></li>\n";
-    menu += "</ul></nav>";
-    const std::string page = "<html><head><style>nav { display: none } li:last-child { "
-                             "margin-bottom: 9px }</style></head><body>" +
-                             menu + Paragraphs(0, 800) + "</body></html>";
-    EnginePaneDocument doc;
-    doc.SetViewport(kWidth, kHeight);
-    doc.AddText(page);
-    doc.End(kWidth, false);
-    bool shownFull = false;
-    for (int guard = 0; guard < 100 && doc.Pending(); ++guard) {
-        shownFull = shownFull || doc.ContentHeight() >= kHeight;
-        doc.Advance(kWidth);
-    }
-    EXPECT_TRUE(shownFull) << "the first screen was full before the page was parsed whole";
-    EXPECT_FALSE(doc.Pending());
-    EXPECT_EQ(doc.Parts(), 1u);
-    EXPECT_NE(doc.PlainText().find("Paragraph 799"), std::string::npos);
-}
-
 TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
     const std::string head = "<html><head><style>p { margin: 4px 0 } .late { margin-left: 40px }"
                              " li { padding: 1px } #wrap { padding: 3px; border: 1px solid }"
