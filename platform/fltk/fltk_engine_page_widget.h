@@ -82,6 +82,8 @@ class EnginePageWidget : public Fl_Group {
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
     std::function<void()> onSizeChanged;
+    // The page area is shown (it, or the window or group it is in).
+    std::function<void()> onShown;
     // At a page point, the menu shown at a point of the toolkit window.
     std::function<void(float, float, int, int)> onContextMenu;
 
