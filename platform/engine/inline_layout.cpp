@@ -511,8 +511,13 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 // The width of bytes [from, to) of a word alone.
                 auto piece_width = [&](const Word& w, uint32_t from, uint32_t to) {
                     const std::string_view t = tree.runs_.word_text(run, w).substr(from, to - from);
-                    return measurer.Width(FontOf(ts), t) + ts.letter_spacing * float(CodePoints(t));
+                    return measurer.SpacedWidth(FontOf(ts), t, ts.letter_spacing);
                 };
+                // Per run, not per word: whether its spaces must fit (break-spaces), whether
+                // its words may be cut, whether this line ends inside one of its words.
+                const bool spaces_fit = ts.white_space == WhiteSpace::BreakSpaces;
+                const bool may_cut = !emit && run.wraps && WrapsAnywhere(ts);
+                const bool stop_inside = emit && stop.cut && stop.item == p.item;
                 if (p.word == 0 && p.cut == 0 && run.leading_space && !run.preserves && has &&
                     pending == 0) {
                     pending = run.space_width;
@@ -525,22 +530,28 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     // A word cut by an earlier line goes on from its cut; one this line
                     // cuts ends where the measuring scan cut it.
                     const uint32_t cut_from = p.cut;
-                    const uint32_t cut_to =
-                        emit && stop.item == p.item && stop.word == p.word && stop.cut ? stop.cut
-                                                                                       : w.length;
-                    const bool whole = cut_from == 0 && cut_to == w.length;
-                    float ww = whole ? w.width : piece_width(w, cut_from, cut_to);
+                    uint32_t cut_to = w.length;
+                    float ww = w.width;
+                    bool whole = true;
+                    if (__builtin_expect(cut_from != 0 || stop_inside, 0)) {
+                        if (stop_inside && stop.word == p.word)
+                            cut_to = stop.cut;
+                        whole = cut_from == 0 && cut_to == w.length;
+                        if (!whole)
+                            ww = piece_width(w, cut_from, cut_to);
+                    }
                     // Spaces that may not hang must fit with their word.
-                    const float fit_w =
-                        ww + (ts.white_space == WhiteSpace::BreakSpaces && cut_to == w.length
-                                  ? w.spaces * run.space_width
-                                  : 0);
-                    const bool opp = has && ((pending > 0 && pending_wraps) || opp_next);
-                    if (opp) {
-                        last_opp = p;
-                        have_opp = true;
-                        opp_x = x + (pending > 0 && pending_wraps ? 0 : hyphen_next);
-                        opp_hyphen = pending > 0 && pending_wraps ? 0 : hyphen_next;
+                    float fit_w = ww;
+                    if (__builtin_expect(spaces_fit, 0) && cut_to == w.length)
+                        fit_w += w.spaces * run.space_width;
+                    if (has) {
+                        const bool space_opp = pending > 0 && pending_wraps;
+                        if (space_opp || opp_next) {
+                            last_opp = p;
+                            have_opp = true;
+                            opp_hyphen = space_opp ? 0 : hyphen_next;
+                            opp_x = x + opp_hyphen;
+                        }
                     }
                     const bool gap = has && pending > 0;
                     const float at = has ? x + pending : x;
@@ -551,7 +562,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                         r.hyphen = opp_hyphen;
                         return r;
                     }
-                    if (!emit && at + ww > avail + kEps && run.wraps && WrapsAnywhere(ts)) {
+                    if (may_cut && at + ww > avail + kEps) {
                         // Nothing else lets the line fit: the word breaks at the last
                         // character boundary that does (after one character at least when
                         // the line holds nothing else).
@@ -611,7 +622,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     x = at + ww;
                     has = true;
                     pending = 0;
-                    if (cut_to < w.length) {
+                    if (!whole && cut_to < w.length) {
                         // The head of a cut word ends the line.
                         r.end = {p.item, p.word, cut_to};
                         r.has_content = true;
@@ -620,8 +631,13 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                             close_open();
                         return r;
                     }
-                    opp_next = w.soft_break && run.wraps;
-                    hyphen_next = opp_next && w.hyphen ? measurer.Width(FontOf(ts), "-") : 0;
+                    opp_next = false;
+                    hyphen_next = 0;
+                    if (w.soft_break && run.wraps) {
+                        opp_next = true;
+                        if (w.hyphen)
+                            hyphen_next = measurer.Width(FontOf(ts), "-");
+                    }
                     if (w.spaces) {
                         if (run.preserves) {
                             x += w.spaces * run.space_width;

@@ -174,6 +174,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
     };
 
     const uint32_t n = uint32_t(text.size());
+    const bool break_all_run = run.wraps && style.word_break == WordBreak::BreakAll;
     uint32_t i = 0;
     bool have_word = false; // the last pushed word may still take spaces or a break
     while (i < n) {
@@ -227,7 +228,7 @@ uint32_t TextRuns::Add(std::string_view text, const TextStyle& style, const Font
         const std::string_view span(run.text + start, i - start);
         const bool wide = high & 0x80;
         const bool rules = wide && run.wraps && text::NeedsLineBreakRules(span);
-        const bool break_all = run.wraps && style.word_break == WordBreak::BreakAll;
+        const bool break_all = break_all_run;
         const bool shy = wide && span.find("\xC2\xAD") != std::string_view::npos;
         if (rules || break_all || shy) {
             // Breaks inside the span (CJK, word-break, soft hyphens): each piece a word of

@@ -28,6 +28,12 @@ float WordWidth(const TextRuns& runs, const TextRun& run, const Word& w, const B
     return measurer.SpacedWidth(FontOf(*b.style), t, b.style->letter_spacing);
 }
 
+// The spaces drawn after a word: none after a piece joined to the next without one
+// (between ideographs, at a soft hyphen), one where white space collapses.
+uint32_t SpacesAfter(const TextRun& run, const Word& w) {
+    return run.preserves ? w.spaces : (w.spaces ? 1 : 0);
+}
+
 } // namespace
 
 TextSelection::TextSelection(const BoxTree& tree) : m_tree(tree), m_rank(tree.size(), kEnd) {
@@ -150,11 +156,17 @@ TextPoint TextSelection::PointAt(float px, float py, TextMeasurer& measurer, flo
     TextPoint point{best->box, 0};
     for (uint32_t wi = best->word_begin; wi < best->word_end; ++wi) {
         const Word& w = runs.word(wi);
-        const float right = wx + w.width;
-        const float gap = (run.preserves ? w.spaces : 1) * (run.space_width + best->justify);
+        // A fragment holding a piece of its word (cut where a line broke inside it) has
+        // bytes [b0, b1) of it only.
+        const uint32_t b0 = best->cut_end ? best->cut_begin : 0;
+        const uint32_t b1 = best->cut_end ? best->cut_end : w.length;
+        const float base = WordWidth(runs, run, w, b, b0, measurer);
+        const float right = wx + WordWidth(runs, run, w, b, b1, measurer) - base;
+        const float gap =
+            b1 == w.length ? SpacesAfter(run, w) * (run.space_width + best->justify) : 0;
         const bool last = wi + 1 == best->word_end;
         if (x < wx) {
-            point.offset = w.offset; // in the space before the word, nearer to it
+            point.offset = w.offset + b0; // in the space before the word, nearer to it
             return point;
         }
         if (x <= right || last) {
@@ -162,12 +174,12 @@ TextPoint TextSelection::PointAt(float px, float py, TextMeasurer& measurer, flo
             // beginnings grow with their length, so a binary search over the character
             // boundaries finds it with a few measurements even in a very long word.
             std::string_view text = runs.word_text(run, w);
-            std::vector<uint32_t> bounds{0};
-            for (uint32_t i = 1; i <= text.size(); ++i)
-                if (i == text.size() || !IsContinuation(static_cast<unsigned char>(text[i])))
+            std::vector<uint32_t> bounds{b0};
+            for (uint32_t i = b0 + 1; i <= b1; ++i)
+                if (i == b1 || !IsContinuation(static_cast<unsigned char>(text[i])))
                     bounds.push_back(i);
             auto edge = [&](size_t k) {
-                return wx + WordWidth(runs, run, w, b, bounds[k], measurer);
+                return wx + WordWidth(runs, run, w, b, bounds[k], measurer) - base;
             };
             size_t lo = 0, hi = bounds.size() - 1; // edge(lo) <= x < edge(hi), or the ends
             while (hi - lo > 1) {
@@ -179,7 +191,7 @@ TextPoint TextSelection::PointAt(float px, float py, TextMeasurer& measurer, flo
             return point;
         }
         if (x < right + gap / 2) {
-            point.offset = w.offset + w.length;
+            point.offset = w.offset + b1;
             return point;
         }
         wx = right + gap;
@@ -377,12 +389,18 @@ std::vector<NodeRect> TextSelection::Rects(TextSpan range, float top, float bott
             bool any = false;
             for (uint32_t wi = f.word_begin; wi < f.word_end; ++wi) {
                 const Word& w = runs.word(wi);
-                const uint32_t w0 = w.offset, w1 = w.offset + w.length;
-                const float gap = (run.preserves ? w.spaces : 1) * (run.space_width + f.justify);
+                // A piece of a word: bytes [b0, b1) of it.
+                const uint32_t b0 = f.cut_end ? f.cut_begin : 0;
+                const uint32_t b1 = f.cut_end ? f.cut_end : w.length;
+                const float base = WordWidth(runs, run, w, b, b0, measurer);
+                const uint32_t w0 = w.offset + b0, w1 = w.offset + b1;
+                const float gap =
+                    b1 == w.length ? SpacesAfter(run, w) * (run.space_width + f.justify) : 0;
                 if (w1 > from && w0 < to) {
-                    const uint32_t a = std::max(from, w0) - w0, z = std::min(to, w1) - w0;
-                    const float ax = x + WordWidth(runs, run, w, b, a, measurer);
-                    const float zx = x + WordWidth(runs, run, w, b, z, measurer);
+                    const uint32_t a = std::max(from, w0) - w.offset;
+                    const uint32_t z = std::min(to, w1) - w.offset;
+                    const float ax = x + WordWidth(runs, run, w, b, a, measurer) - base;
+                    const float zx = x + WordWidth(runs, run, w, b, z, measurer) - base;
                     if (!any) {
                         left = ax;
                         // A space the run begins with, selected from before the run.

@@ -6,6 +6,7 @@
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Scrollbar.H>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/fltk/fltk_blend_fill.h"
@@ -42,11 +43,13 @@ void EnginePageWidget::draw() {
     if (!scrolled && toScreen)
         m_buffer.Invalidate();
     fl_push_clip(x(), y(), pw, ph);
-    // The kept pixels serve the screen only (a drawing into an image is made whole),
-    // and only pages whose every box scrolls with them.
-    if (toScreen && !HasFixedBoxes()) {
-        m_buffer.Show(x(), y(), pw, ph, m_scrollX, m_scrollY,
-                      [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); });
+    // The kept pixels serve the screen only (a drawing into an image is made whole);
+    // the rows that boxes fixed to the window cover are painted again at each move.
+    FltkPageBuffer::StillRows still;
+    if (toScreen && FixedRows(still)) {
+        m_buffer.Show(
+            x(), y(), pw, ph, m_scrollX, m_scrollY,
+            [this](int rx, int ry, int rw, int rh) { DrawPage(0, 0, rx, ry, rw, rh); }, still);
     } else {
         if (toScreen)
             m_buffer.Invalidate();
@@ -99,20 +102,49 @@ void EnginePageWidget::DrawForms(bool all) {
     }
 }
 
-bool EnginePageWidget::HasFixedBoxes() {
+bool EnginePageWidget::FixedRows(FltkPageBuffer::StillRows& rows) {
     const engine::BoxTree* tree = m_doc.Tree();
     const unsigned layout = m_doc.LayoutCount();
     if (tree != m_fixedTree || layout != m_fixedLayout) {
         m_fixedTree = tree;
         m_fixedLayout = layout;
-        m_hasFixed = false;
-        for (engine::BoxId b = 0; tree && b < tree->size() && !m_hasFixed; ++b) {
+        m_fixedRows.clear();
+        m_fixedKnown = true;
+        // The outermost boxes of each fixed subtree: their extents hold what is inside
+        // them, in the window's coordinates (they are painted moved by the scroll).
+        for (engine::BoxId b = 0; tree && b < tree->size() && m_fixedKnown; ++b) {
             const engine::Box& box = tree->box(b);
-            m_hasFixed = (box.flags & engine::Box::kFixedSubtree) ||
-                         (box.style && box.style->position == engine::Position::Fixed);
+            if (!(box.flags & engine::Box::kFixedSubtree))
+                continue;
+            const engine::BoxId parent = box.parent;
+            if (parent != engine::kNoBox && (tree->box(parent).flags & engine::Box::kFixedSubtree))
+                continue;
+            // An inline one draws in the lines of its block, which hold no place of it.
+            const bool inlineLevel = box.kind == engine::BoxKind::Inline ||
+                                     box.kind == engine::BoxKind::Text ||
+                                     box.kind == engine::BoxKind::LineBreak;
+            if (!inlineLevel && box.extent_bottom <= box.extent_top)
+                continue; // draws nothing
+            if (inlineLevel || !std::isfinite(box.extent_top) ||
+                !std::isfinite(box.extent_bottom)) {
+                m_fixedKnown = false;
+                break;
+            }
+            // Whole pixels around it, and a pixel more for what rounds outwards.
+            const float top = std::max(box.extent_top, -1e7f),
+                        bottom = std::min(box.extent_bottom, 1e7f);
+            m_fixedRows.emplace_back(int(std::floor(top)) - 1, int(std::ceil(bottom)) + 1);
         }
     }
-    return m_hasFixed;
+    rows.clear();
+    if (!m_fixedKnown)
+        return false;
+    // Only those in view: a box fixed far above the window (a skip link) moves nothing.
+    const int ph = PageHeight();
+    for (const auto& r : m_fixedRows)
+        if (r.second > 0 && r.first < ph)
+            rows.push_back(r);
+    return true;
 }
 
 void EnginePageWidget::DrawPage(int ox, int oy, int rx, int ry, int rw, int rh) {

@@ -82,6 +82,8 @@ class EnginePageWidget : public Fl_Group {
     std::function<void(const std::string&)> onLink;
     std::function<void(const FormSubmission&)> onSubmit;
     std::function<void()> onSizeChanged;
+    // The page area is shown (it, or the window or group it is in).
+    std::function<void()> onShown;
     // At a page point, the menu shown at a point of the toolkit window.
     std::function<void(float, float, int, int)> onContextMenu;
 
@@ -127,9 +129,10 @@ class EnginePageWidget : public Fl_Group {
     // whole (the page's pixels under them are new), else only what changed in them.
     void DrawForms(bool all);
     void UpdateBar();
-    // Whether a box of the page is painted against the window (position: fixed): such a
-    // page cannot move its drawn pixels when it scrolls. Looked for once per layout.
-    bool HasFixedBoxes();
+    // The rows of the page area (top, bottom) that the page's boxes painted against the
+    // window (position: fixed) cover; in them the pixels stay when the page scrolls.
+    // Looked for once per layout; false when such a box's place is unknown (not finite).
+    bool FixedRows(FltkPageBuffer::StillRows& rows);
 
     // The size of one background tile in the padding box `area` (background-size, from
     // the picture's own size iw x ih) and where the first sits in it
@@ -170,7 +173,8 @@ class EnginePageWidget : public Fl_Group {
     std::array<int, 5> m_drawnShape{};
     const engine::BoxTree* m_fixedTree = nullptr;
     unsigned m_fixedLayout = ~0u;
-    bool m_hasFixed = false;
+    FltkPageBuffer::StillRows m_fixedRows;
+    bool m_fixedKnown = true;
     int m_scrollX = 0;
     bool m_hbarShown = false;
     std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_images;

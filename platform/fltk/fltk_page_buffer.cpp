@@ -5,6 +5,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/fltk/fltk_page_buffer.h"
@@ -14,7 +15,8 @@ FltkPageBuffer::~FltkPageBuffer() {
         fl_delete_offscreen(m_pixmap);
 }
 
-void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint) {
+void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint,
+                          const StillRows& still) {
     if (w <= 0 || h <= 0)
         return;
     if (!m_pixmap || w != m_w || h != m_h) {
@@ -45,6 +47,19 @@ void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Pain
                 paint(0, dy > 0 ? keptH : 0, w, std::abs(dy));
             if (dx)
                 paint(dx > 0 ? keptW : 0, toY, std::abs(dx), keptH);
+            // What stays in its place on the window moved with the rest: painted again
+            // where it was taken, then where it stays.
+            auto rows = [&](int top, int bottom) {
+                top = std::max(top, 0);
+                bottom = std::min(bottom, h);
+                if (bottom > top)
+                    paint(0, top, w, bottom - top);
+            };
+            for (const auto& [top, bottom] : still) {
+                if (dy)
+                    rows(top - dy, bottom - dy);
+                rows(top, bottom);
+            }
         }
         fl_end_offscreen();
     }

@@ -2,6 +2,8 @@
 // buffer and paints only what it uncovers, then the whole area is copied to the window.
 #pragma once
 #include <functional>
+#include <utility>
+#include <vector>
 
 class FltkPageBuffer {
   public:
@@ -17,10 +19,17 @@ class FltkPageBuffer {
 
     // What the buffer holds no longer shows the page: the next Show paints all of it.
     void Invalidate() { m_valid = false; }
+    // Rows of the area, [top, bottom) in its own coordinates, whose pixels stay where
+    // they are when the page scrolls (what is fixed to the window shows there).
+    using StillRows = std::vector<std::pair<int, int>>;
+
     // Puts the page area, w x h scrolled to (sx, sy), at (x, y) of the current window.
     // The pixels of the last Show that are still in view are moved, not painted again,
-    // when only the scroll position changed since, by less than the area's size.
-    void Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint);
+    // when only the scroll position changed since, by less than the area's size; the
+    // `still` rows are painted again where they are and where the move took their
+    // pixels.
+    void Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint,
+              const StillRows& still = {});
 
   private:
     unsigned long m_pixmap = 0; // an Fl_Offscreen

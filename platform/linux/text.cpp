@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -135,6 +136,15 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, most of a page, eight bytes at a time.
+        uint64_t eight;
+        while (i + 8 <= text.size() &&
+               (std::memcpy(&eight, text.data() + i, 8), (eight & 0x8080808080808080ull) == 0))
+            i += 8;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+            ++i;
+        if (i == text.size())
+            break;
         char32_t c;
         std::size_t len = Utf8SequenceLength(text, i, &c);
         if (len == 0)

@@ -124,6 +124,9 @@ std::string Describe(const ComputedStyle& s, const std::string& p) {
         return Px(s.letter_spacing);
     if (p == "white-space")
         return std::to_string(int(s.white_space));
+    if (p == "word-breaking") // overflow-wrap, word-break, hyphens
+        return std::to_string(int(s.overflow_wrap)) + std::to_string(int(s.word_break)) +
+               std::to_string(int(s.hyphens));
     if (p == "list-style-type")
         return kLists[int(s.list_style_type)];
     if (p == "vertical-align")
@@ -261,6 +264,11 @@ TEST(EngineCascade, Inheritance) {
          "decorations", "0", "not into floats"},
         {"<style>ol{list-style-type:decimal}</style><ol><li id=x>a</ol>", "x", "list-style-type",
          "decimal", "items inherit the list's marker style"},
+        {"<style>div{word-wrap:break-word;word-break:keep-all;hyphens:none}</style><div><p id=x>",
+         "x", "word-breaking", "120", "word breaking inherits, word-wrap sets overflow-wrap"},
+        {"<style>div{overflow-wrap:anywhere;word-break:break-all} p{word-wrap:bogus}</style>"
+         "<div><p id=x>",
+         "x", "word-breaking", "211", "a bad value keeps the inherited one"},
     };
     Check(cases, std::size(cases));
 }

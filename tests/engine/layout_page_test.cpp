@@ -463,6 +463,12 @@ TEST(PageLayout, TheWholeBlockInsideALinkIsTheLink) {
     EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 600, 24).node), page.Element("a"));
     EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 4, 40).node), page.Element("a"));
     EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 600, 40).node), kNoNode);
+    // The link's rectangle holds its pieces and the block between them.
+    const NodeRect r = RectOfNode(page.tree, page.Element("a"));
+    EXPECT_NEAR(r.x, 0, 0.5);
+    EXPECT_NEAR(r.y, 0, 0.5);
+    EXPECT_NEAR(r.width, 800, 0.5);
+    EXPECT_NEAR(r.height, 48, 0.5);
 }
 
 } // namespace

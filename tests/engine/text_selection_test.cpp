@@ -142,6 +142,32 @@ TEST_F(TextSelectionTest, AVeryLongWordIsSelectedCharacterByCharacter) {
     EXPECT_EQ(Text(sel->WordAt(p)).size(), word.size());
 }
 
+TEST_F(TextSelectionTest, WordsBrokenInsideAreSelectedWhereTheirPiecesAre) {
+    // A word cut by overflow-wrap over three lines of five characters, and words
+    // joined at soft hyphens: the points and rectangles follow the pieces as drawn.
+    Load("<body style='margin:0'><p id=cut style='width:35px; overflow-wrap:break-word'>"
+         "abcdefghijkl</p><p id=shy>ab\u00ADcd ef</p></body>");
+    const engine::NodeRect cut = Of("cut");
+    // Two characters into the first line, and into the second (the block's middle).
+    const float line = cut.height / 3;
+    engine::TextPoint a = sel->PointAt(cut.x + 2 * 7, cut.y + line / 2, doc.Measurer());
+    engine::TextPoint p = sel->PointAt(cut.x + 2 * 7, cut.y + cut.height / 2, doc.Measurer());
+    EXPECT_EQ(a.offset, 2u);
+    EXPECT_EQ(p.offset, 7u);
+    // "cdefg": the end of the first line and the start of the second.
+    auto rects = sel->Rects(sel->Between(a, p), 0, 1000, doc.Measurer());
+    EXPECT_EQ(Text(sel->Between(a, p)), "cdefg");
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FLOAT_EQ(rects[0].x, cut.x + 2 * 7);
+    EXPECT_FLOAT_EQ(rects[0].width, 3 * 7);
+    EXPECT_FLOAT_EQ(rects[1].x, cut.x);
+    EXPECT_FLOAT_EQ(rects[1].width, 2 * 7);
+    // "abcd ef" drawn whole: "ef" starts five characters in, no space after "ab".
+    rects = sel->Rects(sel->WordAt(At("shy", 5.5f)), 0, 1000, doc.Measurer());
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_FLOAT_EQ(rects[0].x, Of("shy").x + 5 * 7);
+}
+
 TEST_F(TextSelectionTest, APageWithoutTextSelectsNothing) {
     for (const char* html : {"", "<body></body>", "<div style='height:50px'></div>", "<br><br>"}) {
         SCOPED_TRACE(html);

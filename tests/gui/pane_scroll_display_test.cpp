@@ -105,6 +105,19 @@ std::string FruitPage() {
     return html + "</body></html>";
 }
 
+// Paragraphs under two boxes fixed to the window, a bar along its bottom and an empty
+// box at its right (no text: it reaches no further than its edges), and a third fixed
+// far above it (a skip link, shown only when focused).
+std::string FixedBarsPage() {
+    std::string html = FruitPage();
+    return html.insert(html.find("<body>") + 6,
+                       "<a href='#main' style='position:fixed; top:-300%'>Skip</a>"
+                       "<div style='position:fixed; bottom:0; left:0; right:0; height:36px; "
+                       "background:#304060; color:white'>A bar along the bottom</div>"
+                       "<div style='position:fixed; top:90px; right:20px; width:110px; "
+                       "height:30px; border:2px solid #a03030; background:#fff0d0'></div>");
+}
+
 class PaneScrollDisplayTest : public ::testing::Test, protected FramedPane {
   protected:
     void SetUp() override {
@@ -196,6 +209,7 @@ TEST_F(PaneScrollDisplayTest, EveryWheelStepShowsWhatAWholeDrawingShows) {
     std::vector<Case> cases = {
         {"form", FormPage(), {{"click 5", 7}, {"click 4", 3}, {"click 5", 5}, {"click 4", 10}}},
         {"floats", FloatPage(), {{"click 5", 12}, {"click 4", 5}, {"click 5", 4}, {"click 4", 12}}},
+        {"fixed", FixedBarsPage(), {{"click 5", 6}, {"click 4", 2}, {"click 5", 3}}},
         // Sideways: the wheel's own buttons (6 left, 7 right) and Shift with the wheel.
         {"wide",
          WidePage(),
