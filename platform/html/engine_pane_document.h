@@ -227,7 +227,6 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     size_t m_parsedTo = 0;
     bool m_charsetKnown = false, m_complete = false;
     bool m_partsFailed = false; // the rest cannot be appended: the page is parsed whole
-    bool m_looksAhead = false;  // a rule looks ahead: parsed whole once the first screen is full
     unsigned m_partCount = 0;
     std::vector<engine::NodeId> m_open;
     bool m_countLayouts = false;
