@@ -105,8 +105,9 @@ TEST_F(EnginePaneDisplayTest, TheWheelAndAnAnchorScrollThePage) {
     Rect after = FltkPaneElementRect(*pane, "framed");
     EXPECT_EQ(after.top, before.top - scroll);
     Bitmap scrolled = Shot("wheel");
-    if (after.top > 0)
+    if (after.top > 0) {
         EXPECT_EQ(ColourIn(scrolled, "framed", 2), 0x2040C0u) << "the frame drawn where it went";
+    }
 
     ASSERT_EQ(pane->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("bottom")), 1);
     ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) > scroll + 500; }));

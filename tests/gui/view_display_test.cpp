@@ -41,7 +41,7 @@ std::string Fixture(const std::string& name) {
 
 // A picture of colour bands that no placeholder looks like.
 Bitmap Bands(int w, int h) {
-    Bitmap b{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+    Bitmap b{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h), nullptr};
     const uint32_t colours[] = {0xFFE03020u, 0xFF20A040u, 0xFF2040E0u, 0xFFF0C000u};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
