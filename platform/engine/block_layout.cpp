@@ -689,7 +689,10 @@ void Layout::Run() {
     if (!grown) {
         tree.lines_.clear();
         tree.fragments_.clear();
-        tree.runs_.Clear(); // measured again: fonts or zoom may have changed
+        tree.left_lines_ = 0;
+        for (Box& b : tree.boxes_)
+            b.line_count = 0; // every line range is then one the arrays still hold
+        tree.runs_.Clear();   // measured again: fonts or zoom may have changed
         for (BoxTree::FlowMemo& m : tree.memos_)
             m.valid = false; // noted afresh below
     }
@@ -712,6 +715,50 @@ void Layout::Run() {
     Absolutes();
     RelativeOffsets(0);
     ComputeExtents(0);
+    if (tree.left_lines_ * size_t(4) >= tree.lines_.size() && tree.left_lines_ > 0)
+        DropLeftLines();
+}
+
+void Layout::DropLeftLines() {
+    // The blocks' lines in the order they lie; each line's fragments follow those of the
+    // lines before it, so every range moves down over what was left behind.
+    std::vector<BoxId> owners;
+    for (BoxId id = 0; id < tree.size(); ++id)
+        if (box(id).line_count)
+            owners.push_back(id);
+    std::sort(owners.begin(), owners.end(),
+              [this](BoxId a, BoxId b) { return box(a).first_line < box(b).first_line; });
+    uint32_t line_end = 0, fragment_end = 0;
+    for (BoxId id : owners) {
+        const Box& b = box(id);
+        if (b.first_line < line_end || b.first_line + b.line_count > tree.lines_.size())
+            return; // not in that order: keep them all
+        for (uint32_t l = b.first_line; l < b.first_line + b.line_count; ++l) {
+            const LineBox& line = tree.lines_[l];
+            if (line.first_fragment < fragment_end ||
+                line.first_fragment + line.fragment_count > tree.fragments_.size())
+                return;
+            fragment_end = line.first_fragment + line.fragment_count;
+        }
+        line_end = b.first_line + b.line_count;
+    }
+    uint32_t lines = 0, fragments = 0;
+    for (BoxId id : owners) {
+        Box& b = box(id);
+        const uint32_t first = lines;
+        for (uint32_t l = b.first_line; l < b.first_line + b.line_count; ++l) {
+            LineBox line = tree.lines_[l];
+            for (uint32_t f = 0; f < line.fragment_count; ++f)
+                tree.fragments_[fragments + f] = tree.fragments_[line.first_fragment + f];
+            line.first_fragment = fragments;
+            fragments += line.fragment_count;
+            tree.lines_[lines++] = line;
+        }
+        b.first_line = first;
+    }
+    tree.lines_.resize(lines);
+    tree.fragments_.resize(fragments);
+    tree.left_lines_ = 0;
 }
 
 void LayoutTree(BoxTree& tree, const LayoutOptions& options) {

@@ -287,6 +287,7 @@ class BoxTree {
     };
     std::vector<DerivedFirstLine> first_line_text_;
     std::vector<std::pair<const ComputedStyle*, std::unique_ptr<ComputedStyle>>> anon_styles_;
+    uint32_t left_lines_ = 0; // lines of blocks laid out again since, no box's now
     std::unordered_map<BoxId, StaticPosition> static_positions_;
     std::unordered_map<BoxId, float> marker_baselines_;
     TextRuns runs_;

@@ -77,21 +77,51 @@ NodeRect RectOfNode(const BoxTree& tree, NodeId node) {
     if (b.kind != BoxKind::Inline && b.kind != BoxKind::Text) {
         return {b.x, b.y, b.width, b.height, true};
     }
-    // Inline content: the fragments of the box and of the boxes inside it.
+    // Inline content: the fragments of the box and of the boxes inside it; of each of
+    // its pieces, when it was split around blocks it holds.
+    const bool split = b.flags & Box::kSplitAfter;
+    BoxId last_piece = found;
+    if (split)
+        for (BoxId id = found + 1; id < tree.size(); ++id)
+            if (tree.box(id).node == node && tree.box(id).kind == BoxKind::Inline)
+                last_piece = id;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    auto add = [&](float x, float y, float w, float h) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x + w);
+        y1 = std::max(y1, y + h);
+    };
     for (const Fragment& f : tree.fragments()) {
         bool inside = false;
         for (BoxId a = f.box; a != kNoBox; a = tree.box(a).parent)
-            if (a == found) {
+            if (a == found || (split && tree.box(a).node == node)) {
                 inside = true;
                 break;
             }
-        if (!inside)
-            continue;
-        x0 = std::min(x0, f.x);
-        y0 = std::min(y0, f.y);
-        x1 = std::max(x1, f.x + f.width);
-        y1 = std::max(y1, f.y + f.height);
+        if (inside)
+            add(f.x, f.y, f.width, f.height);
+    }
+    if (last_piece != found) {
+        // What lies between the first piece and the last came from inside the element:
+        // the siblings between the two at the level where their ancestors meet.
+        std::vector<BoxId> up;
+        for (BoxId a = found; a != kNoBox; a = tree.box(a).parent)
+            up.push_back(a);
+        BoxId from = kNoBox, to = last_piece;
+        for (BoxId a = last_piece; a != kNoBox; to = a, a = tree.box(a).parent) {
+            auto it = std::find(up.begin(), up.end(), a);
+            if (it != up.end()) {
+                from = it == up.begin() ? kNoBox : *(it - 1);
+                break;
+            }
+        }
+        if (from != kNoBox)
+            for (BoxId c = tree.box(from).next_sibling; c != kNoBox && c != to;
+                 c = tree.box(c).next_sibling) {
+                const Box& k = tree.box(c);
+                add(k.x, k.y, k.width, k.height);
+            }
     }
     if (x0 > x1)
         return r;

@@ -431,6 +431,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         ResolveParagraphLevels(tree, rtl, logical, paragraph);
     }
     Box& blk = box(block);
+    tree.left_lines_ += blk.line_count; // laid out again: its lines from before are left
     blk.first_line = uint32_t(tree.lines_.size());
     blk.line_count = 0;
     const float content_x = blk.content_x();

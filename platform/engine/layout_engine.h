@@ -69,6 +69,9 @@ class Layout {
     void PlaceFloat(BoxId b, float cb_x, float cb_width, FlowState& flow);
     void ShiftSubtree(BoxId b, float dx, float dy);
     void ComputeExtents(BoxId b);
+    // Drops the lines and fragments of blocks laid out again since (no box's any more),
+    // moving the ones in use down.
+    void DropLeftLines();
 
     // Inline flow (inline_layout.cpp): the lines of a block container with inline
     // content, placed at the flow's position.

@@ -26,7 +26,11 @@ class FltkEngineHtmlPane : public Window {
     }
     bool Attach();
     EnginePageWidget* Widget() { return m_widget; }
-    EnginePaneDocument& Doc() { return m_doc; }
+    // The document, laid out first when its layout waits for the pane to be shown.
+    EnginePaneDocument& Doc() {
+        ShowDeferred();
+        return m_doc;
+    }
 
   private:
     static constexpr unsigned kDeliverHotspot = WM_USER + 0x3F0;
@@ -41,6 +45,12 @@ class FltkEngineHtmlPane : public Window {
     void QueueHotspot(const std::string& target, std::optional<std::string> data = std::nullopt);
     void ReportRequests();
     void Relayout();
+    // A hidden pane (the list pane, kept current while the document pane shows) takes
+    // its text but lays it out only when it is shown or asked about: laying out opens
+    // and shapes fonts that a session may never need.
+    bool Hidden() const;
+    void EndOfSource();
+    void ShowDeferred();
     // The page is laid out a part at a time as its text comes, each part in a turn of
     // the event loop of its own (an idle callback: the loop draws what changed and takes
     // the user's input between two), so what is laid out is drawn, and can be scrolled,
@@ -58,4 +68,6 @@ class FltkEngineHtmlPane : public Window {
     std::deque<std::pair<std::string, std::optional<std::string>>> m_hotspots; // target, form data
     bool m_relayoutPending = false;
     bool m_viewportRestylePending = false;
+    bool m_endDeferred = false;   // the end of source came while hidden
+    bool m_partsDeferred = false; // parts were waiting while hidden
 };

@@ -16,6 +16,8 @@ void EnginePageWidget::FieldMenu(Fl_Input_& field, int x, int y) {
 }
 
 int EnginePageWidget::handle(int event) {
+    if (event == FL_SHOW && onShown)
+        onShown();
     // The find bar takes its own clicks and the keys typed into it.
     if (Fl_Widget* bar = m_find.BarHeight() > 0 ? m_find.BarWidget() : nullptr) {
         bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE ||

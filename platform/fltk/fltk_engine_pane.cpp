@@ -28,6 +28,7 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     });
     OnMessage(WM_SETTEXT, [this](WParam, LParam) {
         m_relayoutPending = m_viewportRestylePending = false;
+        m_endDeferred = m_partsDeferred = false;
         Fl::remove_idle(&FltkEngineHtmlPane::PartStep, this);
         m_anchorWanted.clear();
         m_doc.Clear();
@@ -50,18 +51,10 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return 0;
     });
     OnMessage(DTM_ENDOFSOURCE, [this](WParam, LParam) {
-        if (m_widget)
-            m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
-        // The first part now, for the first screen; the rest a part a turn.
-        m_doc.End(m_widget ? m_widget->PageWidth() : 600, false);
-        if (m_widget) {
-            m_widget->PageChanged();
-            if (!m_doc.Pending())
-                m_widget->BuildForms(); // the page's forms are known once it is all in
-        }
-        ReportRequests(); // the inline images of what is parsed before end of source returns
-        if (m_doc.Pending())
-            SchedulePart();
+        if (Hidden())
+            m_endDeferred = true;
+        else
+            EndOfSource();
         return 0;
     });
     OnMessage(DTM_SETBASEURL, [this](WParam, LParam l) {
@@ -70,6 +63,7 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return 0;
     });
     auto anchor = [this](const std::string& name) -> LResult {
+        ShowDeferred();
         int y = m_doc.AnchorY(name);
         if (y < 0 && m_doc.Pending()) {
             m_anchorWanted = name; // looked for again as each part comes
@@ -91,21 +85,26 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
         return anchor(name ? WideToAnsi(name) : "");
     });
     OnMessage(DTM_HASSELECTION, [this](WParam, LParam) -> LResult {
+        ShowDeferred();
         return m_widget && m_widget->HasSelection() ? 1 : 0;
     });
     OnMessage(DTM_COPY, [this](WParam, LParam) -> LResult {
+        ShowDeferred();
         return m_widget && m_widget->CopySelection() ? 1 : 0;
     });
     OnMessage(DTM_ENABLESHRINK, [](WParam, LParam) { return 0; }); // images keep their size
     OnMessage(DTM_FINDBAR, [this](WParam, LParam) {
+        ShowDeferred();
         if (m_widget)
             m_widget->Find().Open();
         return 1;
     });
     OnMessage(DTM_FINDSTEP, [this](WParam w, LParam l) -> LResult {
+        ShowDeferred();
         return m_widget ? m_widget->Find().Step(w != 0, reinterpret_cast<const char*>(l)) : 0;
     });
     OnMessage(DTM_SETZOOM, [this](WParam w, LParam) -> LResult {
+        ShowDeferred();
         if (!m_widget) {
             m_doc.SetZoom(static_cast<int>(w));
             return m_doc.Zoom();
@@ -132,7 +131,43 @@ FltkEngineHtmlPane::FltkEngineHtmlPane() {
     });
 }
 
+bool FltkEngineHtmlPane::Hidden() const {
+    auto* peer = dynamic_cast<FltkPeerBase*>(Peer());
+    Fl_Group* g = peer ? peer->Group() : nullptr;
+    return m_widget && g && !g->visible(); // its own flag: hidden by the view, not unmapped
+}
+
+void FltkEngineHtmlPane::EndOfSource() {
+    if (m_widget)
+        m_doc.SetViewport(m_widget->PageWidth(), m_widget->PageHeight());
+    // The first part now, for the first screen; the rest a part a turn.
+    m_doc.End(m_widget ? m_widget->PageWidth() : 600, false);
+    if (m_widget) {
+        m_widget->PageChanged();
+        if (!m_doc.Pending())
+            m_widget->BuildForms(); // the page's forms are known once it is all in
+    }
+    ReportRequests(); // the inline images of what is parsed before end of source returns
+    if (m_doc.Pending())
+        SchedulePart();
+}
+
+void FltkEngineHtmlPane::ShowDeferred() {
+    if (m_endDeferred) {
+        m_endDeferred = m_partsDeferred = false;
+        EndOfSource();
+    } else if (m_partsDeferred) {
+        m_partsDeferred = false;
+        SchedulePart();
+    }
+}
+
 void FltkEngineHtmlPane::TakePart() {
+    if (Hidden()) { // taken when the pane is shown
+        m_partsDeferred = true;
+        Fl::remove_idle(&FltkEngineHtmlPane::PartStep, this);
+        return;
+    }
     // What the last part (or a sheet's restyle) changed is shown before the next part is
     // taken: a long part, or the page parsed whole, must not hold back the first screen.
     if (Fl::damage())
@@ -179,6 +214,7 @@ bool FltkEngineHtmlPane::Attach() {
         FltkPaneContextMenu(*this, link.c_str(), image.c_str(), wx, wy);
     };
     m_widget->onSubmit = [this](const FormSubmission& s) { QueueHotspot(s.target, s.postData); };
+    m_widget->onShown = [this] { ShowDeferred(); };
     // A new window size restyles the page: media queries and vw/vh lengths depend on
     // it. One restyle for a run of sizes.
     m_widget->onSizeChanged = [this] {

@@ -138,12 +138,13 @@ hb_buffer_t* Buffer() {
 // tables (HarfBuzz's own font functions, at the Xft font's pixel size: several times
 // faster than loading each glyph through FreeType).
 //
-// Latin text (below U+0300) is laid out from tables made once per font: each
-// character's glyph and advance, and which printable ASCII characters no substitution
-// and no positioning but pair kerning of the font's default features can start at
-// ("pairable"). A word of pairable characters comes out of shaping as its advances plus
-// the kerning of each neighbouring pair: the pairs are shaped once each, when first met,
-// and kept. Any other word is shaped, with the shape plans for left-to-right Latin kept.
+// Latin text (below U+0300) is laid out from tables made once per font file (each
+// character's glyph, and which printable ASCII characters no substitution and no
+// positioning but pair kerning of the default features can start at: "pairable") and
+// once per size (the advances). A word of pairable characters comes out of shaping as
+// its advances plus the kerning of each neighbouring pair: the pairs are shaped once
+// each, when first met, and kept. Any other word is shaped, with the shape plans for
+// left-to-right Latin kept.
 constexpr char32_t kLatinEnd = 0x0300;
 constexpr int16_t kPairUnknown = INT16_MIN, kPairShaped = INT16_MIN + 1;
 struct ShapingFont {
@@ -160,6 +161,15 @@ struct ShapingFont {
     std::vector<uint16_t> shaped_pairs; // begin longer ligatures: those words are shaped
 };
 std::unordered_map<XftFont*, ShapingFont> g_shaping_fonts;
+
+// What every size of one font file shares: HarfBuzz's face (its tables read once), the
+// shape plans, the glyphs and which characters are pairable. Xft shares a FreeType face
+// among the sizes of a file; ours is held by a reference, so its address stays its own.
+struct FaceTables {
+    hb_face_t* face = nullptr;
+    ShapingFont latin; // the face's part of a ShapingFont: all but font, advance, pairs
+};
+std::unordered_map<FT_Face, FaceTables> g_faces;
 
 FltkLatinShaping g_latin = [] {
     const char* v = std::getenv("WAVELARK_LATIN_SHAPING");
@@ -219,8 +229,7 @@ bool LatinStarts(hb_face_t* face, hb_tag_t table, const std::vector<bool>& relev
     return ok;
 }
 
-void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
-    hb_face_t* face = hb_font_get_face(sf.font);
+void MakeLatinTables(XftFont* xft, hb_face_t* face, ShapingFont& sf) {
     sf.latin_props.direction = HB_DIRECTION_LTR;
     sf.latin_props.script = HB_SCRIPT_LATIN;
     sf.latin_props.language = hb_language_get_default();
@@ -254,7 +263,6 @@ void MakeLatinTables(XftFont* xft, ShapingFont& sf) {
         sf.glyph[c] = g;
         if (!g)
             continue;
-        sf.advance[c] = hb_font_get_glyph_h_advance(sf.font, g);
         // Controls are hidden by shaping, and a mark is placed on the glyph before it.
         const bool printable = c >= 0x20 && c < 0x7F;
         if (printable && g < relevant.size() &&
@@ -310,17 +318,28 @@ ShapingFont* ShapingFor(XftFont* xft) {
         FT_Face face = XftLockFace(xft);
         if (!face)
             return nullptr;
-        sf.face = face;
-        hb_face_t* hb_face = hb_ft_face_create_referenced(face); // keeps `face` alive
-        sf.font = hb_font_create(hb_face);
-        hb_face_destroy(hb_face);
+        FaceTables& shared = g_faces[face];
+        if (!shared.face) {
+            shared.face = hb_ft_face_create_referenced(face); // keeps `face` alive
+            MakeLatinTables(xft, shared.face, shared.latin);
+        }
         XftUnlockFace(xft);
+        sf.face = face;
+        sf.latin_plan[0] = shared.latin.latin_plan[0];
+        sf.latin_plan[1] = shared.latin.latin_plan[1];
+        sf.latin_props = shared.latin.latin_props;
+        std::copy_n(shared.latin.glyph, kLatinEnd, sf.glyph);
+        std::copy_n(shared.latin.pairable, 2, sf.pairable);
+        sf.shaped_pairs = shared.latin.shaped_pairs;
+        sf.font = hb_font_create(shared.face);
         double size = 0;
         if (FcPatternGetDouble(xft->pattern, FC_PIXEL_SIZE, 0, &size) != FcResultMatch)
             size = xft->height;
         const int scale = static_cast<int>(size * 64 + 0.5);
         hb_font_set_scale(sf.font, scale, scale);
-        MakeLatinTables(xft, sf);
+        for (char32_t c = 0; c < kLatinEnd; ++c)
+            if (sf.glyph[c])
+                sf.advance[c] = hb_font_get_glyph_h_advance(sf.font, sf.glyph[c]);
     }
     last = xft;
     last_sf = &sf;

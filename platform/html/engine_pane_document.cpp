@@ -17,6 +17,7 @@
 #include "platform/html/page_text.h"
 #include "platform/page_charset.h"
 #include "platform/text.h"
+#include "platform/text/char_widths.h"
 
 namespace {
 constexpr size_t kMaxSheets = 64;
@@ -31,8 +32,6 @@ constexpr size_t kFirstPartBytes = 16 * 1024;
 constexpr size_t kMinPartBytes = 64 * 1024;
 constexpr size_t kMaxPartBytes = 1024 * 1024;
 constexpr size_t kWholeBelowBytes = 64 * 1024;
-// Under a rule that looks ahead, how far parts go to fill the first screen.
-constexpr size_t kLookAheadBytes = 64 * 1024;
 // Charset: a <meta> in the first bytes decides; the first part waits for them.
 constexpr size_t kCharsetBytes = 4096;
 
@@ -112,7 +111,7 @@ engine::FontMetrics FixedTextMeasurer::Metrics(const engine::FontDesc& font) {
 
 float FixedTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf8) {
     const float size = std::clamp(font.size, 1.f, 2000.f);
-    return float(engine::CodePoints(utf8)) * size * (IsMono(font.family) ? 0.6f : 0.5f);
+    return float(text::TextColumns(utf8)) * size * (IsMono(font.family) ? 0.6f : 0.5f);
 }
 
 EnginePaneDocument::EnginePaneDocument() = default;
@@ -140,7 +139,7 @@ void EnginePaneDocument::Clear() {
     m_ended = m_windows1252 = false;
     m_parts = PageParts(kMaxNesting);
     m_parsedTo = 0;
-    m_charsetKnown = m_complete = m_partsFailed = m_looksAhead = false;
+    m_charsetKnown = m_complete = m_partsFailed = false;
     m_partCount = 0;
     m_open.clear();
     m_boxLayouts.clear();
@@ -208,19 +207,8 @@ bool EnginePaneDocument::Advance(int width) {
         ParseWhole(width);
         return true;
     }
-    // A rule that looks ahead (:last-child and the like) may be wrong on the parts taken:
-    // the page is parsed whole once it is in. Parts go on only while they have not filled
-    // the first screen, are short and go no further than the first bytes of the page:
-    // what they hold is parsed again.
-    if (m_looksAhead && (m_contentHeight >= m_viewHeight || m_parsedTo >= kLookAheadBytes)) {
-        if (!m_ended)
-            return false;
-        ParseWhole(width);
-        return true;
-    }
-    const size_t want = m_doc && !m_looksAhead
-                            ? std::clamp(m_parsedTo, kMinPartBytes, kMaxPartBytes)
-                            : kFirstPartBytes;
+    const size_t want =
+        m_doc ? std::clamp(m_parsedTo, kMinPartBytes, kMaxPartBytes) : kFirstPartBytes;
     const size_t target = m_parsedTo + want;
     // The text is followed only as far as the next cut, in growing steps: the first part
     // of a long page that is all in does not wait for the whole of it to be scanned.
@@ -237,10 +225,6 @@ bool EnginePaneDocument::Advance(int width) {
         if (!m_ended)
             return false;
         cut = all.size();
-    }
-    if (m_looksAhead && cut == all.size()) { // the last part: the page is all in
-        ParseWhole(width);
-        return true;
     }
     std::string limited;
     std::string_view part = all.substr(m_parsedTo, cut - m_parsedTo);
@@ -597,7 +581,7 @@ void EnginePaneDocument::Style(int width) {
     // A rule that matches by what follows an element would be wrong on the part that has
     // come: the rest of the page is then parsed whole once it is in.
     if (!m_complete && m_styles->LooksAhead())
-        m_looksAhead = true;
+        m_partsFailed = true;
     AddBackgrounds(0);
     m_tree = std::make_unique<engine::BoxTree>();
     m_grower = std::make_unique<engine::GrowingBoxTree>(*m_doc, m_styles->styles(), *m_tree);

@@ -31,7 +31,8 @@ struct LayoutOptions;
 } // namespace engine
 
 // Fixed metrics: an em's ascent over a quarter em's descent, half an em a character
-// (six tenths in monospace), for a pane without a window.
+// (six tenths in monospace), for a pane without a window. East Asian wide characters take
+// twice that and combining marks nothing (platform/text/char_widths.h).
 class FixedTextMeasurer : public engine::TextMeasurer {
   public:
     engine::FontMetrics Metrics(const engine::FontDesc& font) override;
@@ -226,7 +227,6 @@ class EnginePaneDocument : private engine::ReplacedSizer {
     size_t m_parsedTo = 0;
     bool m_charsetKnown = false, m_complete = false;
     bool m_partsFailed = false; // the rest cannot be appended: the page is parsed whole
-    bool m_looksAhead = false;  // a rule looks ahead: parsed whole once the first screen is full
     unsigned m_partCount = 0;
     std::vector<engine::NodeId> m_open;
     bool m_countLayouts = false;

@@ -257,8 +257,9 @@ TEST_F(EngineFormsDisplayTest, WidgetsMoveWithThePageAndKeepWhatWasTyped) {
     EXPECT_EQ(WidgetRect(kWords).top, words.top - sy);
     Bitmap moved = Shot("scrolled");
     Rect list = WidgetRect(kList);
-    if (list.top > 0 && list.left > 0)
+    if (list.top > 0 && list.left > 0) {
         EXPECT_EQ(PixelAt(moved, list.right - 30, list.top + 4), 0xFFFFFFu) << "the list moved";
+    }
     XdoTool("click 4 click 4 click 4 click 6 click 6 click 6");
     ASSERT_TRUE(
         PumpUntil([&] { return FltkPaneScroll(*pane) == 0 && FltkPaneScrollX(*pane) == 0; }));

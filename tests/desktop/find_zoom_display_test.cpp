@@ -189,6 +189,21 @@ TEST_F(FindZoomDisplayTest, FindWorksOnTheListPane) {
     EXPECT_GT(Count(*view->ListPane(), kCurrent, "find_list_pane"), 20u);
 }
 
+// A page written into the hidden list pane is laid out when the pane is shown, and is
+// then drawn and searched as one written into the shown pane.
+TEST_F(FindZoomDisplayTest, APageWrittenWhileTheListPaneIsHiddenShowsWhenItIs) {
+    view->WritePage(view->ListPane(), u"<html><body><b>Recent documents:</b><p><a href='x'>"
+                                      u"Fruit page</a></body></html>");
+    FltkPump(0.2);
+    view->ShowListPane(true);
+    FltkPump(0.3);
+    Press("key ctrl+f");
+    Press("type --delay 20 fruit");
+    Press("key Return");
+    EXPECT_EQ(FltkPaneFindResult(*view->ListPane()), "1 of 1");
+    EXPECT_GT(Count(*view->ListPane(), kCurrent, "find_list_pane_shown_later"), 20u);
+}
+
 TEST_F(FindZoomDisplayTest, AMatchBeyondTheRightEdgeIsScrolledTo) {
     Window& pane = *view->DocPane();
     view->WritePage(&pane, u"<table><tr><td width=2400>left</td><td>rightmost</td></tr></table>"

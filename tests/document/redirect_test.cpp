@@ -33,7 +33,7 @@ TEST_F(DocTest, AuthenticationAfterARedirectBelongsToTheHostThatAsked) {
                    "Content-Length: 6\r\nConnection: close\r\n\r\ndenied");
     });
     LoopbackServer a(LoopbackServer::Raw(Redirect(Address("bhost", b, "/private.htm"))));
-    ui->QueueDialogScript(DialogScript{143}.Set(1030, u"ann").Set(1031, u"secret").Ok());
+    ui->QueueDialogScript(DialogScript{143, {}}.Set(1030, u"ann").Set(1031, u"secret").Ok());
 
     std::u16string start = AnsiToWide(Address("ahost", a, "/start.htm"));
     ASSERT_EQ(Open(start), 1);

@@ -158,7 +158,7 @@ TEST_F(DocTest, DownloadsOverHttpAndRefusedLocally) {
     std::u16string before = doc->m_strUrl;
     std::size_t navBefore = doc->m_navList.size();
 
-    ui->QueueDialogScript(DialogScript{130}.Set(1002, u"saved.zip").Ok());
+    ui->QueueDialogScript(DialogScript{130, {}}.Set(1002, u"saved.zip").Ok());
     int started =
         doc->OpenUrl(server.WideUrl("/files/get.zip"), false, nullptr, false, false, nullptr);
     ASSERT_EQ(started, 1);
@@ -189,7 +189,7 @@ TEST_F(DocTest, DownloadTargetThatCannotBeCreated) {
     // The chosen name leads into a directory that does not exist (a dangling link):
     // creating it fails even for root.
     std::filesystem::create_symlink(env.Dir() + "/gone/x.zip", env.Root() + "/x.zip");
-    ui->QueueDialogScript(DialogScript{130}.Set(1002, u"x.zip").Ok());
+    ui->QueueDialogScript(DialogScript{130, {}}.Set(1002, u"x.zip").Ok());
     EXPECT_EQ(doc->OpenUrl(server.WideUrl("/x.zip"), false, nullptr, false, false, nullptr), 0);
     ASSERT_EQ(ui->Dialogs().size(), 1u);
     EXPECT_EQ(ui->Dialogs()[0].result, IDOK);
@@ -206,7 +206,7 @@ TEST_F(DocTest, AuthenticationFlowAndTheHostRule) {
         else
             c.Send(Page("welcome"));
     });
-    ui->QueueDialogScript(DialogScript{143}.Set(1030, u"ann").Set(1031, u"secret").Ok());
+    ui->QueueDialogScript(DialogScript{143, {}}.Set(1030, u"ann").Set(1031, u"secret").Ok());
     ASSERT_EQ(Open(server.WideUrl("/private.htm")), 1);
     EXPECT_EQ(Last().data, "welcome");
     auto requests = server.Requests();

@@ -61,7 +61,7 @@ TEST_F(SecurePageTest, OffByDefaultHttpsIsRefusedWith12200) {
 
 TEST_F(SecurePageTest, TheConnectionDialogSwitchesSecurePagesOnAndOff) {
     TlsServer server(Pki().Server({}), Serve("secure page"));
-    ui->QueueDialogScript(DialogScript{IDD_CONNECTION}.Check(IDC_CONN_SECURE, true).Ok());
+    ui->QueueDialogScript(DialogScript{IDD_CONNECTION, {}}.Check(IDC_CONN_SECURE, true).Ok());
     OnConfigureConnection();
     EXPECT_EQ(g_settings.SecureHttp, 1u);
     ASSERT_EQ(Open(server.WideUrl("/a.htm")), 1);
@@ -72,7 +72,7 @@ TEST_F(SecurePageTest, TheConnectionDialogSwitchesSecurePagesOnAndOff) {
     EXPECT_NE(StoredRegistry().find("\"SecureHttp\"=dword:00000001"), std::string::npos);
 
     // The dialog shows the setting as it is; unchecked, https is refused again.
-    ui->QueueDialogScript(DialogScript{IDD_CONNECTION}.Check(IDC_CONN_SECURE, false).Ok());
+    ui->QueueDialogScript(DialogScript{IDD_CONNECTION, {}}.Check(IDC_CONN_SECURE, false).Ok());
     OnConfigureConnection();
     ASSERT_FALSE(ui->Dialogs().empty());
     bool shownChecked = false;
@@ -150,7 +150,7 @@ TEST_F(SecurePageTest, AuthorizationGoesOnlyToTheSchemeHostAndPortItWasBuiltFor)
     };
     auto secure = std::make_unique<TlsServer>(Pki().Server({}), members);
     const uint16_t port = secure->Port();
-    ui->QueueDialogScript(DialogScript{143}.Set(1030, u"ann").Set(1031, u"secret").Ok());
+    ui->QueueDialogScript(DialogScript{143, {}}.Set(1030, u"ann").Set(1031, u"secret").Ok());
     ASSERT_EQ(Open(secure->WideUrl("/private.htm")), 1);
     EXPECT_EQ(Last().data, "welcome");
     ASSERT_EQ(Open(secure->WideUrl("/more.htm")), 1);

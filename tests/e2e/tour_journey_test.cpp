@@ -17,8 +17,9 @@ class TourJourney : public Journey {
   protected:
     // A fresh start on the site's first page, then a click on one of its links.
     void Follow(size_t link) {
-        if (browser > 0)
+        if (browser > 0) {
             ASSERT_EQ(WEXITSTATUS(QuitBrowser()), 0);
+        }
         ASSERT_TRUE(StartBrowser({nginx->Url("index.html")}));
         Bitmap shot;
         ASSERT_TRUE(WaitForColour(kPngLeft, 2, 50 * 50, shot));

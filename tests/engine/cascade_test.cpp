@@ -124,6 +124,9 @@ std::string Describe(const ComputedStyle& s, const std::string& p) {
         return Px(s.letter_spacing);
     if (p == "white-space")
         return std::to_string(int(s.white_space));
+    if (p == "word-breaking") // overflow-wrap, word-break, hyphens
+        return std::to_string(int(s.overflow_wrap)) + std::to_string(int(s.word_break)) +
+               std::to_string(int(s.hyphens));
     if (p == "list-style-type")
         return kLists[int(s.list_style_type)];
     if (p == "vertical-align")
@@ -171,7 +174,7 @@ std::unique_ptr<Styled> Style(const std::string& html, StyleOptions options = {}
     for (const auto& sheet : FindPageSheets(s->doc))
         css += std::string(sheet.text) + "\n";
     s->sheet = StyleSheet::Parse(css);
-    s->styles = StyleDocument(s->doc, {{&s->sheet, ""}}, options);
+    s->styles = StyleDocument(s->doc, {{&s->sheet, "", "", nullptr, {}}}, options);
     return s;
 }
 
@@ -261,6 +264,11 @@ TEST(EngineCascade, Inheritance) {
          "decorations", "0", "not into floats"},
         {"<style>ol{list-style-type:decimal}</style><ol><li id=x>a</ol>", "x", "list-style-type",
          "decimal", "items inherit the list's marker style"},
+        {"<style>div{word-wrap:break-word;word-break:keep-all;hyphens:none}</style><div><p id=x>",
+         "x", "word-breaking", "120", "word breaking inherits, word-wrap sets overflow-wrap"},
+        {"<style>div{overflow-wrap:anywhere;word-break:break-all} p{word-wrap:bogus}</style>"
+         "<div><p id=x>",
+         "x", "word-breaking", "211", "a bad value keeps the inherited one"},
     };
     Check(cases, std::size(cases));
 }
@@ -521,14 +529,17 @@ TEST(EngineCascade, AuthorSheetMediaAndViewport) {
     NodeId x = ById(doc, "x");
     StyleOptions wide, narrow;
     narrow.viewport_width = 400;
-    EXPECT_EQ(Col(StyleDocument(doc, {{&sheet, ""}}, wide).style(x)->color), "#ff0000");
-    EXPECT_EQ(Col(StyleDocument(doc, {{&sheet, ""}}, narrow).style(x)->color), "#0000ff");
-    EXPECT_EQ(Col(StyleDocument(doc, {{&sheet, "print"}}, wide).style(x)->color), "#000000")
+    EXPECT_EQ(Col(StyleDocument(doc, {{&sheet, "", "", nullptr, {}}}, wide).style(x)->color),
+              "#ff0000");
+    EXPECT_EQ(Col(StyleDocument(doc, {{&sheet, "", "", nullptr, {}}}, narrow).style(x)->color),
+              "#0000ff");
+    EXPECT_EQ(Col(StyleDocument(doc, {{&sheet, "print", "", nullptr, {}}}, wide).style(x)->color),
+              "#000000")
         << "a sheet for print is not applied";
     StyleOptions zoomed;
     zoomed.zoom = 2;
     StyleSheet sized = StyleSheet::Parse("p{width:10px;font-size:12pt}");
-    auto st = StyleDocument(doc, {{&sized, ""}}, zoomed);
+    auto st = StyleDocument(doc, {{&sized, "", "", nullptr, {}}}, zoomed);
     EXPECT_EQ(Describe(*st.style(x), "width"), "20px");
     EXPECT_EQ(Describe(*st.style(x), "font-size"), "32");
 }
@@ -566,8 +577,10 @@ TEST(EngineCascade, ImagesResolveAgainstTheSheetTheyCameFrom) {
     StyleSheet page = StyleSheet::Parse("#b{background-image:url(own.png)}");
     StyleOptions options;
     options.base_url = "http://127.0.0.1/doc/page.html";
-    auto styles = StyleDocument(
-        doc, {{&linked, "", "http://127.0.0.1/css/theme.css"}, {&page, "", ""}}, options);
+    auto styles = StyleDocument(doc,
+                                {{&linked, "", "http://127.0.0.1/css/theme.css", nullptr, {}},
+                                 {&page, "", "", nullptr, {}}},
+                                options);
     const ComputedStyle* a = styles.style(ById(doc, "a"));
     EXPECT_EQ(a->background_image, "bg.png");
     EXPECT_EQ(a->base_url, "http://127.0.0.1/css/theme.css");
@@ -612,9 +625,9 @@ TEST(EngineCascade, ImportedSheetsComeBeforeTheImporterUnderTheirMedia) {
     StyleSheet base = StyleSheet::Parse("p{color:green;font-weight:normal}");
     StyleSheet print = StyleSheet::Parse("p{color:red}");
     std::vector<AuthorSheet> sheets = {
-        {&base, "", "http://127.0.0.1/base.css", &main_sheet.imports[0].media},
-        {&print, "", "http://127.0.0.1/print.css", &main_sheet.imports[1].media},
-        {&main_sheet, "", "http://127.0.0.1/main.css"},
+        {&base, "", "http://127.0.0.1/base.css", &main_sheet.imports[0].media, {}},
+        {&print, "", "http://127.0.0.1/print.css", &main_sheet.imports[1].media, {}},
+        {&main_sheet, "", "http://127.0.0.1/main.css", nullptr, {}},
     };
     auto styles = StyleDocument(doc, sheets, {});
     const ComputedStyle* s = styles.style(ById(doc, "x"));
@@ -654,12 +667,12 @@ TEST(EngineCascade, RulesThroughAncestorsMatchWholeAndInParts) {
         const std::string first = std::string("<html><body>") + c.first;
         StyleSheet sheet = StyleSheet::Parse(c.sheet);
         Document whole = Document::Parse(first + c.rest);
-        auto styles = StyleDocument(whole, {{&sheet, ""}}, {});
+        auto styles = StyleDocument(whole, {{&sheet, "", "", nullptr, {}}}, {});
         EXPECT_EQ(Col(styles.style(ById(whole, "x"))->color), c.colour) << "whole";
 
         std::vector<NodeId> open;
         Document parts = Document::ParseFirst(first, open);
-        DocumentStyler styler(parts, {{&sheet, ""}}, {});
+        DocumentStyler styler(parts, {{&sheet, "", "", nullptr, {}}}, {});
         ASSERT_TRUE(parts.AppendPart(c.rest, open));
         styler.Continue();
         EXPECT_EQ(Col(styler.styles().style(ById(parts, "x"))->color), c.colour) << "in parts";

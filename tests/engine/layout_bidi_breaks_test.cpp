@@ -29,7 +29,7 @@ struct Page {
         sheet = StyleSheet::Parse(found.at(0).text);
         StyleOptions so;
         so.viewport_width = 800;
-        styles = StyleDocument(doc, {{&sheet, found[0].media}}, so);
+        styles = StyleDocument(doc, {{&sheet, found[0].media, "", nullptr, {}}}, so);
         tree = BuildBoxTree(doc, styles);
         LayoutOptions lo;
         lo.viewport_width = 800;

@@ -31,7 +31,7 @@ struct GridPage {
         std::vector<AuthorSheet> sheets;
         for (const PageSheet& ps : FindPageSheets(doc)) {
             parsed.push_back(std::make_unique<StyleSheet>(StyleSheet::Parse(ps.text)));
-            sheets.push_back({parsed.back().get(), ps.media, {}, nullptr});
+            sheets.push_back({parsed.back().get(), ps.media, {}, nullptr, {}});
         }
         StyleOptions o;
         o.viewport_width = width;
@@ -279,8 +279,9 @@ TEST(GridLayout, BoxesOfFixturePages) {
             const Box* b = page.BoxOf(e.id);
             ASSERT_NE(b, nullptr) << c.fault << ": no box #" << e.id;
             auto near = [&](const char* what, float got, float want) {
-                if (want != kAny)
+                if (want != kAny) {
                     EXPECT_NEAR(got, want, 1.0f) << c.fault << ": #" << e.id << " " << what;
+                }
             };
             near("x", b->x, e.x);
             near("y", b->y, e.y);

@@ -34,7 +34,7 @@ struct Page {
             if (ps.is_link)
                 continue;
             parsed.push_back(std::make_unique<StyleSheet>(StyleSheet::Parse(ps.text)));
-            sheets.push_back({parsed.back().get(), ps.media});
+            sheets.push_back({parsed.back().get(), ps.media, "", nullptr, {}});
         }
         StyleOptions o;
         o.viewport_width = width;
@@ -385,8 +385,9 @@ TEST(PageLayout, NestedFlexItemsAreLaidOutAFewTimesEach) {
         // And what came out is the layout: every column's item fills its 200px (the
         // ones below grow to it, the ones above shrink to it).
         for (size_t i = 0; i < c.levels.size(); ++i) {
-            if (c.levels[i] == 'c' && (c.item_class == "g" || i + 1 < c.levels.size()))
+            if (c.levels[i] == 'c' && (c.item_class == "g" || i + 1 < c.levels.size())) {
                 EXPECT_NEAR(page["i" + std::to_string(i)].height, 200, 0.01) << "level " << i;
+            }
         }
         const Box& deep = page["deep"];
         EXPECT_TRUE(std::isfinite(deep.x) && std::isfinite(deep.y));
@@ -463,6 +464,12 @@ TEST(PageLayout, TheWholeBlockInsideALinkIsTheLink) {
     EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 600, 24).node), page.Element("a"));
     EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 4, 40).node), page.Element("a"));
     EXPECT_EQ(LinkAt(page.doc, HitTest(page.tree, 600, 40).node), kNoNode);
+    // The link's rectangle holds its pieces and the block between them.
+    const NodeRect r = RectOfNode(page.tree, page.Element("a"));
+    EXPECT_NEAR(r.x, 0, 0.5);
+    EXPECT_NEAR(r.y, 0, 0.5);
+    EXPECT_NEAR(r.width, 800, 0.5);
+    EXPECT_NEAR(r.height, 48, 0.5);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST_F(FileBrowserModalTest, OpeningFormReturnsThePickedFile) {
                         CFileBrowserDlg::kFileMustExist);
     dlg.SetTitle(u"Open File");
     dlg.SetInitialDir(u"\\");
-    DialogScript script{IDD_FILE_BROWSER};
+    DialogScript script{IDD_FILE_BROWSER, {}};
     Tree(script, DialogScript::Op::SelectTree, u"My Machine/Windows/a.html").Ok();
     m_headless.QueueDialogScript(script);
 
@@ -70,7 +70,7 @@ TEST_F(FileBrowserModalTest, SavingFormAsksBeforeOverwritingAndTakesANewName) {
     dlg.SetInitialFile(u"new.html");
     m_headless.QueueMessageBoxAnswer(IDNO);
     m_headless.QueueDialogScript(
-        DialogScript{IDD_FILE_BROWSER}.Ok().Set(IDC_FB_FILE_NAME, u"other").Ok());
+        DialogScript{IDD_FILE_BROWSER, {}}.Ok().Set(IDC_FB_FILE_NAME, u"other").Ok());
 
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(WideToAnsi(dlg.GetPathName()), "\\other.html");
@@ -87,7 +87,7 @@ TEST_F(FileBrowserModalTest, TypeChangeThenTypedNameKeepsItWithoutExtension) {
                         CFileBrowserDlg::kFileMustExist);
     dlg.SetInitialDir(u"\\");
     // With the HTML type the name is refused (no readme.html); with all files it is taken.
-    m_headless.QueueDialogScript(DialogScript{IDD_FILE_BROWSER}
+    m_headless.QueueDialogScript(DialogScript{IDD_FILE_BROWSER, {}}
                                      .Set(IDC_FB_FILE_NAME, u"readme")
                                      .Ok()
                                      .Select(IDC_FB_FILE_TYPE, 1)
@@ -103,7 +103,7 @@ TEST_F(FileBrowserModalTest, CancelOrNoScriptAnswersCancel) {
     dlg.SetTitle(u"Download File");
     dlg.SetInitialDir(u"\\");
     dlg.SetInitialFile(u"file.zip");
-    m_headless.QueueDialogScript(DialogScript{IDD_FILE_BROWSER}.Cancel());
+    m_headless.QueueDialogScript(DialogScript{IDD_FILE_BROWSER, {}}.Cancel());
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     CFileBrowserDlg again(u"All Files (*.*)|*.*||", CFileBrowserDlg::kOverwritePrompt);
     EXPECT_EQ(again.DoModal(), IDCANCEL);

@@ -94,7 +94,7 @@ bool Pick(size_t index, size_t count) {
 }
 
 Bitmap Picture() {
-    Bitmap b{120, 60, std::vector<uint32_t>(120 * 60, 0xFF3060C0u)};
+    Bitmap b{120, 60, std::vector<uint32_t>(120 * 60, 0xFF3060C0u), nullptr};
     return b;
 }
 

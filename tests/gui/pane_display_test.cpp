@@ -14,7 +14,8 @@ class PaneDisplayTest : public ::testing::Test, protected FramedPane {
         auto system = MakeFltkWindowSystem();
         ASSERT_TRUE(system) << "the display could not be opened";
         InstallWindowSystem(std::move(system));
-        ASSERT_TRUE(OpenPane(u"pane test", 500, 400, Rect{0, 0, 500, 400})) << "the pane's windows could not be made";
+        ASSERT_TRUE(OpenPane(u"pane test", 500, 400, Rect{0, 0, 500, 400}))
+            << "the pane's windows could not be made";
         frame->Show(true);
         FltkPump(0.3);
     }
@@ -35,7 +36,6 @@ class PaneDisplayTest : public ::testing::Test, protected FramedPane {
             return 0;
         return shot.pixels[static_cast<size_t>(y) * shot.width + x] & 0xFFFFFF;
     }
-
 };
 
 TEST_F(PaneDisplayTest, AClickOnALinkRaisesItsHotspot) {
@@ -66,8 +66,8 @@ TEST_F(PaneDisplayTest, AnImageReachesItsPlaceholder) {
     EXPECT_EQ(r.Width(), 40);
     EXPECT_EQ(r.Height(), 30);
     uint32_t before = PixelAt(r.left + 20, r.top + 15);
-    auto* red = new Bitmap{40, 30, std::vector<uint32_t>(1200, 0xFFFF0000u)};
-    InlineImageInfo info{images[0].cookie, 30, 40, red, true};
+    auto* red = new Bitmap{40, 30, std::vector<uint32_t>(1200, 0xFFFF0000u), nullptr};
+    InlineImageInfo info{images[0].cookie, 30, 40, red, true, nullptr};
     EXPECT_EQ(pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)), 1);
     FltkPump(0.3);
     EXPECT_NE(before, 0xFF0000u);

@@ -217,8 +217,9 @@ TEST_F(PanePagesDisplayTest, BackgroundsTileAndPicturesTakeTheirSize) {
         cookie[n.target] = n.cookie;
     ASSERT_TRUE(cookie.count("cssbg.png") && cookie.count("unsized.png"));
     auto send = [this](uint32_t c, int w, int h, uint32_t argb) {
-        auto* bitmap = new Bitmap{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb)};
-        InlineImageInfo info{c, h, w, bitmap, true};
+        auto* bitmap =
+            new Bitmap{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb), nullptr};
+        InlineImageInfo info{c, h, w, bitmap, true, nullptr};
         return pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
     };
     EXPECT_EQ(send(cookie["cssbg.png"], 10, 10, 0xFFFF0000u), 1);

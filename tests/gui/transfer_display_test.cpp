@@ -162,7 +162,7 @@ TEST(TransferDisplayTest, APageThatNeverEndsIsCutWithAMessageAndTheWindowStillCl
                     "Transfer-Encoding: chunked\r\n\r\n"))
             return;
         std::string start = "<html><body style='margin:0; background:#20A040; font-size:30px'>";
-        char size[16];
+        char size[24];
         std::snprintf(size, sizeof size, "%zx\r\n", start.size());
         if (!c.Send(size + start + "\r\n"))
             return;

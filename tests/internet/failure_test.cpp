@@ -111,8 +111,9 @@ TEST_F(FailureTest, LinesOfBlanksAndOtherOddLinesAreSkipped) {
         EXPECT_EQ(status, 200u);
         std::string value;
         EXPECT_EQ(request->QueryHeader("X-A", value), c.xa != nullptr);
-        if (c.xa)
+        if (c.xa) {
             EXPECT_EQ(value, c.xa);
+        }
         EXPECT_EQ(ReadAll(*request), "ok");
         std::string raw = request->QueryRawHeaders();
         EXPECT_EQ(raw.find("\r\n \r\n"), std::string::npos);

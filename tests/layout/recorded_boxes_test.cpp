@@ -34,6 +34,8 @@ const char* KindName(engine::BoxKind kind) {
         return "cell";
     case engine::BoxKind::Flex:
         return "flex";
+    case engine::BoxKind::Grid:
+        return "grid";
     case engine::BoxKind::Marker:
         return "marker";
     }

@@ -113,8 +113,9 @@ TEST_F(WorkerTest, ThousandsOfReadsShowAFewFiguresAndTheLastBeforeTheOutcome) {
         Settle(50);
         ASSERT_EQ(m_view.m_messages.size(), 1u);
         EXPECT_EQ(m_view.m_messages[0].message, c.message);
-        if (c.message == WM_TRANSFER_DONE)
+        if (c.message == WM_TRANSFER_DONE) {
             EXPECT_TRUE(m_view.m_messages[0].data == std::string(3000000, 'r'));
+        }
         EXPECT_GE(asked->size(), 3000u);
         std::u16string last = u"index.htm: 3000000 of " + c.total + u" Bytes";
         EXPECT_EQ(m_view.m_messages[0].boxText, last);

@@ -130,7 +130,7 @@ TEST_F(ContextMenuTest, SavingALinkAPictureAndThePageWritesTheirFiles) {
 
     // A text the browser would show is saved instead; the download form asks where.
     Items(server.Url("/file.txt"), "");
-    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER}.Ok());
+    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER, {}}.Ok());
     ASSERT_TRUE(view->ExecuteCommand(ID_SAVE_LINK));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Read("file.txt"), "the file's text");
@@ -141,7 +141,7 @@ TEST_F(ContextMenuTest, SavingALinkAPictureAndThePageWritesTheirFiles) {
 
     // A picture, which its address alone would show on the picture page.
     Items("", server.Url("/pic.gif"));
-    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER}.Ok());
+    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER, {}}.Ok());
     ASSERT_TRUE(view->ExecuteCommand(ID_SAVE_IMAGE));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Read("pic.gif"), picture);
@@ -149,10 +149,10 @@ TEST_F(ContextMenuTest, SavingALinkAPictureAndThePageWritesTheirFiles) {
 
     // The page as it came, under the name its address proposes; cancelled, nothing.
     Items("", "");
-    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER}.Cancel());
+    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER, {}}.Cancel());
     ASSERT_TRUE(view->ExecuteCommand(ID_SAVE_PAGE));
     EXPECT_FALSE(std::filesystem::exists(env.Root() + "/page.html"));
-    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER}.Ok());
+    ui->QueueDialogScript(DialogScript{IDD_FILE_BROWSER, {}}.Ok());
     ASSERT_TRUE(view->ExecuteCommand(ID_SAVE_PAGE));
     EXPECT_EQ(Read("page.html"), page);
     ASSERT_EQ(ui->Dialogs().size(), 4u);

@@ -119,8 +119,9 @@ TEST(FramesetParser, HostileFramesetsStayBoundedAndInside) {
         ASSERT_TRUE(ParseFrameset(page.c_str(), page.size(), nodes));
         std::set<std::string> seen;
         for (const FrameNode& n : nodes) {
-            if (!n.isFrameset)
+            if (!n.isFrameset) {
                 EXPECT_TRUE(seen.insert(n.text).second) << n.text;
+            }
             EXPECT_LE(n.x + n.width, 1024);
             EXPECT_LE(n.y + n.height, 768);
             EXPECT_LE(n.cellCount, kMaxFramesetCells);

@@ -45,7 +45,7 @@ class DialogTest : public ::testing::Test {
 };
 
 TEST_F(DialogTest, OkReadsTheControlsBackIntoTheMembers) {
-    hl.QueueDialogScript(DialogScript{141}
+    hl.QueueDialogScript(DialogScript{141, {}}
                              .Check(1026, true)
                              .Set(1027, u"10.0.0.1")
                              .Set(1042, u"3128")
@@ -74,7 +74,7 @@ TEST_F(DialogTest, OpeningPutsMembersIntoControlsAndTheCheckBoxDrivesEnabling) {
         dlg.EnableFields(dlg.IsChecked(1026));
         enabledAfterClick = dlg.IsItemEnabled(1027);
     });
-    hl.QueueDialogScript(DialogScript{141}.Click(1026).Cancel());
+    hl.QueueDialogScript(DialogScript{141, {}}.Click(1026).Cancel());
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(enabledAfterClick);
     const DialogRecord& rec = hl.Dialogs().back();
@@ -119,7 +119,7 @@ TEST_F(DialogTest, NumbersOutOfRangeOrNotWholeKeepTheDialogOpenWithTheMessage) {
         hl.ClearRecords();
         // The first OK fails or passes; a failed OK leaves the dialog open, so the
         // script's Cancel then closes it.
-        hl.QueueDialogScript(DialogScript{141}.Set(1025, c.typed).Ok().Cancel());
+        hl.QueueDialogScript(DialogScript{141, {}}.Set(1025, c.typed).Ok().Cancel());
         ProxyLikeDialog dlg;
         int result = dlg.DoModal();
         if (c.message) {
@@ -137,7 +137,7 @@ TEST_F(DialogTest, NumbersOutOfRangeOrNotWholeKeepTheDialogOpenWithTheMessage) {
 }
 
 TEST_F(DialogTest, AFailedOkCanBeCorrectedAndTheSecondOkCloses) {
-    hl.QueueDialogScript(DialogScript{141}.Set(1042, u"10000").Ok().Set(1042, u"9999").Ok());
+    hl.QueueDialogScript(DialogScript{141, {}}.Set(1042, u"10000").Ok().Set(1042, u"9999").Ok());
     ProxyLikeDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_port, 9999u);
@@ -147,7 +147,7 @@ TEST_F(DialogTest, AFailedOkCanBeCorrectedAndTheSecondOkCloses) {
 
 TEST_F(DialogTest, FirstFailingFieldStopsTheExchange) {
     // Timeout (1025) fails before port (1042) is read: only one message.
-    hl.QueueDialogScript(DialogScript{141}.Set(1025, u"0").Set(1042, u"0").Ok());
+    hl.QueueDialogScript(DialogScript{141, {}}.Set(1025, u"0").Set(1042, u"0").Ok());
     ProxyLikeDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(hl.MessageBoxes().size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(DialogTest, FirstFailingFieldStopsTheExchange) {
 }
 
 TEST_F(DialogTest, UnscriptedOrOtherTemplatesScriptCancels) {
-    hl.QueueDialogScript(DialogScript{140}.Ok());
+    hl.QueueDialogScript(DialogScript{140, {}}.Ok());
     ProxyLikeDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL); // the script waits for dialog 140
     EXPECT_EQ(hl.Dialogs().back().result, IDCANCEL);
@@ -181,7 +181,7 @@ class HistoryLikeDialog : public Dialog {
 TEST_F(DialogTest, RadioGroupExchangesTheIndexAndClicksMoveTheCheck) {
     HistoryLikeDialog dlg;
     dlg.m_collect = 2;
-    hl.QueueDialogScript(DialogScript{138}.Click(1010).Ok());
+    hl.QueueDialogScript(DialogScript{138, {}}.Click(1010).Ok());
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_collect, 1);
     HistoryLikeDialog again;

@@ -46,7 +46,7 @@ struct WholePage {
         for (const engine::PageSheet& ps : engine::FindPageSheets(doc)) {
             parsed.push_back(
                 std::make_unique<engine::StyleSheet>(engine::StyleSheet::Parse(ps.text)));
-            sheets.push_back({parsed.back().get(), std::string(ps.media), "", nullptr});
+            sheets.push_back({parsed.back().get(), std::string(ps.media), "", nullptr, {}});
         }
         engine::StyleOptions options;
         options.viewport_width = kWidth;
@@ -132,33 +132,6 @@ TEST(EnginePageParts, TheFirstScreenIsLaidOutBeforeTheRestAndTheBoxesAboveStay) 
     }
 }
 
-TEST(EnginePageParts, ARuleThatLooksAheadWaitsForAFullFirstScreen) {
-    // The page begins with more than a part's bytes of a menu that is not shown. Under a
-    // rule that looks ahead the page is parsed whole once it is in, but not before parts
-    // have filled the first screen.
-    std::string menu = "<nav><ul>";
-    for (int i = 0; menu.size() < 40000; ++i)
-        menu += "<li><a href='#s" + std::to_string(i) + "'>section " + std::to_string(i) +
-                "</a></li>\n";
-    menu += "</ul></nav>";
-    const std::string page = "<html><head><style>nav { display: none } li:last-child { "
-                             "margin-bottom: 9px }</style></head><body>" +
-                             menu + Paragraphs(0, 800) + "</body></html>";
-    EnginePaneDocument doc;
-    doc.SetViewport(kWidth, kHeight);
-    doc.AddText(page);
-    doc.End(kWidth, false);
-    bool shownFull = false;
-    for (int guard = 0; guard < 100 && doc.Pending(); ++guard) {
-        shownFull = shownFull || doc.ContentHeight() >= kHeight;
-        doc.Advance(kWidth);
-    }
-    EXPECT_TRUE(shownFull) << "the first screen was full before the page was parsed whole";
-    EXPECT_FALSE(doc.Pending());
-    EXPECT_EQ(doc.Parts(), 1u);
-    EXPECT_NE(doc.PlainText().find("Paragraph 799"), std::string::npos);
-}
-
 TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
     const std::string head = "<html><head><style>p { margin: 4px 0 } .late { margin-left: 40px }"
                              " li { padding: 1px } #wrap { padding: 3px; border: 1px solid }"
@@ -168,6 +141,11 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
         table += "<tr><td id=c" + std::to_string(r) + ">row " + std::to_string(r) + "</td><td>" +
                  Words(r) + "</td></tr>\n";
     table += "</table>\n";
+    // One paragraph of lines broken by <br>, as release notes are written.
+    std::string notes = "<div class=chapter><div id=notes><p id=long>";
+    for (int i = 0; i < 2500; ++i)
+        notes += "release note " + std::to_string(i) + " " + Words(i).substr(0, 40) + "<br>\n";
+    notes += "</p></div></div>\n";
     std::string list = "<ol id=list>";
     for (int i = 0; i < 2500; ++i)
         list += "<li id=li" + std::to_string(i) + ">item " + Words(i).substr(0, 60) + "\n";
@@ -192,6 +170,8 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
              Paragraphs(0, 500),
          false},
         {"a long table", head + "<body>" + Paragraphs(0, 200) + table + Paragraphs(200, 900), true},
+        {"a long paragraph of broken lines",
+         head + "<body>" + Paragraphs(0, 100) + notes + "<p id=end>end</p>", true},
         {"floats above",
          head + "<body><div id=fl style='float:left;width:90px;height:300px'></div>" +
              Paragraphs(0, 1200) + "<div id=fr style='float:right;width:50px;height:40px'>" +
@@ -232,6 +212,12 @@ TEST(EnginePageParts, APageInPartsComesOutAsParsedWhole) {
             }
         }
         EXPECT_EQ(differing, 0);
+        // A block laid out again as the page grew leaves its lines from before behind for
+        // a while only: never as many as a quarter of the lines the tree holds.
+        size_t used = 0;
+        for (const engine::Box& b : doc.Tree()->boxes())
+            used += b.line_count;
+        EXPECT_LT((doc.Tree()->lines().size() - used) * 4, doc.Tree()->lines().size());
         // As tall as the page laid out in one go.
         const engine::Box& root = whole.tree.box(0);
         EXPECT_EQ(doc.ContentHeight(),

@@ -89,7 +89,7 @@ class EnginePaneTest : public ::testing::Test {
         bitmap->width = w;
         bitmap->height = h;
         bitmap->pixels.assign(size_t(w) * h, 0xff808080u);
-        InlineImageInfo info{cookie, h, w, bitmap, true};
+        InlineImageInfo info{cookie, h, w, bitmap, true, nullptr};
         window->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
     }
 
@@ -293,8 +293,9 @@ TEST_F(EnginePaneTest, APictureOfTheSizeItWasLaidOutAtLeavesTheLayoutStanding) {
         // Where the picture says the layout stands, a new one agrees.
         doc.Layout(400);
         const engine::NodeRect after = engine::RectOfNode(*doc.Tree(), next);
-        if (!c.resized)
+        if (!c.resized) {
             EXPECT_EQ(after.y, before.y);
+        }
     }
 }
 

@@ -165,7 +165,7 @@ TEST_F(FindZoomTest, ZoomIsBoundedAndKeepsImagesAndFormInput) {
     Load("<p>text<img src='a.gif'></p><form action='/f'><input name=q value=old></form>");
     ASSERT_EQ(pane->Images().size(), 1u);
     uint32_t cookie = pane->Images()[0].cookie;
-    Bitmap picture{30, 20, std::vector<uint32_t>(600, 0xFF00FF00u)};
+    Bitmap picture{30, 20, std::vector<uint32_t>(600, 0xFF00FF00u), nullptr};
     InlineImageInfo info;
     info.cookie = cookie;
     info.bitmap = &picture;

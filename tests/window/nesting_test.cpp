@@ -44,8 +44,9 @@ TEST(NestingLimitTest, DeepNestingIsCutAtTheCap) {
         for (size_t p = out.find('<'); p != std::string::npos; p = out.find('<', p + 1))
             ++kept;
         EXPECT_GT(escaped, 0u) << c.unit;
-        if (!c.impliedCloses)
+        if (!c.impliedCloses) {
             EXPECT_EQ(kept, 60u) << c.unit;
+        }
         EXPECT_EQ(out.substr(out.size() - 1), "x");
         // The page that results lays out (its time is measured in bench/layout_bench.cpp),
         // and the text below the cut is still there.

@@ -108,8 +108,8 @@ TEST_F(PaneTest, ImagesAndFailuresArriveByCookie) {
     Load("<img src=a.gif><img src=b.gif alt='B picture'>");
     auto images = Of(NM_INLINE_IMAGE);
     ASSERT_EQ(images.size(), 2u);
-    auto* bitmap = new Bitmap{3, 2, std::vector<uint32_t>(6, 0xFF00FF00u)};
-    InlineImageInfo info{images[0].cookie, 2, 3, bitmap, true};
+    auto* bitmap = new Bitmap{3, 2, std::vector<uint32_t>(6, 0xFF00FF00u), nullptr};
+    InlineImageInfo info{images[0].cookie, 2, 3, bitmap, true, nullptr};
     EXPECT_EQ(window->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)), 1);
     EXPECT_EQ(window->SendMessage(DTM_IMAGEFAIL, 0, images[1].cookie), 1);
     auto state = pane->Images();
@@ -118,8 +118,8 @@ TEST_F(PaneTest, ImagesAndFailuresArriveByCookie) {
     EXPECT_EQ(state[1].state, HeadlessHtmlPane::Image::State::Failed);
     // A cookie of an earlier page or none at all changes nothing.
     EXPECT_EQ(window->SendMessage(DTM_IMAGEFAIL, 0, 9999), 0);
-    Bitmap kept{1, 1, {0xFFFFFFFFu}};
-    InlineImageInfo stale{images[0].cookie, 1, 1, &kept, false};
+    Bitmap kept{1, 1, {0xFFFFFFFFu}, nullptr};
+    InlineImageInfo stale{images[0].cookie, 1, 1, &kept, false, nullptr};
     Load("<img src=c.gif>");
     EXPECT_EQ(window->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&stale)), 0);
     EXPECT_EQ(kept.width, 1); // not taken over without the own flag

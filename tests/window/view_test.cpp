@@ -19,12 +19,12 @@ class RecordingPainter : public Painter {
   public:
     explicit RecordingPainter(Rect client) : m_client(client) {}
     Rect ClientRect() const override { return m_client; }
-    void FillRect(const Rect& r, Color c) override { ops.push_back({"fill", r, {}, c}); }
+    void FillRect(const Rect& r, Color c) override { ops.push_back({"fill", r, {}, c, 0, {}}); }
     void Line(int x1, int y1, int x2, int y2, Color pen, int w) override {
-        ops.push_back({"line", Rect{x1, y1, x2, y2}, pen, {}, w});
+        ops.push_back({"line", Rect{x1, y1, x2, y2}, pen, {}, w, {}});
     }
     void Rectangle(const Rect& r, Color pen, int w, Color fill) override {
-        ops.push_back({"rect", r, pen, fill, w});
+        ops.push_back({"rect", r, pen, fill, w, {}});
     }
     void Text(int x, int y, const std::u16string& t, const Font&, Color, const Rect&) override {
         ops.push_back({"text", Rect{x, y, x, y}, {}, {}, 0, t});
