@@ -45,9 +45,15 @@ _XftFont* FltkPageFont(int face, int px) {
         // The face's first size: as the toolkit opens it, so the toolkit's text (fields,
         // what the batch cannot place) is in the same font.
         fl_font(face, px);
-        font = static_cast<XftFont*>(fl_xftfont);
-        if (font && font->pattern && match == g_matches.end())
-            g_matches[face].pattern = FcPatternDuplicate(font->pattern);
+        auto* toolkit = static_cast<XftFont*>(fl_xftfont);
+        if (toolkit && toolkit->pattern && match == g_matches.end())
+            g_matches[face].pattern = FcPatternDuplicate(toolkit->pattern);
+        // A reference of our own to the same font (the library finds it open): the toolkit
+        // may close its fonts when a face is named anew.
+        if (toolkit && toolkit->pattern)
+            font = OpenSized(toolkit->pattern, px);
+        if (!font)
+            font = toolkit;
     }
     g_fonts.emplace(key, font);
     return font;
