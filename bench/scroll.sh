@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CPU per mouse-wheel step of Wavelark against Dillo on 2 MB of paragraphs, in one run
+# CPU per scrolling step (a wheel step by default; --page and --input pick others) of
+# Wavelark against Dillo on 2 MB of paragraphs, in one run
 # under Xvfb, with the ratio:
 #   bench/scroll.sh [--before OTHER_WAVELARK] [...]   (options of bench/scroll_measure.py)
 # Installs what it needs (Dillo, Xvfb, xdotool) and builds the browser and the window

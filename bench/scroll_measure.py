@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""CPU time per mouse-wheel step of Wavelark and Dillo on the generated page of paragraphs.
+"""CPU time per scrolling step of Wavelark and Dillo on the generated page of paragraphs.
 
 Both browsers run in one run under one Xvfb, each on its own with a fresh home folder and
 the page (2 MB of paragraphs unless --size says otherwise) named on its command line.
@@ -12,6 +12,11 @@ meanwhile (utime + stime from /proc/PID/stat) divided by the steps is its figure
 same from the scheduler's nanosecond count (/proc/PID/task/*/schedstat) is shown beside
 it, as the tick count is coarse at these figures. Medians of --runs runs. --before adds
 another Wavelark build (the one before a change, say) to the same run.
+--page picks another page: "table" (2000 rows, as bench/compare.sh makes it), "wide"
+(the paragraphs in a body 2400 px wide) or the path of a file (a documentation page).
+--input picks the step: "wheel" (the default), "sideways" (the wheel's buttons 7 and 6),
+"arrows" (Down then Up) or "pages" (Page Down then Page Up); for the keys the page is
+first given the keyboard with a click at the window's middle.
 Uses the standard library only.
 """
 import argparse
@@ -25,8 +30,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compare_measure import (  # noqa: E402
-    DILLO_PORTS, Run, cpu_seconds, paragraphs_page, port_taken)
+    DILLO_PORTS, Run, cpu_seconds, paragraphs_page, port_taken, table_page)
 from memory_measure import start_xvfb, stop  # noqa: E402
+
+# The two steps of each input: there, then back.
+INPUTS = {"wheel": (5, 4), "sideways": (7, 6), "arrows": ("Down", "Up"),
+          "pages": ("Next", "Prior")}
+KEYS = ("arrows", "pages")
+
 
 def sched_ns(pid):
     total = 0
@@ -91,9 +102,16 @@ def measure(name, argv, env, args, work, notes):
             notes.append("%s did not settle after the resize" % name)
         xdotool(env, "mousemove", "--window", window, width // 2, height // 2)
         settle(env, args.probe, pid, 1.0, args.timeout)
+        if args.input in KEYS:
+            xdotool(env, "click", 1)  # the page takes the keyboard
+            settle(env, args.probe, pid, 1.0, args.timeout)
         cpu, ns = cpu_seconds(pid), sched_ns(pid)
-        xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, 5)
-        xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, 4)
+        there, back = INPUTS[args.input]
+        for step in (there, back):
+            if args.input in KEYS:
+                xdotool(env, "key", "--repeat", args.steps, "--delay", args.delay, step)
+            else:
+                xdotool(env, "click", "--repeat", args.steps, "--delay", args.delay, step)
         if not settle(env, args.probe, pid, 1.0, args.timeout):
             notes.append("%s's pixels never stayed unchanged after the wheel" % name)
         steps = 2 * args.steps
@@ -116,6 +134,9 @@ def main():
     parser.add_argument("--delay", type=int, default=60, help="ms between two steps")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--size", type=float, default=2, help="page size in MB")
+    parser.add_argument("--page", default="paragraphs",
+                        help="paragraphs, table, wide, or the path of a page file")
+    parser.add_argument("--input", default="wheel", choices=sorted(INPUTS))
     parser.add_argument("--window", default="1024x768")
     parser.add_argument("--stable", type=float, default=2.5)
     parser.add_argument("--timeout", type=float, default=60)
@@ -131,9 +152,24 @@ def main():
             sys.exit("missing program: %s" % exe)
 
     work = tempfile.mkdtemp(prefix="wavelark-scroll-")
-    page = os.path.join(work, "paragraphs.htm")
-    with open(page, "w") as f:
-        f.write(paragraphs_page(int(args.size * (1 << 20))))
+    if args.page in ("paragraphs", "table", "wide"):
+        page = os.path.join(work, args.page + ".htm")
+        with open(page, "w") as f:
+            if args.page == "table":
+                f.write(table_page(2000))
+            else:
+                html = paragraphs_page(int(args.size * (1 << 20)))
+                if args.page == "wide":
+                    html = html.replace("<body>", "<body style='width:2400px'>", 1)
+                f.write(html)
+        label = ("%.0f MB of paragraphs" % args.size if args.page == "paragraphs"
+                 else "a table of 2000 rows" if args.page == "table"
+                 else "%.0f MB of paragraphs 2400 px wide" % args.size)
+    else:
+        page = os.path.abspath(args.page)
+        if not os.path.isfile(page):
+            sys.exit("missing page: %s" % page)
+        label = os.path.basename(page)
     netns = any(port_taken(p) for p in DILLO_PORTS)
     xvfb, display = start_xvfb()
     results, notes = {}, []
@@ -164,9 +200,9 @@ def main():
         values = [r[i] for r in results.get(name, [])]
         return statistics.median(values) if values else None
 
-    print("CPU per wheel step, %.0f MB of paragraphs, %dx%d windows, %d steps down and %d up, "
-          "median of %d runs:" % (args.size, args.window[0], args.window[1], args.steps,
-                                  args.steps, args.runs))
+    print("CPU per %s step, %s, %dx%d windows, %d steps there and %d back, median of %d runs:"
+          % (args.input, label, args.window[0], args.window[1], args.steps, args.steps,
+             args.runs))
     print("%-16s | %9s %9s" % ("browser", "stat ms", "sched ms"))
     for name, _ in browsers:
         a, b = med(name, 0), med(name, 1)

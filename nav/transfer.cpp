@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
+#include "store/page_cache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +154,15 @@ int CTransferState::StartTransfer(std::unique_ptr<HttpConnection> connection,
     m_pState->wakeEvent.Set();
     m_bBusy = true;
     return 1;
+}
+
+void CTransferState::WriteHeldCacheIndexLater() {
+    if (!m_pWorker || m_pWorker->HasEnded() || m_pState->Leaving()) {
+        WriteHeldCacheIndex();
+        return;
+    }
+    m_pState->writeCacheIndex = true;
+    m_pState->wakeEvent.Set();
 }
 
 void CTransferState::Stop() {

@@ -105,6 +105,9 @@ constexpr uint64_t kTransferPieceIntervalMs = 50;
 // shares an event or a record with the next transfer's worker.
 struct TransferWorkerState {
     AutoResetEvent wakeEvent, abortEvent, doneEvent;
+    // Set with a wake: the page cache's held index write is owed (see
+    // HoldCacheIndexWrites), done by the worker between transfers.
+    std::atomic<bool> writeCacheIndex{false};
 
     // Hands `record` over; false once the worker has left its loop for good.
     bool Hand(std::shared_ptr<TransferRecord> record);
@@ -138,6 +141,9 @@ class CTransferState {
     int StartTransfer(std::unique_ptr<HttpConnection> connection,
                       std::unique_ptr<InternetFile> source, uint32_t length, uint32_t bImage,
                       uint32_t bNoCacheStore);
+    // The page cache's held index write, left to the worker so that this thread does
+    // not wait for the disk; done here when there is no worker. User-interface thread.
+    void WriteHeldCacheIndexLater();
     // Stop: the worker ends (posting WM_TRANSFER_FAILED); does not wait. The next
     // transfer gets a new worker.
     void Stop();

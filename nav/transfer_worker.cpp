@@ -269,8 +269,12 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
         if (state->abortEvent.TryWait())
             break;
         std::shared_ptr<TransferRecord> next = state->Take();
-        if (!next)
-            continue; // a wake without a transfer
+        if (!next) {
+            // A wake without a transfer: the cache's held index write, when owed.
+            if (state->writeCacheIndex.exchange(false))
+                WriteHeldCacheIndex();
+            continue;
+        }
         record = std::move(next);
         if (!record->pSource) {
             // Nothing to read: the transfer fails at once, told as every transfer is.
@@ -290,6 +294,8 @@ uint32_t TransferThreadProc(std::shared_ptr<TransferWorkerState> state) {
         else
             PostToView(record, WM_TRANSFER_DONE, record->bImage);
         record.reset();
+        if (state->writeCacheIndex.exchange(false))
+            WriteHeldCacheIndex();
     }
 
     // The worker leaves. A transfer handed over meanwhile never started: it fails too,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,11 @@ uint64_t g_cacheTotal = 0;
 // they are deleted only once an index file without them is in place, so that a crash
 // at any moment leaves an index whose files are all there.
 std::vector<std::u16string> g_filesToDelete;
+// The bytes of those files, and whether an index write is owed for them while writes
+// are held (HoldCacheIndexWrites).
+uint64_t g_droppedBytes = 0;
+bool g_indexWriteOwed = false;
+bool g_holdIndexWrites = false;
 // Keeps whole index writes in order: the last index taken is the last one written.
 std::mutex g_indexWriteLock;
 
@@ -46,8 +52,10 @@ void RemoveEntryLocked(std::size_t at, bool deleteFile) {
     std::unique_ptr<CCacheEntry> entry = std::move(index[at]);
     index.erase(index.begin() + static_cast<std::ptrdiff_t>(at));
     g_cacheTotal -= std::min<uint64_t>(g_cacheTotal, entry->m_dwSize);
-    if (deleteFile)
+    if (deleteFile) {
         g_filesToDelete.push_back(std::move(entry->m_strFile));
+        g_droppedBytes += entry->m_dwSize;
+    }
 }
 
 // Writes a body to a new cache file; false, leaving no file, when it cannot.
@@ -71,12 +79,15 @@ void WriteIndexAndDeleteDropped() {
     std::lock_guard<std::mutex> writing(g_indexWriteLock);
     std::string bytes;
     std::vector<std::u16string> dropped;
+    uint64_t droppedBytes = 0;
     {
         std::lock_guard<std::mutex> lock(g_cacheLock);
         if (!g_cacheIndex)
             return;
         bytes = SerializeCacheIndex(*g_cacheIndex);
         dropped.swap(g_filesToDelete);
+        droppedBytes = std::exchange(g_droppedBytes, 0);
+        g_indexWriteOwed = false;
     }
     if (!g_settings.EnableCache || WriteStoreFile(StorePath(kCacheIndexFileName), bytes)) {
         for (const std::u16string& file : dropped)
@@ -85,6 +96,15 @@ void WriteIndexAndDeleteDropped() {
     }
     std::lock_guard<std::mutex> lock(g_cacheLock);
     g_filesToDelete.insert(g_filesToDelete.begin(), dropped.begin(), dropped.end());
+    g_droppedBytes += droppedBytes;
+    g_indexWriteOwed = g_holdIndexWrites;
+}
+
+// Forgets the dropped files: the index file on disk still names them.
+void KeepDroppedFilesLocked() {
+    g_filesToDelete.clear();
+    g_droppedBytes = 0;
+    g_indexWriteOwed = false;
 }
 
 void RemoveFromCacheLocked(const std::u16string& url) {
@@ -165,7 +185,7 @@ void CreateCacheIndex() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
     g_cacheIndex = std::make_unique<CacheIndex>();
     g_cacheTotal = 0;
-    g_filesToDelete.clear();
+    KeepDroppedFilesLocked();
 }
 
 void DeleteCacheIndex() {
@@ -174,7 +194,7 @@ void DeleteCacheIndex() {
         g_cacheIndex.reset();
         g_cacheTotal = 0;
         // What was not deleted is still named by the index file on disk.
-        g_filesToDelete.clear();
+        KeepDroppedFilesLocked();
     }
     if (!CookieStoreExists())
         DeviceReleaseFolders();
@@ -299,12 +319,32 @@ void AddToCache(const std::u16string& url, const void* bytes, uint32_t size, Cac
         g_cacheIndex->push_back(std::make_unique<CCacheEntry>(url, path, size, body));
         g_cacheTotal += size;
         replaced = g_filesToDelete.size() != before;
+        // Held for the run of a page's pictures while the files kept stay small beside
+        // the cache.
+        if (replaced && g_holdIndexWrites && g_droppedBytes <= g_settings.CacheSize / 2) {
+            g_indexWriteOwed = true;
+            replaced = false;
+        }
     }
     // Files of replaced or evicted entries go once the index file no longer names them.
     // An entry that only adds waits for the next index write (a crash before it leaves
     // its file to the next start's tidying).
     if (replaced)
         WriteIndexAndDeleteDropped();
+}
+
+void HoldCacheIndexWrites(bool hold) {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    g_holdIndexWrites = hold;
+}
+
+void WriteHeldCacheIndex() {
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (!g_indexWriteOwed || !g_cacheIndex)
+            return;
+    }
+    WriteIndexAndDeleteDropped();
 }
 
 void RemoveFromCache(const std::u16string& url) {
@@ -338,7 +378,7 @@ void ClearCache(bool deleteFiles) {
             // Closing: the files stay, named by the index file just saved.
             g_cacheIndex->clear();
             g_cacheTotal = 0;
-            g_filesToDelete.clear();
+            KeepDroppedFilesLocked();
             return;
         }
         for (auto& entry : *g_cacheIndex)

@@ -51,6 +51,14 @@ void AddToCache(const std::u16string& url, const void* bytes, uint32_t size,
 // AddToCache writes the new file before anything else, and keeps the old copy when that
 // fails.
 void RemoveFromCache(const std::u16string& url);
+// While a page's pictures come one after another, AddToCache does not write the index
+// file each time an entry makes way: the entries dropped meanwhile keep their files
+// (the index file on disk may still name them) until one write for the run, or until
+// they come to half the cache size. Without the hold every drop is written at once.
+void HoldCacheIndexWrites(bool hold);
+// Writes the index file and deletes the dropped entries' files when a held write is
+// owed; nothing otherwise. Any thread.
+void WriteHeldCacheIndex();
 // Evicts the oldest entries until `size` more bytes fit; false when it never can.
 bool MakeRoomInCache(uint32_t size);
 // With `deleteFiles` (Clear...), the emptied index is written at once; without (the

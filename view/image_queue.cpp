@@ -12,6 +12,7 @@
 #include "platform/image_decoder.h"
 #include "platform/message_box.h"
 #include "res/strings.h"
+#include "store/page_cache.h"
 #include "store/picture_cache.h"
 #include "view/wavelark_view.h"
 
@@ -161,6 +162,9 @@ bool CWavelarkView::HandCachedPicture() {
 }
 
 void CWavelarkView::RequestNextImage() {
+    // The pictures of a page come one after another: the cache writes its index once
+    // for the run (released at the end of the load).
+    HoldCacheIndexWrites(true);
     while (!m_imageQueue.empty()) {
         const CImageRequest& request = *m_imageQueue.front();
         // A sheet of a page that has gone is not fetched at all.

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/text.h"
 #include "res/strings.h"
+#include "store/page_cache.h"
 
 #include <utility>
 
@@ -257,6 +258,7 @@ LResult CWavelarkView::OnTransferFailed(WParam wParam, LParam lParam) {
     m_bFrontInFlight = false;
     ++m_nQueueFailures;
     FailQueue();
+    ReleaseCacheIndexWrites();
     if (pageFailed) {
         ShowAboutPage(u"about:navigation cancelled");
         if (!m_strAnchor.empty() && m_wndDocPane) {
@@ -281,7 +283,14 @@ LResult CWavelarkView::OnDownloadDone(LParam lParam) {
     return 0;
 }
 
+void CWavelarkView::ReleaseCacheIndexWrites() {
+    HoldCacheIndexWrites(false);
+    if (m_pDocument)
+        m_pDocument->Transfer().WriteHeldCacheIndexLater();
+}
+
 void CWavelarkView::EndOfLoad() {
+    ReleaseCacheIndexWrites();
     if (m_pDocument) {
         SetUrlBoxText(m_pDocument->m_strUrl);
         m_pDocument->m_bBusy = false;

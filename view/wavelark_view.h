@@ -219,6 +219,8 @@ class CWavelarkView : public CDocumentView {
     LResult OnPaneNotify(const NotifyHeader& header);
     LResult OnTimer(unsigned id);
     void EndOfLoad();
+    // Ends the hold on the page cache's index writes; the write owed goes to the worker.
+    void ReleaseCacheIndexWrites();
     void DrawView(class Painter& painter);
     CWavelarkDoc* m_pDocument = nullptr;
     std::u16string m_strFirstPage;

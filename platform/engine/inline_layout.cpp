@@ -446,6 +446,9 @@ void Layout::Lines(BoxId block, FlowState& flow) {
         std::vector<uint8_t> gap_space; // per fragment: a space sits before it
         std::vector<uint32_t> spaces;   // per text fragment: spaces inside it
         std::vector<uint32_t> close_at; // per inline box fragment: fragment count at its end
+        // Per inline box fragment whose start (end) edge sits at a collapsed space placed
+        // after it: the fragment holding that space as its gap, plus one (0: none).
+        std::vector<uint32_t> start_gap, end_gap;
     } em;
     Pos stop; // emitting ends here: where the measuring scan ended the line
     bool on_first_line = true;
@@ -467,6 +470,31 @@ void Layout::Lines(BoxId block, FlowState& flow) {
             em.gap_space.push_back(gap);
             em.spaces.push_back(0);
             em.close_at.push_back(0);
+            em.start_gap.push_back(0);
+            em.end_gap.push_back(0);
+        };
+        // A collapsible space waits in `pending` until something follows it on the line.
+        // Inline boxes that open while it waits start after it (it lies before them), and
+        // those that close while it waits, having held it, end after it; if the line ends
+        // there instead, the space hangs and belongs to neither.
+        std::vector<uint32_t> lead_open, trail_closed;
+        bool opp_at_start = false; // the waiting space's break is before an inline box
+        auto place_pending = [&] {
+            opp_at_start = false;
+            if (!emit || (lead_open.empty() && trail_closed.empty()))
+                return;
+            const uint32_t holder = uint32_t(tree.fragments_.size() - frag_base) + 1;
+            for (uint32_t f : lead_open) {
+                tree.fragments_[f].x += pending;
+                if (em.close_at[f - frag_base] == 0)
+                    em.start_gap[f - frag_base] = holder;
+            }
+            for (uint32_t f : trail_closed) {
+                tree.fragments_[f].width += pending;
+                em.end_gap[f - frag_base] = holder;
+            }
+            lead_open.clear();
+            trail_closed.clear();
         };
         if (emit) {
             // Inline boxes left open by the line before continue here.
@@ -545,7 +573,7 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     if (__builtin_expect(spaces_fit, 0) && cut_to == w.length)
                         fit_w += w.spaces * run.space_width;
                     if (has) {
-                        const bool space_opp = pending > 0 && pending_wraps;
+                        const bool space_opp = pending > 0 && pending_wraps && !opp_at_start;
                         if (space_opp || opp_next) {
                             last_opp = p;
                             have_opp = true;
@@ -591,6 +619,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                             return r;
                         }
                     }
+                    if (gap)
+                        place_pending();
                     if (emit) {
                         Fragment* last =
                             tree.fragments_.size() > frag_base ? &tree.fragments_.back() : nullptr;
@@ -666,13 +696,17 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 break;
             }
             case Item::kStart: {
-                if (it.width > 0 && has && pending > 0) {
-                    if (pending_wraps) {
-                        last_opp = p;
-                        have_opp = true;
-                        opp_x = x;
-                        opp_hyphen = 0;
-                    }
+                // A space before the box is a break before it, and lies outside it.
+                const bool gap = has && pending > 0;
+                if (gap && pending_wraps) {
+                    last_opp = p;
+                    have_opp = true;
+                    opp_x = x;
+                    opp_hyphen = 0;
+                    opp_at_start = true;
+                }
+                if (gap && it.width > 0) {
+                    place_pending();
                     x += pending;
                     pending = 0;
                 }
@@ -682,8 +716,10 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     f.edges = Fragment::kStart;
                     f.box = it.box;
                     f.x = x + box(it.box).margin.left;
-                    push(f, false);
+                    push(f, gap && it.width > 0);
                     open.push_back(uint32_t(tree.fragments_.size() - 1));
+                    if (gap && it.width == 0)
+                        lead_open.push_back(open.back());
                     last_text_box = -1;
                 }
                 x += it.width;
@@ -692,6 +728,19 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                 break;
             }
             case Item::kEnd: {
+                if (it.width > 0 && has && pending > 0) {
+                    // The space came from inside the box: it stays there, before the end
+                    // edge, and a line may still break at it.
+                    if (pending_wraps) {
+                        last_opp = p;
+                        have_opp = true;
+                        opp_x = x;
+                        opp_hyphen = 0;
+                    }
+                    place_pending();
+                    x += pending;
+                    pending = 0;
+                }
                 x += it.width;
                 if (it.width > 0)
                     has = true;
@@ -703,6 +752,11 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     fr.width = x - box(it.box).margin.right - fr.x;
                     em.close_at[f - frag_base] = uint32_t(tree.fragments_.size() - frag_base);
                     last_text_box = -1;
+                    // A space still waiting came from inside the box too, unless the box
+                    // opened after it: it ends after that space once something follows.
+                    if (has && pending > 0 &&
+                        std::find(lead_open.begin(), lead_open.end(), f) == lead_open.end())
+                        trail_closed.push_back(f);
                 }
                 break;
             }
@@ -722,6 +776,8 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                     r.width = opp_x;
                     return r;
                 }
+                if (gap)
+                    place_pending();
                 if (emit) {
                     Fragment f;
                     f.kind = it.kind == Item::kAtomic ? Fragment::kAtomic : Fragment::kMarker;
@@ -961,6 +1017,21 @@ void Layout::Lines(BoxId block, FlowState& flow) {
                         }
                         f.width += end_acc - acc[i];
                     }
+                }
+                // Edges at a space placed after them move with the fragment that holds
+                // that space, stretched as it is.
+                for (uint32_t i = 0; i < frag_count; ++i) {
+                    Fragment& f = tree.fragments_[frag_first + i];
+                    if (f.kind != Fragment::kInlineBox)
+                        continue;
+                    if (const uint32_t h = em.start_gap[i]; h && h <= frag_count) {
+                        const float d = acc[h - 1] - acc[i];
+                        f.x += d;
+                        f.width -= d;
+                    }
+                    const uint32_t close = em.close_at[i];
+                    if (const uint32_t h = em.end_gap[i]; h && h <= frag_count && close)
+                        f.width += acc[h - 1] - (acc[close - 1] + em.spaces[close - 1] * extra);
                 }
             }
         }

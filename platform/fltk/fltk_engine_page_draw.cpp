@@ -34,10 +34,12 @@ void EnginePageWidget::draw() {
             update_child(*m_find.BarWidget());
         return;
     }
-    // FL_DAMAGE_USER1: only the status line changed, over the same pixels.
+    // FL_DAMAGE_USER1: only the status line changed, over the same pixels; FL_DAMAGE_USER2:
+    // pictures came, whose places the kept pixels paint again.
     const bool scrolled =
-        (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL | FL_DAMAGE_USER1)) == 0 && toScreen &&
-        shape == m_drawnShape;
+        (damaged & ~(FL_DAMAGE_CHILD | FL_DAMAGE_SCROLL | FL_DAMAGE_USER1 | FL_DAMAGE_USER2)) ==
+            0 &&
+        toScreen && shape == m_drawnShape;
     if (toScreen)
         m_drawnShape = shape;
     if (!scrolled && toScreen)

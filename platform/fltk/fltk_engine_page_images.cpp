@@ -3,9 +3,7 @@
 // their style says; each picture scaled once per size shown.
 #include "platform/fltk/fltk_engine_page_widget.h"
 
-#include <FL/Fl_RGB_Image.H>
-
-#include "platform/fltk/fltk_system.h"
+#include "platform/fltk/fltk_picture.h"
 
 void EnginePageWidget::BackgroundTile(const engine::ComputedStyle& s, const engine::PaintRect& area,
                                       float iw, float ih, float* tw, float* th, float* px,
@@ -37,7 +35,7 @@ void EnginePageWidget::BackgroundTile(const engine::ComputedStyle& s, const engi
         s.background_position_y.px + s.background_position_y.percent * (area.height - *th) / 100.f;
 }
 
-Fl_RGB_Image* EnginePageWidget::Scaled(const PaneImage& image, int w, int h) {
+FltkPicture* EnginePageWidget::Scaled(const PaneImage& image, int w, int h) {
     if (!image.bitmap || w <= 0 || h <= 0 || w > 8000 || h > 8000)
         return nullptr;
     auto key = std::make_tuple(image.cookie, w, h);
@@ -52,13 +50,9 @@ Fl_RGB_Image* EnginePageWidget::Scaled(const PaneImage& image, int w, int h) {
     const bool redraw = own.vector && (own.width != w || own.height != h) &&
                         static_cast<long long>(w) * h <= kMaxDrawnPixels &&
                         own.vector->Render(w, h, drawn);
-    std::unique_ptr<Fl_RGB_Image> full(MakeFltkImage(redraw ? drawn : own));
-    Fl_RGB_Image* result = nullptr;
-    if (full)
-        result = full->w() == w && full->h() == h ? full.release()
-                                                  : static_cast<Fl_RGB_Image*>(full->copy(w, h));
-    m_images[key].reset(result);
-    return result;
+    std::unique_ptr<FltkPicture>& slot = m_images[key];
+    slot = FltkPicture::Make(redraw ? drawn : own, w, h);
+    return slot.get();
 }
 
 void EnginePageWidget::DrawReplaced(const engine::PaintItem& it, int x, int y, int w, int h) {
@@ -69,8 +63,8 @@ void EnginePageWidget::DrawReplaced(const engine::PaintItem& it, int x, int y, i
         return; // its widget stands there
     const PaneImage* image = m_doc.ImageOfElement(box.node);
     if (image && image->state == PaneImage::State::Shown) {
-        if (Fl_RGB_Image* picture = Scaled(*image, w, h))
-            picture->draw(x, y);
+        if (FltkPicture* picture = Scaled(*image, w, h))
+            picture->Draw(x, y);
         return;
     }
     // A picture on its way, a failed one (its alt text in a frame), or an object the
@@ -103,7 +97,7 @@ void EnginePageWidget::DrawBackgroundImage(const engine::PaintItem& it, int area
     float tw = 0, th = 0, px = 0, py = 0;
     BackgroundTile(*it.style, it.origin, float(image->bitmap->width), float(image->bitmap->height),
                    &tw, &th, &px, &py);
-    Fl_RGB_Image* picture =
+    FltkPicture* picture =
         Scaled(*image, std::max(1, int(std::lround(tw))), std::max(1, int(std::lround(th))));
     if (!picture)
         return;
@@ -122,7 +116,7 @@ void EnginePageWidget::DrawBackgroundImage(const engine::PaintItem& it, int area
     int drawn = 0;
     for (int ty = startY; ty < y1 && drawn < 20000; ty += ph) {
         for (int tx = startX; tx < x1 && drawn < 20000; tx += pw, ++drawn) {
-            picture->draw(tx, ty);
+            picture->Draw(tx, ty);
             if (!tileX)
                 break;
         }

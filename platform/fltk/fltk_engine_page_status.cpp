@@ -17,8 +17,15 @@ void EnginePageWidget::Hover(const std::string& href) {
 void EnginePageWidget::HoverUnderPointer() {
     if (!window() || !window()->shown())
         return;
+    // A key's event says where the pointer was when the key went down; only otherwise
+    // is the display asked (a round trip to it).
     int mx = 0, my = 0;
-    Fl::get_mouse(mx, my);
+    if (Fl::event() == FL_KEYBOARD || Fl::event() == FL_SHORTCUT) {
+        mx = Fl::event_x_root();
+        my = Fl::event_y_root();
+    } else {
+        Fl::get_mouse(mx, my);
+    }
     mx -= window()->x_root();
     my -= window()->y_root();
     if (mx < x() || my < y() || mx >= x() + PageWidth() || my >= y() + PageHeight())

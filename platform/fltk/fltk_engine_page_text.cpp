@@ -47,15 +47,19 @@ void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::Pai
             // Each piece in its own face, one after the other as measured.
             for (const FltkCapsPiece& caps : FltkSmallCapsPieces(font, piece)) {
                 FltkTextMeasurer::Select(caps.font);
-                if (!m_text.AddLaidOut(caps.text, at, y, it.rtl, it.bidi_override, spacing))
+                if (!m_text.AddLaidOut(caps.text, at, y, it.rtl, it.bidi_override, spacing)) {
+                    FltkTextMeasurer::SelectToolkitFont(caps.font);
                     fl_draw(caps.text.c_str(), Px(at), y);
+                }
                 at += measurer.SpacedWidth(caps.font, caps.text, spacing);
             }
             FltkTextMeasurer::Select(font);
             return;
         }
-        if (!m_text.AddLaidOut(piece, at, y, it.rtl, it.bidi_override, spacing))
+        if (!m_text.AddLaidOut(piece, at, y, it.rtl, it.bidi_override, spacing)) {
+            FltkTextMeasurer::SelectToolkitFont(font);
             fl_draw(std::string(piece).c_str(), Px(at), y);
+        }
     };
     float at = x;
     // Word by word at the places layout measured, each word shaped alone as it was

@@ -54,7 +54,33 @@ EnginePageWidget::~EnginePageWidget() {
 
 void EnginePageWidget::PictureArrived(uint32_t cookie) {
     std::erase_if(m_images, [cookie](const auto& e) { return std::get<0>(e.first) == cookie; });
-    redraw();
+    const PaneImage* image = nullptr;
+    for (const PaneImage& i : m_doc.Images())
+        if (i.cookie == cookie)
+            image = &i;
+    // A background may lie under anything: the page is drawn again. (A page drawn
+    // without its kept pixels is drawn whole at any damage.)
+    if (!image || image->background || !m_doc.Tree()) {
+        redraw();
+        return;
+    }
+    // Only where the picture shows is painted again; a picture out of view is drawn
+    // when it is scrolled to.
+    const float sx = float(m_scrollX), sy = float(m_scrollY);
+    engine::PaintList list = m_doc.Paint(sx, sy, float(PageWidth()), float(PageHeight()), sx, sy);
+    bool shown = false;
+    for (const engine::PaintItem& it : list.items) {
+        if (it.kind != engine::PaintItem::kReplaced ||
+            m_doc.ImageOfElement(m_doc.Tree()->box(it.box).node) != image)
+            continue;
+        const int x0 = int(std::floor(it.rect.x)) - 1, y0 = int(std::floor(it.rect.y)) - 1;
+        const int x1 = int(std::ceil(it.rect.x + it.rect.width)) + 1;
+        const int y1 = int(std::ceil(it.rect.y + it.rect.height)) + 1;
+        m_buffer.Repaint(x0, y0, x1 - x0, y1 - y0);
+        shown = true;
+    }
+    if (shown)
+        damage(FL_DAMAGE_USER2);
 }
 
 void EnginePageWidget::PageChanged() {

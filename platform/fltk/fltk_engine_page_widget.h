@@ -13,7 +13,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
-#include <FL/Fl_RGB_Image.H>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +31,7 @@
 #include "platform/fltk/fltk_page_buffer.h"
 #include "platform/fltk/fltk_pane_selection.h"
 #include "platform/fltk/fltk_pane_status.h"
+#include "platform/fltk/fltk_picture.h"
 #include "platform/fltk/fltk_text_batch.h"
 #include "platform/html/engine_pane_document.h"
 
@@ -140,7 +140,7 @@ class EnginePageWidget : public Fl_Group {
     static void BackgroundTile(const engine::ComputedStyle& s, const engine::PaintRect& area,
                                float iw, float ih, float* tw, float* th, float* px, float* py);
     // The picture of `image` at w x h, made once per size.
-    Fl_RGB_Image* Scaled(const PaneImage& image, int w, int h);
+    FltkPicture* Scaled(const PaneImage& image, int w, int h);
 
     // Paints the rectangle (rx, ry, rw, rh) of the page area, in the area's coordinates,
     // with the area's top left at (ox, oy) of the current drawing, as it shows scrolled.
@@ -177,7 +177,7 @@ class EnginePageWidget : public Fl_Group {
     bool m_fixedKnown = true;
     int m_scrollX = 0;
     bool m_hbarShown = false;
-    std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<Fl_RGB_Image>> m_images;
+    std::map<std::tuple<uint32_t, int, int>, std::unique_ptr<FltkPicture>> m_images;
     int m_scrollY = 0;
     int m_clipDepth = 0;
     bool m_hand = false;

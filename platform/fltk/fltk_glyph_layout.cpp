@@ -2,6 +2,7 @@
 #include "platform/fltk/fltk_draw.h" // first: keeps X11 names out of ours
 
 #include "platform/fltk/fltk_glyph_layout.h"
+#include "platform/fltk/fltk_page_fonts.h"
 
 #include <FL/fl_utf8.h>
 #include <X11/Xft/Xft.h>
@@ -658,6 +659,8 @@ float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
 }
 
 _XftFont* FltkCurrentXftFont() {
+    if (_XftFont* page = FltkSelectedPageFont())
+        return page;
     return static_cast<XftFont*>(fl_xftfont);
 }
 

@@ -33,7 +33,7 @@ float FltkLayoutGlyphs(_XftFont* chosen, std::string_view utf8, bool rtl,
                        std::vector<FltkGlyph>* out, bool override = false,
                        float letter_spacing = 0);
 
-// The toolkit's current font (FltkTextMeasurer::Select makes one current).
+// The page font FltkTextMeasurer::Select made current; before any, the toolkit's.
 _XftFont* FltkCurrentXftFont();
 
 // How Latin text is laid out: shaped where the font's rules touch it (the default), at

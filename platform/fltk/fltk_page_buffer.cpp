@@ -15,6 +15,18 @@ FltkPageBuffer::~FltkPageBuffer() {
         fl_delete_offscreen(m_pixmap);
 }
 
+void FltkPageBuffer::Repaint(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0)
+        return;
+    if (!m_dirty) {
+        m_dirtyX0 = x, m_dirtyY0 = y, m_dirtyX1 = x + w, m_dirtyY1 = y + h;
+    } else {
+        m_dirtyX0 = std::min(m_dirtyX0, x), m_dirtyY0 = std::min(m_dirtyY0, y);
+        m_dirtyX1 = std::max(m_dirtyX1, x + w), m_dirtyY1 = std::max(m_dirtyY1, y + h);
+    }
+    m_dirty = true;
+}
+
 void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Paint& paint,
                           const StillRows& still) {
     if (w <= 0 || h <= 0)
@@ -33,7 +45,8 @@ void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Pain
     XSetGraphicsExposures(fl_display, fl_gc, False);
     {
         fl_begin_offscreen(m_pixmap);
-        if (!m_valid || std::abs(dx) >= w || std::abs(dy) >= h) {
+        const bool whole = !m_valid || std::abs(dx) >= w || std::abs(dy) >= h;
+        if (whole) {
             paint(0, 0, w, h);
         } else if (dx || dy) {
             // What stays in view moves against the scroll (the server copies overlapping
@@ -61,6 +74,14 @@ void FltkPageBuffer::Show(int x, int y, int w, int h, int sx, int sy, const Pain
                 rows(top, bottom);
             }
         }
+        if (!whole && m_dirty) {
+            // What changed in place (a picture that came), where it shows now.
+            const int x0 = std::max(0, m_dirtyX0 - sx), y0 = std::max(0, m_dirtyY0 - sy);
+            const int x1 = std::min(w, m_dirtyX1 - sx), y1 = std::min(h, m_dirtyY1 - sy);
+            if (x1 > x0 && y1 > y0)
+                paint(x0, y0, x1 - x0, y1 - y0);
+        }
+        m_dirty = false;
         fl_end_offscreen();
     }
     m_sx = sx;

@@ -19,6 +19,9 @@ class FltkPageBuffer {
 
     // What the buffer holds no longer shows the page: the next Show paints all of it.
     void Invalidate() { m_valid = false; }
+    // The rectangle (x, y, w, h) of the page, in page coordinates, shows something new:
+    // the next Show paints it again (with what else is owed) over the kept pixels.
+    void Repaint(int x, int y, int w, int h);
     // Rows of the area, [top, bottom) in its own coordinates, whose pixels stay where
     // they are when the page scrolls (what is fixed to the window shows there).
     using StillRows = std::vector<std::pair<int, int>>;
@@ -36,4 +39,6 @@ class FltkPageBuffer {
     int m_w = 0, m_h = 0;
     int m_sx = 0, m_sy = 0; // the scroll position the pixels show
     bool m_valid = false;
+    int m_dirtyX0 = 0, m_dirtyY0 = 0, m_dirtyX1 = 0, m_dirtyY1 = 0; // page coordinates
+    bool m_dirty = false;
 };

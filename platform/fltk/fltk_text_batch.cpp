@@ -110,7 +110,7 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
 bool FltkTextBatch::AddLaidOut(std::string_view text, float x, int y, bool rtl, bool override,
                                float letter_spacing) {
     Queue& q = *m_queue;
-    auto* font = static_cast<XftFont*>(fl_xftfont);
+    auto* font = static_cast<XftFont*>(FltkCurrentXftFont());
     if (!q.active || !font)
         return false;
     x += float(q.dx);

@@ -23,7 +23,8 @@ class FltkTextBatch {
     bool Add(const char* text, int x, int y);
     // Queues `text` as the page engine lays it out (fltk_glyph_layout.h), its base
     // direction right-to-left when `rtl` (every character so when `override`), starting at (x, y)
-    // on the baseline in the current font and colour; false when it cannot (not begun, no font):
+    // on the baseline in the current page font (FltkCurrentXftFont) and colour; false when it
+    // cannot (not begun, no font):
     // the caller draws it itself.
     // `letter_spacing` as FltkLayoutGlyphs takes it.
     bool AddLaidOut(std::string_view text, float x, int y, bool rtl = false, bool override = false,

@@ -5,6 +5,9 @@
 #include "platform/fltk/fltk_text_metrics.h"
 
 #include "platform/fltk/fltk_glyph_layout.h"
+#include "platform/fltk/fltk_page_fonts.h"
+
+#include <X11/Xft/Xft.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +81,10 @@ int FaceOf(const engine::FontDesc& font) {
 } // namespace
 
 void FltkTextMeasurer::Select(const engine::FontDesc& font) {
+    FltkSelectedPageFont() = FltkPageFont(FaceOf(font), PixelSize(font.size));
+}
+
+void FltkTextMeasurer::SelectToolkitFont(const engine::FontDesc& font) {
     fl_font(FaceOf(font), PixelSize(font.size));
 }
 
@@ -89,10 +96,12 @@ engine::FontMetrics FltkTextMeasurer::Metrics(const engine::FontDesc& font) {
     auto it = m_metrics.find(key);
     if (it != m_metrics.end())
         return it->second;
-    fl_font(face, px);
-    const float descent = float(fl_descent());
-    const float ascent = float(fl_height()) - descent;
-    engine::FontMetrics m{ascent, descent, 0, XHeight(fl_font(), fl_size(), ascent)};
+    auto* xft = static_cast<XftFont*>(FltkPageFont(face, px));
+    if (!xft)
+        fl_font(face, px);
+    const float descent = xft ? float(xft->descent) : float(fl_descent());
+    const float ascent = (xft ? float(xft->ascent + xft->descent) : float(fl_height())) - descent;
+    engine::FontMetrics m{ascent, descent, 0, XHeight(face, px, ascent)};
     m_metrics.emplace(key, m);
     return m;
 }
@@ -105,8 +114,16 @@ float FltkTextMeasurer::XHeight(int face, int size, float ascent) {
         m_xHeights.assign(size_t(kFaces) * kSizes, -1.f);
     float& x = m_xHeights[slot];
     if (x < 0) {
-        int dx = 0, dy = 0, w = 0, h = 0;
-        fl_text_extents("x", dx, dy, w, h);
+        int h = 0;
+        if (auto* xft = static_cast<XftFont*>(FltkPageFont(face, size))) {
+            XGlyphInfo info;
+            XftTextExtentsUtf8(fl_display, xft, reinterpret_cast<const FcChar8*>("x"), 1, &info);
+            h = info.height;
+        } else {
+            int dx = 0, dy = 0, w = 0;
+            fl_font(face, size);
+            fl_text_extents("x", dx, dy, w, h);
+        }
         // A font without the glyph (or a display that answers nothing): half the ascent.
         x = h > 0 && float(h) <= ascent ? float(h) : std::floor(ascent / 2);
     }
@@ -161,10 +178,11 @@ float FltkTextMeasurer::Width(const engine::FontDesc& font, std::string_view utf
             std::memcmp(slot->word, utf8.data(), utf8.size()) == 0)
             return slot->width;
     }
-    fl_font(face, px);
-    const float width =
-        fl_xftfont ? FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr)
-                   : float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
+    _XftFont* xft = FltkPageFont(face, px);
+    if (!xft)
+        fl_font(face, px);
+    const float width = xft ? FltkLayoutGlyphs(xft, utf8, false, nullptr)
+                            : float(fl_width(utf8.data(), static_cast<int>(utf8.size())));
     if (slot) {
         slot->facePx = facePx;
         slot->length = static_cast<uint8_t>(utf8.size());
@@ -187,9 +205,8 @@ float FltkTextMeasurer::SpacedWidth(const engine::FontDesc& font, std::string_vi
         return width;
     }
     // Letter-spaced text is rare: laid out each time, as it is drawn.
+    if (_XftFont* xft = FltkPageFont(FaceOf(font), PixelSize(font.size)))
+        return FltkLayoutGlyphs(xft, utf8, false, nullptr, false, letter_spacing);
     fl_font(FaceOf(font), PixelSize(font.size));
-    if (fl_xftfont)
-        return FltkLayoutGlyphs(static_cast<_XftFont*>(fl_xftfont), utf8, false, nullptr, false,
-                                letter_spacing);
     return engine::TextMeasurer::SpacedWidth(font, utf8, letter_spacing);
 }

@@ -19,8 +19,11 @@ class FltkTextMeasurer : public engine::TextMeasurer {
     float Width(const engine::FontDesc& font, std::string_view utf8) override;
     float SpacedWidth(const engine::FontDesc& font, std::string_view utf8,
                       float letter_spacing) override;
-    // Makes `font` the toolkit's current font (for drawing with what was measured).
+    // Makes `font` the page font drawing goes in (for drawing with what was measured;
+    // FltkCurrentXftFont names it).
     static void Select(const engine::FontDesc& font);
+    // Makes `font` the toolkit's current font, for the toolkit's own text drawing.
+    static void SelectToolkitFont(const engine::FontDesc& font);
 
   private:
     // All zero is an empty slot (no word is empty), so that the table is made of

@@ -168,4 +168,73 @@ TEST_F(EnginePaneDisplayTest, ExAndChAreTheWindowFontsOwnMeasures) {
     EXPECT_NEAR(red.first, ink.first, 2) << "1ex is as high as the x";
     EXPECT_NEAR(red.second, ink.second, 2) << "both stand on the baseline";
 }
+
+TEST_F(EnginePaneDisplayTest, OpaqueTranslucentAndScaledPicturesDrawOverTheirBackground) {
+    const std::string page = "<body style='margin:0;background:#00ff00'>"
+                             "<img id=opaque src=o.png> <img id=half src=h.png> "
+                             "<img id=scaled src=s.png width=80 height=60>"
+                             "<div style='height:3000px'></div>"
+                             "<p id=low><img id=below src=b.png width=40 height=30></p></body>";
+    log->notices.clear();
+    pane->SendMessage(WM_SETTEXT, 0, 0);
+    pane->SendMessage(DTM_ADDTEXT, 0, reinterpret_cast<LParam>(page.c_str()));
+    pane->SendMessage(DTM_ENDOFSOURCE, 0, 0);
+    // 40 x 30 each: red; blue at half opacity; blue on the left half, yellow on the right.
+    auto picture = [](const std::string& target) {
+        auto b = std::make_shared<Bitmap>();
+        b->width = 40;
+        b->height = 30;
+        b->pixels.resize(40 * 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                b->pixels[y * 40 + x] = target == "o.png" || target == "b.png" ? 0xFFE01010u
+                                        : target == "h.png"                    ? 0x800000FFu
+                                        : x < 20                               ? 0xFF2040E0u
+                                                                               : 0xFFF0C000u;
+        return b;
+    };
+    auto images = log->Of(NM_INLINE_IMAGE);
+    ASSERT_EQ(images.size(), 4u);
+    auto deliver = [&](const PaneNotice& image) {
+        auto bitmap = picture(image.target);
+        InlineImageInfo info{image.cookie, 30, 40, nullptr, false, bitmap};
+        return pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info));
+    };
+    for (const auto& image : images) {
+        if (image.target == "b.png")
+            continue; // it comes once the page is scrolled to it
+        auto bitmap = picture(image.target);
+        InlineImageInfo info{image.cookie, 30, 40, nullptr, false, bitmap};
+        ASSERT_EQ(pane->SendMessage(DTM_SETIMAGE, 0, reinterpret_cast<LParam>(&info)), 1);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneElementRect(*pane, "half").Width() == 40; }));
+    Bitmap shot = Shot("picture_forms");
+    auto at = [&](const char* id, int dx) {
+        Rect r = FltkPaneElementRect(*pane, id);
+        return PixelAt(shot, r.left + dx, (r.top + r.bottom) / 2);
+    };
+    EXPECT_EQ(at("opaque", 20), 0xE01010u);
+    const uint32_t half = at("half", 20);
+    EXPECT_LE(half >> 16, 2u) << std::hex << half;
+    EXPECT_NEAR(int((half >> 8) & 0xFF), 0x80, 3) << std::hex << half << ": green under blue";
+    EXPECT_NEAR(int(half & 0xFF), 0x80, 3) << std::hex << half;
+    EXPECT_EQ(FltkPaneElementRect(*pane, "scaled").Width(), 80);
+    EXPECT_EQ(at("scaled", 10), 0x2040E0u);
+    EXPECT_EQ(at("scaled", 70), 0xF0C000u);
+
+    // A picture that comes where the page is scrolled to is drawn in its place there.
+    ASSERT_EQ(pane->SendMessage(DTM_ANCHOR, 0, reinterpret_cast<LParam>("low")), 1);
+    ASSERT_TRUE(PumpUntil([&] { return FltkPaneScroll(*pane) > 0; }));
+    Bitmap waiting = Shot("picture_below_waiting");
+    Rect below = FltkPaneElementRect(*pane, "below");
+    EXPECT_NE(PixelAt(waiting, below.left + 20, below.top + 15), 0xE01010u);
+    auto last = std::find_if(images.begin(), images.end(),
+                             [](const auto& i) { return i.target == "b.png"; });
+    ASSERT_NE(last, images.end());
+    ASSERT_EQ(deliver(*last), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        Bitmap now = Shot("picture_below");
+        return PixelAt(now, below.left + 20, below.top + 15) == 0xE01010u;
+    })) << "the picture below never showed";
+}
 } // namespace

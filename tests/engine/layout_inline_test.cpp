@@ -161,6 +161,105 @@ TEST(InlineLayout, InlinePaddingOnlyAtTheBoxEdges) {
     EXPECT_NEAR(parts[0].width, 60, 0.5);
 }
 
+TEST(InlineLayout, InlineBoxEdgesAroundCollapsedSpaces) {
+    // Where an inline box's fragment starts and ends (x, width) with the spaces around it
+    // collapsed: a space before the box lies outside it, one inside at its end stays in
+    // it, and one that hangs at a line's end belongs to neither.
+    struct Case {
+        const char* fault;
+        const char *before, *inside, *after;
+        Mod span;
+        float width; // of the block
+        std::vector<Piece> spans;
+    } cases[] = {
+        {"the box starts at the space before its text",
+         "see ",
+         "this",
+         "",
+         nullptr,
+         800,
+         {{"", 32, 0, 32}}},
+        {"the box does not end after its own trailing space",
+         "",
+         "this ",
+         "next",
+         nullptr,
+         800,
+         {{"", 0, 0, 40}}},
+        {"the second of two collapsed spaces is not the one dropped",
+         "",
+         "this ",
+         " next",
+         nullptr,
+         800,
+         {{"", 0, 0, 40}}},
+        {"the space between two text nodes goes into the box after it",
+         "a ",
+         " b",
+         "",
+         nullptr,
+         800,
+         {{"", 16, 0, 8}}},
+        {"a trailing space that hangs at the line's end widens the box",
+         "",
+         "aaa ",
+         "bbb",
+         nullptr,
+         40,
+         {{"", 0, 0, 24}}},
+        {"a line breaks inside the box rather than before it",
+         "aaa ",
+         "bbb",
+         "",
+         nullptr,
+         40,
+         {{"", 0, 16, 24}}},
+        {"padding at the end sits after the space inside the box",
+         "",
+         "ab ",
+         "cd",
+         [](ComputedStyle& s) { s.padding.right = Px(4); },
+         800,
+         {{"", 0, 0, 28}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        LayoutFixture f;
+        BoxId b = f.Block(f.root, Width(c.width));
+        if (*c.before)
+            f.Text(b, c.before);
+        BoxId span = f.Span(b, c.span);
+        f.Text(span, c.inside);
+        if (*c.after)
+            f.Text(b, c.after);
+        f.Run();
+        std::vector<Piece> got;
+        for (const Fragment& p : f.FragmentsOf(span))
+            got.push_back({"", p.x, p.y, p.width});
+        ExpectPieces(got, c.spans);
+    }
+}
+
+TEST(InlineLayout, JustifiedBoxEdgesFollowTheirStretchedSpaces) {
+    // "aa <span>bb </span>cc dd" justified over 72px: the first line's two gaps stretch
+    // by 4px each; the box runs from "bb" to the end of its stretched space.
+    LayoutFixture f;
+    BoxId b =
+        f.Block(f.root, Width(72, [](ComputedStyle& s) { s.text_align = TextAlign::Justify; }));
+    f.Text(b, "aa ");
+    BoxId span = f.Span(b);
+    f.Text(span, "bb ");
+    f.Text(b, "cc");
+    f.Text(b, " dd");
+    f.Run();
+    ExpectPieces(TextPieces(f, b),
+                 {{"aa", 0, 0, 16}, {"bb", 28, 0, 16}, {"cc", 56, 0, 16}, {"dd", 0, 16, 16}});
+    auto parts = f.FragmentsOf(span);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_NEAR(parts[0].x, 28, 0.5);
+    EXPECT_NEAR(parts[0].width, 28, 0.5);
+}
+
 TEST(InlineLayout, InlineBoxSplitOverLinesHasEdgesOnlyAtItsEnds) {
     LayoutFixture f;
     BoxId b = f.Block(f.root, Width(60));

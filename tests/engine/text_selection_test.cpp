@@ -94,7 +94,7 @@ TEST_F(TextSelectionTest, ADragSelectsBetweenItsEndsInEitherDirection) {
     engine::TextPoint below = sel->PointAt(10, last.y + 500, doc.Measurer());
     engine::TextPoint above = sel->PointAt(300, -20, doc.Measurer());
     EXPECT_EQ(Text(sel->Between(At("bold", 0), right)), "bold world!");
-    EXPECT_EQ(Text(sel->Between(At("with", 1), below)), "with words\nLast");
+    EXPECT_EQ(Text(sel->Between(At("with", 0), below)), "with words\nLast");
     EXPECT_EQ(Text(sel->Between(above, At("first", 5))), "Hello");
 }
 

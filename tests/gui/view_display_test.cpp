@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -71,7 +75,7 @@ class ViewDisplayTest : public ::testing::Test {
     }
     // The main frame, the view and the document as the program makes them; `first`
     // is loaded when the start timer fires.
-    void Start(const std::u16string& first, const std::u16string& title) {
+    void Start(const std::u16string& first, const std::u16string& title, bool wait = true) {
         frame = std::make_unique<CMainFrame>();
         view = std::make_unique<CWavelarkView>();
         doc = std::make_unique<CWavelarkDoc>();
@@ -86,7 +90,8 @@ class ViewDisplayTest : public ::testing::Test {
         frame->SetText(title);
         ASSERT_TRUE(doc->OnNewDocument());
         frame->Show(true);
-        ASSERT_TRUE(WaitLoaded(8.0));
+        if (wait)
+            ASSERT_TRUE(WaitLoaded(8.0));
     }
     // Pumps until the start page timer has fired and the load has ended.
     bool WaitLoaded(double seconds) {
@@ -187,6 +192,83 @@ TEST_F(ViewDisplayTest, DecodedPicturesReplaceTheirPlaceholders) {
         EXPECT_GE(Colours(shot, r), 4u) << id << " still looks like a placeholder: " << path;
     }
     EXPECT_EQ(frame->GetUrlBox().GetText(), doc->m_strUrl);
+}
+
+TEST_F(ViewDisplayTest, APageShowsItsTextAndPlaceholdersBeforeItsPicturesCome) {
+    // The pictures' answers wait until the test lets them go (or the server stops).
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+    auto release = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        cv.notify_all();
+    };
+    struct Release {
+        std::function<void()> go;
+        ~Release() { go(); }
+    } releaseAtEnd{release};
+    auto answer = [](const std::string& body, const std::string& type) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string png = EncodePng(Bands(120, 60));
+    LoopbackServer server([&](LoopbackConnection& c, const LoopbackRequest& r) {
+        if (r.target == "/page.html") {
+            c.Send(answer("<html><body style='margin:8px'><h1 id=title style='background:"
+                          "#2060c0; color:#ffffff'>Pictures below</h1>"
+                          "<img id=a src='a.png' width=120 height=60> "
+                          "<img id=b src='b.png' width=120 height=60>"
+                          "<p id=after>Text after the pictures</p></body></html>",
+                          "text/html"));
+            return;
+        }
+        // The head at once (the request waits for it in a loop of its own), the body later.
+        const std::string whole = answer(png, "image/png");
+        const std::size_t head = whole.find("\r\n\r\n") + 4;
+        c.Send(std::string_view(whole).substr(0, head));
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+        lock.unlock();
+        c.Send(std::string_view(whole).substr(head));
+    });
+    Start(server.WideUrl("/page.html"), u"wavelark view waiting pictures", false);
+    Window& pane = *view->DocPane();
+    // The first picture is asked for: the page's text is in, its pictures are not.
+    Rect title, a;
+    for (int i = 0;
+         i < 80 && (server.RequestCount() < 2 || title.Height() == 0 || a.Width() != 120); ++i) {
+        FltkPump(0.1);
+        title = FltkPaneElementRect(pane, "title");
+        a = FltkPaneElementRect(pane, "a");
+    }
+    FltkPump(0.3);
+    Bitmap before;
+    ASSERT_TRUE(FltkReadPixels(pane, before));
+    std::string path = SaveScreenshot(before, "view_pictures_waiting");
+    ASSERT_EQ(server.RequestCount(), 2u) << path;
+    ASSERT_TRUE(doc->m_bBusy) << "the load ended before its pictures came";
+    EXPECT_EQ(At(before, title.left + 3, title.top + 3), 0x2060C0u) << path;
+    EXPECT_GT(FltkPaneElementRect(pane, "after").Width(), 0) << path;
+    // Each picture's place is kept by its frame at the size the page gave it.
+    for (const char* id : {"a", "b"}) {
+        Rect r = FltkPaneElementRect(pane, id);
+        ASSERT_EQ(r.Width(), 120) << id << " " << path;
+        ASSERT_EQ(r.Height(), 60) << id;
+        EXPECT_EQ(At(before, r.left, r.top + 30), 0xA0A0A0u) << id << "'s frame: " << path;
+        EXPECT_NE(At(before, r.left + 15, r.top + 30), 0xE03020u) << id << " came early";
+    }
+
+    release();
+    ASSERT_TRUE(WaitLoaded(8.0));
+    Bitmap after;
+    ASSERT_TRUE(FltkReadPixels(pane, after));
+    path = SaveScreenshot(after, "view_pictures_came");
+    for (const char* id : {"a", "b"}) {
+        Rect r = FltkPaneElementRect(pane, id);
+        EXPECT_EQ(At(after, r.left + 15, r.top + 30), 0xE03020u) << id << ": " << path;
+        EXPECT_EQ(At(after, r.left + 105, r.top + 30), 0xF0C000u) << id;
+    }
 }
 
 TEST_F(ViewDisplayTest, APointerClickOnALinkShowsTheNextPage) {

@@ -55,6 +55,37 @@ TEST_F(PageCacheTest, EvictsOnlyTheOldestWhenTheFourthEntryDoesNotFit) {
     EXPECT_FALSE(std::filesystem::exists(firstFile));
 }
 
+TEST_F(PageCacheTest, HeldIndexWritesKeepDroppedFilesUntilTheRunEndsOrTheyGrow) {
+    g_settings.CacheSize = 1000;
+    HoldCacheIndexWrites(true);
+    struct Release {
+        ~Release() { HoldCacheIndexWrites(false); }
+    } release;
+    Add(u"http://h/1", 400);
+    Add(u"http://h/2", 400);
+    const std::string first = Host(GetCacheEntries()[0].m_strFile);
+    const std::string second = Host(GetCacheEntries()[1].m_strFile);
+    Add(u"http://h/3", 400); // 1 makes way: 400 bytes kept, not past half the cache
+    EXPECT_EQ(Urls(), (std::vector<std::u16string>{u"http://h/2", u"http://h/3"}));
+    EXPECT_TRUE(std::filesystem::exists(first));
+    Add(u"http://h/4", 400); // 2 makes way: 800 bytes kept would be past it
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    const std::string third = Host(GetCacheEntries()[0].m_strFile);
+    Add(u"http://h/5", 400);
+    EXPECT_TRUE(std::filesystem::exists(third));
+
+    HoldCacheIndexWrites(false);
+    WriteHeldCacheIndex();
+    EXPECT_FALSE(std::filesystem::exists(third));
+    // The index file written names what the index holds, every file of it there.
+    ClearCache(false);
+    LoadCacheIndex();
+    EXPECT_EQ(Urls(), (std::vector<std::u16string>{u"http://h/4", u"http://h/5"}));
+    for (const auto& e : GetCacheEntries())
+        EXPECT_TRUE(std::filesystem::exists(Host(e.m_strFile)));
+}
+
 TEST_F(PageCacheTest, StoringAUrlAgainReplacesItsEntryAtTheEnd) {
     Add(u"http://h/a", 10, 'a');
     Add(u"http://h/b", 20, 'b');
