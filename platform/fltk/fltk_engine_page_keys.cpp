@@ -68,11 +68,19 @@ int EnginePageWidget::MenuKey() {
         return 0;
     if (!onContextMenu)
         return 1;
+    // The menu key follows the keyboard, not the pointer: the page's menu opens at its
+    // top-left corner. Only a link under the pointer (not one a form widget covers) gets
+    // its own menu there.
     const int wx = Fl::event_x(), wy = Fl::event_y();
-    if (wx >= x() && wy >= y() && wx < x() + PageWidth() && wy < y() + PageHeight())
-        onContextMenu(float(wx - x() + m_scrollX), float(wy - y() + m_scrollY), wx, wy);
-    else
-        onContextMenu(-1, -1, x() + 10, y() + 10);
+    if (wx >= x() && wy >= y() && wx < x() + PageWidth() && wy < y() + PageHeight() &&
+        !m_forms.At(wx, wy)) {
+        const float px = float(wx - x() + m_scrollX), py = float(wy - y() + m_scrollY);
+        if (!m_doc.LinkAt(px, py).empty()) {
+            onContextMenu(px, py, wx, wy);
+            return 1;
+        }
+    }
+    onContextMenu(-1, -1, x() + 10, y() + 10);
     return 1;
 }
 

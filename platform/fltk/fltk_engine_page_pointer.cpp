@@ -81,8 +81,10 @@ int EnginePageWidget::handle(int event) {
         Hover({});
         return 1;
     case FL_PUSH:
+        // A press on the page gives the page the keyboard, out of a form widget that held
+        // it (taking the focus as a group would leave it with the widget inside).
+        Fl::focus(this);
         if (Fl::event_button() == FL_RIGHT_MOUSE) {
-            take_focus();
             Hover({});
             if (onContextMenu)
                 onContextMenu(px, py, Fl::event_x(), Fl::event_y());
@@ -90,7 +92,6 @@ int EnginePageWidget::handle(int event) {
         }
         if (Fl::event_button() != FL_LEFT_MOUSE)
             return 1;
-        take_focus();
         m_pressed = m_doc.LinkAt(px, py, &m_pressedIndex);
         m_pressedLabel = m_pressed.empty() ? m_doc.LabelledControlAt(px, py) : engine::kNoNode;
         m_pressAt = {Fl::event_x(), Fl::event_y()};

@@ -148,6 +148,11 @@ hb_buffer_t* Buffer() {
 // left-to-right Latin kept.
 constexpr char32_t kLatinEnd = 0x0300;
 constexpr int16_t kPairUnknown = INT16_MIN, kPairShaped = INT16_MIN + 1;
+// Where a character stands in the tables of pairs: printable ASCII as itself, the
+// no-break space (common between words) in the place of DEL; -1 for any other.
+int PairIndex(char32_t c) {
+    return c >= 0x20 && c < 0x7F ? int(c) : c == 0xA0 ? 0x7F : -1;
+}
 struct ShapingFont {
     FT_Face face = nullptr;
     hb_font_t* font = nullptr;
@@ -155,8 +160,8 @@ struct ShapingFont {
     hb_segment_properties_t latin_props = HB_SEGMENT_PROPERTIES_DEFAULT;
     unsigned glyph[kLatinEnd] = {}; // 0: the font has no glyph for it
     int advance[kLatinEnd] = {};    // in 1/64 px
-    uint64_t pairable[2] = {};      // of the characters below U+0080
-    // The kerning of each pair of characters below U+0080 in 1/64 px, made on first
+    uint64_t pairable[2] = {};      // by PairIndex
+    // The kerning of each pair (by PairIndex) in 1/64 px, made on first
     // use; kPairUnknown until shaped, kPairShaped where the pair does more than kern.
     std::unique_ptr<int16_t[]> pairs;
     std::vector<uint16_t> shaped_pairs; // begin longer ligatures: those words are shaped
@@ -265,7 +270,7 @@ void MakeLatinTables(XftFont* xft, hb_face_t* face, ShapingFont& sf) {
         if (!g)
             continue;
         // Controls are hidden by shaping, and a mark is placed on the glyph before it.
-        const bool printable = c >= 0x20 && c < 0x7F;
+        const bool printable = PairIndex(c) >= 0;
         if (printable && g < relevant.size() &&
             hb_ot_layout_get_glyph_class(face, g) != HB_OT_LAYOUT_GLYPH_CLASS_MARK)
             relevant[g] = true;
@@ -275,14 +280,45 @@ void MakeLatinTables(XftFont* xft, hb_face_t* face, ShapingFont& sf) {
         !LatinStarts(face, HB_OT_TAG_GPOS, relevant, starts, pairs))
         return;
     for (const auto& [first, second] : pairs)
-        for (char32_t a = 0x20; a < 0x7F; ++a)
-            for (char32_t b = 0x20; b < 0x7F; ++b)
-                if (sf.glyph[a] == first && sf.glyph[b] == second)
-                    sf.shaped_pairs.push_back(uint16_t(a * 128 + b));
-    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        for (char32_t a = 0x20; a <= 0xA0; ++a)
+            for (char32_t b = 0x20; b <= 0xA0; ++b)
+                if (PairIndex(a) >= 0 && PairIndex(b) >= 0 && sf.glyph[a] == first &&
+                    sf.glyph[b] == second)
+                    sf.shaped_pairs.push_back(uint16_t(PairIndex(a) * 128 + PairIndex(b)));
+    for (char32_t c = 0x20; c <= 0xA0; ++c) {
         const unsigned g = sf.glyph[c];
-        if (g && g < relevant.size() && relevant[g] && !(g < starts.size() && starts[g]))
-            sf.pairable[c / 64] |= uint64_t(1) << (c % 64);
+        const int i = PairIndex(c);
+        if (i >= 0 && g && g < relevant.size() && relevant[g] && !(g < starts.size() && starts[g]))
+            sf.pairable[i / 64] |= uint64_t(1) << (i % 64);
+    }
+}
+
+// The kerning of every pair of `chars` (all pairable) from shaping the word once, when
+// shaping changed no glyph and moved none but by its advance: each pair's kerning is
+// then what it adds to its first glyph. Otherwise the pairs are left to PairKerning.
+void LearnPairs(ShapingFont& sf, const std::vector<char32_t>& chars) {
+    hb_buffer_t* buffer = Buffer();
+    const size_t n = chars.size();
+    if (!buffer || n < 3)
+        return;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
+    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
+    hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    if (count != n || pos[n - 1].x_advance != sf.advance[chars[n - 1]])
+        return;
+    for (size_t i = 0; i < n; ++i)
+        if (info[i].codepoint != sf.glyph[chars[i]] || pos[i].x_offset || pos[i].y_offset ||
+            pos[i].y_advance)
+            return;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const int kern = pos[i].x_advance - sf.advance[chars[i]];
+        int16_t& kept = sf.pairs[PairIndex(chars[i]) * 128 + PairIndex(chars[i + 1])];
+        if (kept == kPairUnknown && kern > INT16_MIN + 1 && kern <= INT16_MAX)
+            kept = int16_t(kern);
     }
 }
 
@@ -517,8 +553,10 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
             std::vector<FltkGlyph>* out) {
     const size_t n = chars.size();
     bool pairable = g_latin == FltkLatinShaping::kDefault;
-    for (size_t i = 0; pairable && i < n; ++i)
-        pairable = chars[i] < 0x80 && ((sf.pairable[chars[i] / 64] >> (chars[i] % 64)) & 1);
+    for (size_t i = 0; pairable && i < n; ++i) {
+        const int at = PairIndex(chars[i]);
+        pairable = at >= 0 && ((sf.pairable[at / 64] >> (at % 64)) & 1);
+    }
     static std::vector<int> advances; // in 1/64 px, kerning included
     if (pairable) {
         if (!sf.pairs) {
@@ -527,15 +565,24 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
             for (uint16_t pair : sf.shaped_pairs)
                 sf.pairs[pair] = kPairShaped;
         }
+        // A word of several pairs not met yet teaches them all at once.
+        size_t unknown = 0;
+        for (size_t i = 0; i + 1 < n; ++i)
+            unknown +=
+                sf.pairs[PairIndex(chars[i]) * 128 + PairIndex(chars[i + 1])] == kPairUnknown;
+        if (unknown > 1)
+            LearnPairs(sf, chars);
+        // Every pair is found (not only those before one that shapes to more), so that
+        // a word met again finds them all.
         advances.resize(n);
-        for (size_t i = 0; pairable && i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             advances[i] = sf.advance[chars[i]];
             if (i + 1 == n)
                 break;
-            int16_t& kern = sf.pairs[chars[i] * 128 + chars[i + 1]];
+            int16_t& kern = sf.pairs[PairIndex(chars[i]) * 128 + PairIndex(chars[i + 1])];
             if (kern == kPairUnknown)
                 kern = PairKerning(sf, chars[i], chars[i + 1]);
-            pairable = kern != kPairShaped;
+            pairable = pairable && kern != kPairShaped;
             advances[i] += kern;
         }
     }

@@ -374,10 +374,29 @@ TEST_F(ScriptsDisplayTest, ASelectionEndsInsideALigature) {
 // Words laid out the short way (the fonts' advances and the kerning of each pair, kept)
 // come out glyph for glyph as shaping each whole word gives them, in every face.
 TEST_F(ScriptsDisplayTest, KernedPairsAddUpToWhatShapingTheWordGives) {
-    std::vector<std::string> words = {
-        "AVATAR",  "Typography", "WAVE",  "Yo-yo",      "L'Ta", "office", "fjord", "affluent",
-        "baffle",  "ffi",        "T.V.",  "\"Quoted\"", "r.",   "y,",     "P.",    "LT",
-        "Kerning", "lorem",      "ipsum", "dolor",      "1/2",  "x--y"};
+    std::vector<std::string> words = {"AVATAR",
+                                      "Typography",
+                                      "WAVE",
+                                      "Yo-yo",
+                                      "L'Ta",
+                                      "office",
+                                      "fjord",
+                                      "affluent",
+                                      "baffle",
+                                      "ffi",
+                                      "T.V.",
+                                      "\"Quoted\"",
+                                      "r.",
+                                      "y,",
+                                      "P.",
+                                      "LT",
+                                      "Kerning",
+                                      "lorem",
+                                      "ipsum",
+                                      "dolor",
+                                      "1/2",
+                                      "x--y",
+                                      "\u00a0\u00a0A\u00a0V"};
     std::string printable;
     for (char c = 0x21; c < 0x7F; ++c)
         printable += c;

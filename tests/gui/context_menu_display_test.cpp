@@ -7,8 +7,10 @@
 // the source editor; Edit > Copy copies the page's selection, or the URL box's while it
 // has the focus, and so does the Copy that heads the page's menu while text is selected.
 // A text field's own menu cuts, copies, pastes and selects its text, and no form widget
-// opens the page's menu. Save Page As, Save Link As and Save Image As write into the
-// folder clicked in the file browser's tree, under the name typed there.
+// opens the page's menu; with the page holding the keyboard the menu key opens the page's
+// menu at its corner, wherever the pointer is, but a link's menu over a link. Save Page As, Save
+// Link As and Save Image As write into the folder clicked in the file browser's tree, under the
+// name typed there.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -271,7 +273,9 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
                     "<form action='sent.html'><p><input name=q "
                     "value='field words' style='width:300px; font-size:20px'></p>"
                     "<p><input type=password name=p value='secret'></p>"
-                    "<p><input type=submit value='Send it'></p></form></body></html>")},
+                    "<p><input type=submit value='Send it'></p></form>"
+                    "<p style='margin-left:360px'><a id=go href='sent.html'>A link</a></p>"
+                    "</body></html>")},
         {"/sent.html", HtmlAnswer("<p>sent</p>")},
     }));
 
@@ -369,6 +373,53 @@ TEST(ContextMenuDisplayTest, ATextFieldHasItsOwnMenuAndNoFormWidgetThePagesMenu)
             }
             if (doc.m_strUrl != server.WideUrl("/form.html"))
                 fail("the right click sent the form");
+
+            // With the page holding the keyboard, the menu key and Shift+F10 open the
+            // page's menu at the page's top-left corner, wherever the pointer is over a
+            // form widget; over a link, the link's menu opens at the pointer.
+            const Rect page = OnUi([&] { return FltkScreenRect(pane); });
+            const Rect link = OnUi([&] {
+                Rect r = FltkPaneElementRect(pane, "go");
+                return Rect{page.left + r.left, page.top + r.top, page.left + r.right,
+                            page.top + r.bottom};
+            });
+            if (!ClickIn(Rect{link.left - 100, link.top, link.left - 60, link.bottom}))
+                return fail("no click on the page");
+            const Rect field = widget(0);
+            struct Case {
+                const char* what;
+                const char* key;
+                int x, y;     // the pointer
+                size_t count; // the items of the menu that opens
+                bool atPointer;
+            } cases[] = {
+                {"menu_key_over_field", "Menu", field.right - 20, (field.top + field.bottom) / 2, 5,
+                 false},
+                {"shift_f10_over_button", "shift+F10", button.right - 10,
+                 (button.top + button.bottom) / 2, 5, false},
+                {"menu_key_over_link", "Menu", link.left + 10, (link.top + link.bottom) / 2, 3,
+                 true},
+            };
+            for (const Case& c : cases) {
+                if (!MovePointer(c.x, c.y) || !Xdo(std::string("key ") + c.key) ||
+                    !WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, c.count).Width() > 0; }))
+                    return fail(std::string(c.what) + ": no menu of the expected items opened");
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                SaveWindow(frame, std::string("field_9_") + c.what);
+                const Rect item = OnUi([&] { return FltkOpenMenuItemScreenRect(0, c.count); });
+                const bool nearPointer =
+                    std::abs(item.left - c.x) < 40 && std::abs(item.top - c.y) < 40;
+                const bool nearCorner =
+                    std::abs(item.left - page.left) < 40 && std::abs(item.top - page.top) < 40;
+                if (c.atPointer ? !nearPointer : !nearCorner)
+                    fail(std::string(c.what) + ": the menu opened at " + std::to_string(item.left) +
+                         "," + std::to_string(item.top));
+                Xdo("key Escape");
+                if (!WaitUntil([&] { return FltkOpenMenuItemScreenRect(0, c.count).Width() == 0; }))
+                    return fail(std::string(c.what) + ": the menu did not close");
+                if (!value().empty())
+                    fail(std::string(c.what) + ": the field changed");
+            }
         });
     };
     int code = RunBrowser(run);
