@@ -33,8 +33,8 @@ void EnginePageWidget::DrawWords(int dx, int dy, int w, int h) {
 void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::PaintItem& it, float x,
                                 int y) {
     std::string_view text = list.text(it);
-    if (text.empty() || !it.style || !(it.style->font_size >= 0.5f))
-        return; // text of size zero takes no room and shows nothing
+    if (text.empty() || !it.style || !(it.style->font_size >= 0.5f) || it.color.transparent())
+        return; // text of size zero takes no room, and transparent text shows nothing
     const engine::FontDesc font = engine::FontOf(*it.style);
     // The words are placed by the widths layout measured, kept in the page's measurer.
     engine::TextMeasurer& measurer = m_doc.Measurer();
@@ -47,7 +47,8 @@ void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::Pai
             // Each piece in its own face, one after the other as measured.
             for (const FltkCapsPiece& caps : FltkSmallCapsPieces(font, piece)) {
                 FltkTextMeasurer::Select(caps.font);
-                if (!m_text.AddLaidOut(caps.text, at, y, it.rtl, it.bidi_override, spacing)) {
+                if (!m_text.AddLaidOut(caps.text, at, y, it.rtl, it.bidi_override, spacing,
+                                      it.color.a)) {
                     FltkTextMeasurer::SelectToolkitFont(caps.font);
                     fl_draw(caps.text.c_str(), Px(at), y);
                 }
@@ -56,7 +57,7 @@ void EnginePageWidget::DrawText(const engine::PaintList& list, const engine::Pai
             FltkTextMeasurer::Select(font);
             return;
         }
-        if (!m_text.AddLaidOut(piece, at, y, it.rtl, it.bidi_override, spacing)) {
+        if (!m_text.AddLaidOut(piece, at, y, it.rtl, it.bidi_override, spacing, it.color.a)) {
             FltkTextMeasurer::SelectToolkitFont(font);
             fl_draw(std::string(piece).c_str(), Px(at), y);
         }

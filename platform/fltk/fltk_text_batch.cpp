@@ -22,6 +22,7 @@ struct FltkTextBatch::Queue {
     int dx = 0, dy = 0; // from the toolkit's coordinates to the drawable's
     XftFont* font = nullptr;
     Fl_Color color = 0;
+    unsigned char alpha = 255;
     std::vector<XftGlyphFontSpec> glyphs;
     std::vector<wchar_t> chars;
     std::vector<FltkGlyph> laid_out;
@@ -80,10 +81,11 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
     // Glyph places travel as 16-bit numbers: far off ones go the toolkit's way.
     if (x < -16000 || x > 16000 || y < -16000 || y > 16000)
         return false;
-    if (font != q.font || fl_color() != q.color)
+    if (font != q.font || fl_color() != q.color || q.alpha != 255)
         Flush();
     q.font = font;
     q.color = fl_color();
+    q.alpha = 255;
     // The characters as the toolkit reads them (bytes that are no UTF-8 count as
     // Windows-1252), each glyph advanced by the one before.
     int length = static_cast<int>(std::strlen(text));
@@ -108,7 +110,7 @@ bool FltkTextBatch::Add(const char* text, int x, int y) {
 }
 
 bool FltkTextBatch::AddLaidOut(std::string_view text, float x, int y, bool rtl, bool override,
-                               float letter_spacing) {
+                               float letter_spacing, unsigned char alpha) {
     Queue& q = *m_queue;
     auto* font = static_cast<XftFont*>(FltkCurrentXftFont());
     if (!q.active || !font)
@@ -118,10 +120,11 @@ bool FltkTextBatch::AddLaidOut(std::string_view text, float x, int y, bool rtl, 
     if (!(x > -16000 && x < 16000) || y < -16000 || y > 16000)
         return false;
     // Each glyph record names its own font: one request holds every font of a colour.
-    if (fl_color() != q.color)
+    if (fl_color() != q.color || alpha != q.alpha)
         Flush();
     q.font = font;
     q.color = fl_color();
+    q.alpha = alpha;
     q.laid_out.clear();
     FltkLayoutGlyphs(font, text, rtl, &q.laid_out, override, letter_spacing);
     for (const FltkGlyph& g : q.laid_out) {
@@ -146,10 +149,12 @@ void FltkTextBatch::Flush() {
         color.pixel = fl_xpixel(q.color);
         uchar r, g, b;
         Fl::get_color(q.color, r, g, b);
-        color.color.red = static_cast<unsigned short>(r * 0x101);
-        color.color.green = static_cast<unsigned short>(g * 0x101);
-        color.color.blue = static_cast<unsigned short>(b * 0x101);
-        color.color.alpha = 0xFFFF;
+        // The render extension takes colours with their opacity multiplied in.
+        const unsigned a = q.alpha;
+        color.color.red = static_cast<unsigned short>(r * a * 0x101 / 255);
+        color.color.green = static_cast<unsigned short>(g * a * 0x101 / 255);
+        color.color.blue = static_cast<unsigned short>(b * a * 0x101 / 255);
+        color.color.alpha = static_cast<unsigned short>(a * 0x101);
         XftDrawGlyphFontSpec(q.draw, &color, q.glyphs.data(), static_cast<int>(q.glyphs.size()));
     }
     q.glyphs.clear();

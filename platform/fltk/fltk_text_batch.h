@@ -26,9 +26,10 @@ class FltkTextBatch {
     // on the baseline in the current page font (FltkCurrentXftFont) and colour; false when it
     // cannot (not begun, no font):
     // the caller draws it itself.
-    // `letter_spacing` as FltkLayoutGlyphs takes it.
+    // `letter_spacing` as FltkLayoutGlyphs takes it; `alpha` is the colour's opacity
+    // (255 opaque), which the toolkit's colours do not carry.
     bool AddLaidOut(std::string_view text, float x, int y, bool rtl = false, bool override = false,
-                    float letter_spacing = 0);
+                    float letter_spacing = 0, unsigned char alpha = 255);
     // Sends what is queued: before anything else is drawn over or under it.
     void Flush();
 

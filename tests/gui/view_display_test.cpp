@@ -90,8 +90,9 @@ class ViewDisplayTest : public ::testing::Test {
         frame->SetText(title);
         ASSERT_TRUE(doc->OnNewDocument());
         frame->Show(true);
-        if (wait)
+        if (wait) {
             ASSERT_TRUE(WaitLoaded(8.0));
+        }
     }
     // Pumps until the start page timer has fired and the load has ended.
     bool WaitLoaded(double seconds) {
