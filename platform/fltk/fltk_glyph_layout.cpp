@@ -547,6 +547,39 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
     laid.advance = x;
 }
 
+// The widths of shaped Latin words measured without their glyphs (a line of words joined
+// by no-break spaces is one long word, measured again at every layout), by a 64-bit hash
+// of font, spacing and characters: a small entry for a word of any length. Slots are
+// taken by the hash; a word meeting another's slot replaces it.
+struct KeptShapedWidth {
+    uint64_t hash = 0; // 0: empty
+    float width = 0;
+};
+constexpr size_t kShapedWidthSlots = 1 << 14;
+std::unique_ptr<KeptShapedWidth[]> g_shaped_widths;
+
+// A step of the hash: the value folded in, then mixed through every bit (the 64-bit
+// finalizer of SplitMix), so that words differing anywhere hash apart.
+uint64_t MixIn(uint64_t h, uint64_t v) {
+    h += v * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
+
+uint64_t ShapedWidthHash(const XftFont* font, float spacing, const std::vector<char32_t>& chars) {
+    uint32_t spacing_bits = 0;
+    std::memcpy(&spacing_bits, &spacing, sizeof spacing_bits);
+    uint64_t h = MixIn(reinterpret_cast<uintptr_t>(font), spacing_bits);
+    size_t i = 0;
+    for (; i + 1 < chars.size(); i += 2) // two characters (21 bits each) a step
+        h = MixIn(h, uint64_t(chars[i]) | uint64_t(chars[i + 1]) << 32);
+    if (i < chars.size())
+        h = MixIn(h, chars[i]);
+    h = MixIn(h, chars.size());
+    return h ? h : 1;
+}
+
 // Latin text of the chosen font: its advances and the kerning of its pairs where
 // shaping would do no more, shaped with the font's kept plan otherwise.
 float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars, float spacing,
@@ -597,6 +630,19 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
         }
         return float(x) / 64.f + spaced;
     }
+    // A width alone, for a word that has been shaped before, is kept (not while every
+    // word is shaped, which measures what shaping costs; shaping gives the same in
+    // either way, so what is kept holds across them).
+    KeptShapedWidth* slot = nullptr;
+    uint64_t hash = 0;
+    if (!out && g_latin == FltkLatinShaping::kDefault) {
+        if (!g_shaped_widths)
+            g_shaped_widths.reset(new KeptShapedWidth[kShapedWidthSlots]);
+        hash = ShapedWidthHash(chosen, spacing, chars);
+        slot = &g_shaped_widths[hash & (kShapedWidthSlots - 1)];
+        if (slot->hash == hash)
+            return slot->width;
+    }
     hb_buffer_t* buffer = Buffer();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
@@ -605,8 +651,11 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
         hb_shape_plan_execute(sf.latin_plan[1], sf.font, buffer, kNoLigatures, kNoLigatureCount);
     else
         hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
-    return Place(buffer, chosen, chars.data(), n, 0, uint32_t(n), spacing,
-                 hb_unicode_funcs_get_default(), 0, out);
+    const float width = Place(buffer, chosen, chars.data(), n, 0, uint32_t(n), spacing,
+                              hb_unicode_funcs_get_default(), 0, out);
+    if (slot)
+        *slot = KeptShapedWidth{hash, width};
+    return width;
 }
 
 } // namespace

@@ -396,7 +396,15 @@ TEST_F(ScriptsDisplayTest, KernedPairsAddUpToWhatShapingTheWordGives) {
                                       "dolor",
                                       "1/2",
                                       "x--y",
-                                      "\u00a0\u00a0A\u00a0V"};
+                                      "\u00a0\u00a0A\u00a0V",
+                                      // Lines of words joined by no-break spaces, each one
+                                      // long word with ligatures, and one letter apart.
+                                      "The\u00a0first\u00a0file\u00a0flows\u00a0into\u00a0the"
+                                      "\u00a0official\u00a0AVATAR\u00a0configuration,\u00a0"
+                                      "Typography\u00a0baffles.",
+                                      "The\u00a0first\u00a0file\u00a0flows\u00a0into\u00a0the"
+                                      "\u00a0official\u00a0AVATAR\u00a0configuration,\u00a0"
+                                      "Typography\u00a0waffles."};
     std::string printable;
     for (char c = 0x21; c < 0x7F; ++c)
         printable += c;
@@ -429,7 +437,13 @@ TEST_F(ScriptsDisplayTest, KernedPairsAddUpToWhatShapingTheWordGives) {
                 FltkSetLatinShaping(FltkLatinShaping::kDefault);
                 const float sum =
                     FltkLayoutGlyphs(FltkCurrentXftFont(), word, false, &laid, false, spacing);
-                bool same = whole == sum && shaped.size() == laid.size();
+                // Measured alone (the width of a shaped word is kept), twice.
+                const float measured =
+                    FltkLayoutGlyphs(FltkCurrentXftFont(), word, false, nullptr, false, spacing);
+                const float again =
+                    FltkLayoutGlyphs(FltkCurrentXftFont(), word, false, nullptr, false, spacing);
+                bool same = whole == sum && whole == measured && whole == again &&
+                            shaped.size() == laid.size();
                 for (size_t i = 0; same && i < laid.size(); ++i)
                     same = shaped[i].index == laid[i].index && shaped[i].x == laid[i].x &&
                            shaped[i].y == laid[i].y;
