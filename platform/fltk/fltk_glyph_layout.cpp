@@ -547,37 +547,68 @@ void Shape(XftFont* chosen, const std::vector<char32_t>& chars, bool rtl, bool o
     laid.advance = x;
 }
 
-// The widths of shaped Latin words measured without their glyphs (a line of words joined
-// by no-break spaces is one long word, measured again at every layout), by a 64-bit hash
-// of font, spacing and characters: a small entry for a word of any length. Slots are
-// taken by the hash; a word meeting another's slot replaces it.
-struct KeptShapedWidth {
-    uint64_t hash = 0; // 0: empty
-    float width = 0;
-};
-constexpr size_t kShapedWidthSlots = 1 << 14;
-std::unique_ptr<KeptShapedWidth[]> g_shaped_widths;
+constexpr size_t kPieceWidthsMax = 4096;
+std::unordered_map<std::string, int64_t> g_piece_widths; // font and characters: 1/64 px
+std::string g_piece_key;
 
-// A step of the hash: the value folded in, then mixed through every bit (the 64-bit
-// finalizer of SplitMix), so that words differing anywhere hash apart.
-uint64_t MixIn(uint64_t h, uint64_t v) {
-    h += v * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
-    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-}
-
-uint64_t ShapedWidthHash(const XftFont* font, float spacing, const std::vector<char32_t>& chars) {
-    uint32_t spacing_bits = 0;
-    std::memcpy(&spacing_bits, &spacing, sizeof spacing_bits);
-    uint64_t h = MixIn(reinterpret_cast<uintptr_t>(font), spacing_bits);
-    size_t i = 0;
-    for (; i + 1 < chars.size(); i += 2) // two characters (21 bits each) a step
-        h = MixIn(h, uint64_t(chars[i]) | uint64_t(chars[i + 1]) << 32);
-    if (i < chars.size())
-        h = MixIn(h, chars[i]);
-    h = MixIn(h, chars.size());
-    return h ? h : 1;
+// The width (in px) of a word of pairable characters that holds ligature pairs, with
+// `advances` as Latin() found them (each character's advance and its kerning with the
+// next, in 1/64 px). Each character of a ligature pair, and the one on either side of
+// it, goes into a piece shaped alone; the pieces reach no further, so the kerning
+// between a piece and the characters outside it is that of the pair table.
+float LigaturesShaped(ShapingFont& sf, const std::vector<char32_t>& chars,
+                      const std::vector<int>& advances) {
+    const size_t n = chars.size();
+    auto ligature_pair = [&](size_t i) { // chars[i] and chars[i + 1] shape to more than kerning
+        return i + 1 < n &&
+               sf.pairs[PairIndex(chars[i]) * 128 + PairIndex(chars[i + 1])] == kPairShaped;
+    };
+    // A character is in a piece when it or a neighbour is in a ligature pair.
+    auto in_piece = [&](size_t i) {
+        return ligature_pair(i) || ligature_pair(i + 1) || (i >= 1 && ligature_pair(i - 1)) ||
+               (i >= 2 && ligature_pair(i - 2));
+    };
+    int64_t x = 0; // 1/64 px
+    hb_buffer_t* buffer = Buffer();
+    for (size_t i = 0; i < n;) {
+        if (!in_piece(i)) {
+            x += advances[i];
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < n && in_piece(end))
+            ++end;
+        // Pieces are short and the same few come back ("offic", "fil"): their widths are
+        // kept, a bounded few thousand.
+        std::string& key = g_piece_key;
+        const ShapingFont* font = &sf;
+        key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+        key.append(reinterpret_cast<const char*>(chars.data() + i), (end - i) * sizeof(char32_t));
+        auto kept = g_piece_widths.find(key);
+        if (kept == g_piece_widths.end()) {
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data() + i),
+                                int(end - i), 0, int(end - i));
+            hb_buffer_set_segment_properties(buffer, &sf.latin_props);
+            hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+            int64_t width = 0;
+            for (unsigned g = 0; g < count; ++g)
+                width += pos[g].x_advance;
+            if (g_piece_widths.size() >= kPieceWidthsMax)
+                g_piece_widths.clear();
+            kept = g_piece_widths.emplace(key, width).first;
+        }
+        x += kept->second;
+        // The piece's last character is no part of a ligature: its kerning with the
+        // next is the pair table's, which its advance in `advances` holds.
+        if (end < n)
+            x += advances[end - 1] - sf.advance[chars[end - 1]];
+        i = end;
+    }
+    return float(x) / 64.f;
 }
 
 // Latin text of the chosen font: its advances and the kerning of its pairs where
@@ -590,6 +621,7 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
         const int at = PairIndex(chars[i]);
         pairable = at >= 0 && ((sf.pairable[at / 64] >> (at % 64)) & 1);
     }
+    const bool chars_pairable = pairable; // a ligature pair may still turn `pairable` off
     static std::vector<int> advances; // in 1/64 px, kerning included
     if (pairable) {
         if (!sf.pairs) {
@@ -630,19 +662,13 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
         }
         return float(x) / 64.f + spaced;
     }
-    // A width alone, for a word that has been shaped before, is kept (not while every
-    // word is shaped, which measures what shaping costs; shaping gives the same in
-    // either way, so what is kept holds across them).
-    KeptShapedWidth* slot = nullptr;
-    uint64_t hash = 0;
-    if (!out && g_latin == FltkLatinShaping::kDefault) {
-        if (!g_shaped_widths)
-            g_shaped_widths.reset(new KeptShapedWidth[kShapedWidthSlots]);
-        hash = ShapedWidthHash(chosen, spacing, chars);
-        slot = &g_shaped_widths[hash & (kShapedWidthSlots - 1)];
-        if (slot->hash == hash)
-            return slot->width;
-    }
+    // A width alone, of a word of pairable characters holding a ligature: only the
+    // ligatures and the letters beside them are shaped (a line of words joined by
+    // no-break spaces is one long word, and shaping it whole cost more than the rest of
+    // its layout). These characters start nothing but pair kerning and ligatures, so
+    // what lies two letters away from a ligature is shaped as the pairs give it.
+    if (!out && chars_pairable && spacing == 0)
+        return LigaturesShaped(sf, chars, advances);
     hb_buffer_t* buffer = Buffer();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
@@ -651,11 +677,8 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
         hb_shape_plan_execute(sf.latin_plan[1], sf.font, buffer, kNoLigatures, kNoLigatureCount);
     else
         hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
-    const float width = Place(buffer, chosen, chars.data(), n, 0, uint32_t(n), spacing,
-                              hb_unicode_funcs_get_default(), 0, out);
-    if (slot)
-        *slot = KeptShapedWidth{hash, width};
-    return width;
+    return Place(buffer, chosen, chars.data(), n, 0, uint32_t(n), spacing,
+                 hb_unicode_funcs_get_default(), 0, out);
 }
 
 } // namespace

@@ -397,6 +397,11 @@ TEST_F(ScriptsDisplayTest, KernedPairsAddUpToWhatShapingTheWordGives) {
                                       "1/2",
                                       "x--y",
                                       "\u00a0\u00a0A\u00a0V",
+                                      // A ligature, then letters that kern with the
+                                      // one after the ligature's neighbour.
+                                      "fiTo",
+                                      "ofiAVA",
+                                      "flaVo",
                                       // Lines of words joined by no-break spaces, each one
                                       // long word with ligatures, and one letter apart.
                                       "The\u00a0first\u00a0file\u00a0flows\u00a0into\u00a0the"
