@@ -4,30 +4,11 @@
 
 #include "platform/engine/text_run.h"
 #include "platform/text/bidi.h"
+#include "platform/text/utf8.h"
 
 namespace engine {
 
 namespace {
-
-// One code point from UTF-8 at `p` (an invalid byte reads as itself).
-char32_t Decode(const unsigned char* p, const unsigned char* end, size_t* length) {
-    const unsigned char c = p[0];
-    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || p + n > end) {
-        *length = 1;
-        return c;
-    }
-    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            *length = 1;
-            return c;
-        }
-        v = (v << 6) | (p[i] & 0x3F);
-    }
-    *length = size_t(n);
-    return v;
-}
 
 constexpr uint32_t kNone = UINT32_MAX; // a character the paragraph's levels do not hold
 
@@ -41,7 +22,7 @@ bool TextNeedsBidi(std::string_view text) {
             continue;
         }
         size_t n = 1;
-        if (text::NeedsBidi(Decode(p, end, &n)))
+        if (text::NeedsBidi(text::DecodeUtf8(p, end, &n)))
             return true;
         p += n;
     }
@@ -143,7 +124,7 @@ void ResolveParagraphLevels(const BoxTree& tree, bool rtl, const std::vector<Bid
                 const auto* end = p + t.size();
                 while (p < end) {
                     size_t n = 1;
-                    chars.push_back(Decode(p, end, &n));
+                    chars.push_back(text::DecodeUtf8(p, end, &n));
                     p += n;
                 }
                 if (w.spaces)
@@ -290,7 +271,7 @@ uint32_t ReorderLine(BoxTree& tree, TextMeasurer& measurer, bool rtl, uint32_t f
                 const auto* end = p + t.size();
                 while (p < end) {
                     size_t n = 1;
-                    const char32_t c = Decode(p, end, &n);
+                    const char32_t c = text::DecodeUtf8(p, end, &n);
                     push(c, uint32_t(p - word_start), at);
                     if (at != kNone)
                         ++at;

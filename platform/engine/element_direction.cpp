@@ -3,30 +3,11 @@
 #include <vector>
 
 #include "platform/text/bidi.h"
+#include "platform/text/utf8.h"
 
 namespace engine {
 
 namespace {
-
-// One code point from UTF-8 at `p` (an invalid byte reads as itself).
-char32_t Decode(const unsigned char* p, const unsigned char* end, size_t* length) {
-    const unsigned char c = p[0];
-    const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || p + n > end) {
-        *length = 1;
-        return c;
-    }
-    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            *length = 1;
-            return c;
-        }
-        v = (v << 6) | (p[i] & 0x3F);
-    }
-    *length = size_t(n);
-    return v;
-}
 
 enum class DirAttr { None, Ltr, Rtl, Auto };
 
@@ -60,7 +41,7 @@ Direction FirstStrongDirection(const Document& doc, NodeId el) {
             while (p < end && budget) {
                 --budget;
                 size_t len = 1;
-                const char32_t c = *p < 0x80 ? *p : Decode(p, end, &len);
+                const char32_t c = *p < 0x80 ? *p : text::DecodeUtf8(p, end, &len);
                 p += len;
                 if (const int d = text::StrongDirection(c))
                     return d < 0 ? Direction::Rtl : Direction::Ltr;

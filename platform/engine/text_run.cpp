@@ -1,4 +1,5 @@
 #include "platform/engine/text_run.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,23 +26,10 @@ constexpr uint32_t kMaxWordBytes = 0xfff0;
 
 // One code point from UTF-8 at `at` (an invalid byte reads as itself); `n` its length.
 char32_t DecodeAt(std::string_view s, uint32_t at, uint32_t* n) {
-    const unsigned char c = uint8_t(s[at]);
-    uint32_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || at + len > s.size()) {
-        *n = 1;
-        return c;
-    }
-    char32_t v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (uint32_t i = 1; i < len; ++i) {
-        const unsigned char k = uint8_t(s[at + i]);
-        if ((k & 0xC0) != 0x80) {
-            *n = 1;
-            return c;
-        }
-        v = (v << 6) | (k & 0x3F);
-    }
-    *n = len;
-    return v;
+    size_t length = 1;
+    const char32_t c = text::DecodeUtf8(s, at, &length);
+    *n = uint32_t(length);
+    return c;
 }
 
 // The code point that ends before byte `at`.

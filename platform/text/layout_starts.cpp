@@ -112,20 +112,10 @@ class Starts {
         return Mark(first_input);
     }
 
-    // Which classes of the class definition at `at` hold a relevant glyph (class 0 holds
-    // the glyphs it gives no class).
-    bool Classes(size_t at, std::vector<bool>& met) {
-        met.assign(1, false);
+    // Calls `give(glyph, class)` for each glyph the class definition at `at` names, in
+    // either of its two formats (a first glyph and a list, or ranges).
+    template <typename Give> bool EachClass(size_t at, Give give) {
         unsigned format = 0;
-        size_t classed = 0; // relevant glyphs given a class other than 0
-        auto give = [&](unsigned g, unsigned k) {
-            if (!(g < relevant_.size() && relevant_[g]))
-                return;
-            if (k >= met.size())
-                met.resize(k + 1, false);
-            met[k] = true;
-            classed += k != 0;
-        };
         if (!r_.U16(at, format))
             return false;
         if (format == 1) {
@@ -138,7 +128,9 @@ class Starts {
                     return false;
                 give(first + i, k);
             }
-        } else if (format == 2) {
+            return true;
+        }
+        if (format == 2) {
             unsigned count = 0;
             if (!r_.U16(at + 2, count))
                 return false;
@@ -151,9 +143,26 @@ class Starts {
                 for (unsigned g = first; g <= last; ++g)
                     give(g, k);
             }
-        } else {
-            return false;
+            return true;
         }
+        return false;
+    }
+
+    // Which classes of the class definition at `at` hold a relevant glyph (class 0 holds
+    // the glyphs it gives no class).
+    bool Classes(size_t at, std::vector<bool>& met) {
+        met.assign(1, false);
+        size_t classed = 0; // relevant glyphs given a class other than 0
+        auto give = [&](unsigned g, unsigned k) {
+            if (!(g < relevant_.size() && relevant_[g]))
+                return;
+            if (k >= met.size())
+                met.resize(k + 1, false);
+            met[k] = true;
+            classed += k != 0;
+        };
+        if (!EachClass(at, give))
+            return false;
         met[0] = classed < relevant_count_;
         return true;
     }
@@ -248,42 +257,11 @@ class Starts {
 
     // The class of each glyph of the class definition at `at`.
     bool ClassOf(size_t at, std::vector<unsigned>& out) {
-        unsigned format = 0;
-        if (!r_.U16(at, format))
-            return false;
-        auto give = [&](unsigned g, unsigned k) {
+        return EachClass(at, [&](unsigned g, unsigned k) {
             if (g >= out.size())
                 out.resize(g + 1, 0);
             out[g] = k;
-        };
-        if (format == 1) {
-            unsigned first = 0, count = 0;
-            if (!r_.U16(at + 2, first) || !r_.U16(at + 4, count))
-                return false;
-            for (unsigned i = 0; i < count; ++i) {
-                unsigned k = 0;
-                if (!r_.U16(at + 6 + 2 * size_t(i), k))
-                    return false;
-                give(first + i, k);
-            }
-            return true;
-        }
-        if (format == 2) {
-            unsigned count = 0;
-            if (!r_.U16(at + 2, count))
-                return false;
-            for (unsigned i = 0; i < count; ++i) {
-                unsigned first = 0, last = 0, k = 0;
-                const size_t range = at + 4 + 6 * size_t(i);
-                if (!r_.U16(range, first) || !r_.U16(range + 2, last) || !r_.U16(range + 4, k) ||
-                    last < first)
-                    return false;
-                for (unsigned g = first; g <= last; ++g)
-                    give(g, k);
-            }
-            return true;
-        }
-        return false;
+        });
     }
 
     // Ligatures: those of two are left to the caller's pairs (shaping the pair shows the

@@ -1,4 +1,5 @@
 #include "platform/text/line_breaks.h"
+#include "platform/text/utf8.h"
 
 #include <linebreak.h>
 #include <thai/thbrk.h>
@@ -33,18 +34,11 @@ void ThaiBreaks(std::string_view utf8, std::vector<uint32_t>& out) {
     std::vector<thwchar_t> chars;
     std::vector<uint32_t> offsets;
     for (size_t i = 0; i < utf8.size();) {
-        const uint8_t c = uint8_t(utf8[i]);
-        const int n = c < 0x80         ? 1
-                      : (c >> 5) == 6  ? 2
-                      : (c >> 4) == 14 ? 3
-                      : (c >> 3) == 30 ? 4
-                                       : 1;
-        uint32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
-            v = (v << 6) | (uint8_t(utf8[i + size_t(k)]) & 0x3F);
+        size_t n = 1;
+        const char32_t v = DecodeUtf8(utf8, i, &n);
         offsets.push_back(uint32_t(i));
         chars.push_back(thwchar_t(v));
-        i += size_t(n);
+        i += n;
     }
     chars.push_back(0);
     std::vector<int> at(chars.size());
