@@ -293,18 +293,31 @@ void MakeLatinTables(XftFont* xft, hb_face_t* face, ShapingFont& sf) {
     }
 }
 
+// `n` characters shaped into the drawing thread's buffer by the font's kept Latin plan
+// (its optional ligatures off when `no_ligatures`); null without a buffer.
+hb_buffer_t* ShapedLatin(ShapingFont& sf, const char32_t* chars, size_t n,
+                         bool no_ligatures = false) {
+    hb_buffer_t* buffer = Buffer();
+    if (!buffer)
+        return nullptr;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars), int(n), 0, int(n));
+    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
+    if (no_ligatures)
+        hb_shape_plan_execute(sf.latin_plan[1], sf.font, buffer, kNoLigatures, kNoLigatureCount);
+    else
+        hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+    return buffer;
+}
+
 // The kerning of every pair of `chars` (all pairable) from shaping the word once, when
 // shaping changed no glyph and moved none but by its advance: each pair's kerning is
 // then what it adds to its first glyph. Otherwise the pairs are left to PairKerning.
 void LearnPairs(ShapingFont& sf, const std::vector<char32_t>& chars) {
-    hb_buffer_t* buffer = Buffer();
     const size_t n = chars.size();
-    if (!buffer || n < 3)
+    hb_buffer_t* buffer = n < 3 ? nullptr : ShapedLatin(sf, chars.data(), n);
+    if (!buffer)
         return;
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
-    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
-    hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
@@ -324,14 +337,10 @@ void LearnPairs(ShapingFont& sf, const std::vector<char32_t>& chars) {
 
 // The kerning of the pair `a` `b` (both pairable), as shaping the two alone gives it.
 int16_t PairKerning(ShapingFont& sf, char32_t a, char32_t b) {
-    hb_buffer_t* buffer = Buffer();
+    const char32_t pair[2] = {a, b};
+    hb_buffer_t* buffer = ShapedLatin(sf, pair, 2);
     if (!buffer)
         return kPairShaped;
-    const uint32_t pair[2] = {uint32_t(a), uint32_t(b)};
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf32(buffer, pair, 2, 0, 2);
-    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
-    hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
@@ -569,7 +578,6 @@ float LigaturesShaped(ShapingFont& sf, const std::vector<char32_t>& chars,
                (i >= 2 && ligature_pair(i - 2));
     };
     int64_t x = 0; // 1/64 px
-    hb_buffer_t* buffer = Buffer();
     for (size_t i = 0; i < n;) {
         if (!in_piece(i)) {
             x += advances[i];
@@ -587,11 +595,7 @@ float LigaturesShaped(ShapingFont& sf, const std::vector<char32_t>& chars,
         key.append(reinterpret_cast<const char*>(chars.data() + i), (end - i) * sizeof(char32_t));
         auto kept = g_piece_widths.find(key);
         if (kept == g_piece_widths.end()) {
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data() + i),
-                                int(end - i), 0, int(end - i));
-            hb_buffer_set_segment_properties(buffer, &sf.latin_props);
-            hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+            hb_buffer_t* buffer = ShapedLatin(sf, chars.data() + i, end - i);
             unsigned count = 0;
             const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
             int64_t width = 0;
@@ -622,7 +626,7 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
         pairable = at >= 0 && ((sf.pairable[at / 64] >> (at % 64)) & 1);
     }
     const bool chars_pairable = pairable; // a ligature pair may still turn `pairable` off
-    static std::vector<int> advances; // in 1/64 px, kerning included
+    static std::vector<int> advances;     // in 1/64 px, kerning included
     if (pairable) {
         if (!sf.pairs) {
             sf.pairs.reset(new int16_t[128 * 128]);
@@ -669,14 +673,7 @@ float Latin(XftFont* chosen, ShapingFont& sf, const std::vector<char32_t>& chars
     // what lies two letters away from a ligature is shaped as the pairs give it.
     if (!out && chars_pairable && spacing == 0)
         return LigaturesShaped(sf, chars, advances);
-    hb_buffer_t* buffer = Buffer();
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(chars.data()), int(n), 0, int(n));
-    hb_buffer_set_segment_properties(buffer, &sf.latin_props);
-    if (spacing != 0)
-        hb_shape_plan_execute(sf.latin_plan[1], sf.font, buffer, kNoLigatures, kNoLigatureCount);
-    else
-        hb_shape_plan_execute(sf.latin_plan[0], sf.font, buffer, nullptr, 0);
+    hb_buffer_t* buffer = ShapedLatin(sf, chars.data(), n, spacing != 0);
     return Place(buffer, chosen, chars.data(), n, 0, uint32_t(n), spacing,
                  hb_unicode_funcs_get_default(), 0, out);
 }
